@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+// Loads the program's embedded resources by their numbers (resources/ResourceIds.h).
+namespace vek {
+
+QString iconPath(int iconId);
+QString bitmapPath(int bitmapId);
+QString wavePath(int waveId);
+
+// A 24 x 24 board icon, or the application icon with all its sizes for 128.
+QIcon loadIcon(int iconId);
+QPixmap loadBitmap(int bitmapId);
+
+}  // namespace vek
