@@ -1,0 +1,213 @@
+#pragma once
+
+#include "app/HookKeyRecord.h"
+#include "boards/AlarmSink.h"
+#include "boards/BoardDisplay.h"
+#include "boards/BoardEffects.h"
+#include "boards/LoopErrorReporter.h"
+#include "boards/LoopThreadStarter.h"
+#include "boards/TimeSource.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vek {
+
+// State of one slot as a snapshot shows it.
+struct SlotSnapshot
+{
+    bool running = false;       // false: Idle
+    std::int32_t due = 0;       // day-second the monster is due (0 while Idle)
+    std::int32_t state = 0;     // Board::kLive .. Board::kKilled, meaningful while running
+    std::int32_t correction = 0;
+    std::int32_t pulse = 0;
+    std::int32_t blink = 0;
+    std::string countdown;
+};
+
+struct BoardSnapshot
+{
+    std::int32_t hour = 0;
+    std::int32_t minute = 0;
+    std::int32_t second = 0;
+    std::int32_t daySecond = 0;
+    bool alarmPending = false;
+    bool minusTen = false;
+    std::int32_t alarmKind = 0;
+    bool alarmSwitch = true;
+    std::int32_t mouseOption = 0;
+    std::vector<SlotSnapshot> slots;  // by key: slots[0] is key 1
+};
+
+// The engine both boards share: the record under one lock, the five loops, the slot refresh, the
+// summary and the alarm rule. HyulpoongBoard and BuyodoBoard supply their slot tables, periods, wordings
+// and press rules.
+//
+// Threads: clicks, keys, option writes and pageStart()/stopLoops() come from the UI thread (any thread
+// is safe); the passes run on the loop threads, or are called directly by tests and the scenario runner,
+// which then run no threads. Every operation takes the record lock, collects what it shows, releases the
+// lock and only then calls the display and the alarm sink. Operations are delivered one at a time, so the
+// display sees them in the order the record changed.
+//
+// Day-second: counted from the local midnight of the day of the first good clock reading, so it runs on
+// past 86399 after midnight and timers started before midnight come due after it like any other. When
+// the local time cannot be read, hour, minute and second are -1 and the day-second is -3661.
+//
+// Idle is kept as a flag of its own, not as a due time of 0: a running slot whose due time comes to 0
+// (a shift, a day-second near 0) keeps running and shows d = due - day-second like any other.
+class Board
+{
+public:
+    enum Loop { kClockLoop, kStateLoop, kCountdownLoop, kSummaryLoop, kPulseLoop, kLoopCount };
+
+    static constexpr std::int32_t kLive = 0;
+    static constexpr std::int32_t kReady = 1;
+    static constexpr std::int32_t kCounting = 2;
+    static constexpr std::int32_t kKilled = 3;  // field-boss board only
+
+    // A press starts (rather than clears) a slot once its pulse counter has reached this.
+    static constexpr std::int32_t kPulseThreshold = 50;
+
+    // What sets the two boards apart besides their hooks.
+    struct Config
+    {
+        std::vector<std::string> labels;  // by key
+        std::array<std::chrono::milliseconds, kLoopCount> periods;
+    };
+
+    virtual ~Board();
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    // Page start: sets the slot labels, resets, then starts the five loop threads in the order clock,
+    // state, countdown, summary, pulse. A loop that cannot start is reported ("thread 1 Error" ...) and
+    // the next one is started all the same.
+    void pageStart();
+    // The first two steps of pageStart() without threads: for tests and the scenario runner.
+    void setUpPage();
+    void startLoops();
+    // Asks all loops to stop, wakes them and waits for them. Idempotent; the destructors call it.
+    void stopLoops();
+
+    // The page shows or hides; a new board counts as hidden until told otherwise.
+    void setPageVisible(bool visible);
+    bool pageVisible() const;
+
+    // A key from the key listener; ignored unless the page is visible.
+    void OnHookKey(const HookKeyRecord& record);
+    void clickSlot(int key);  // key 1..slotCount(); others are ignored
+    void clickReset();
+    void clickMinusTen(bool ticked);  // the box's tick after the click
+    bool minusTen() const;
+
+    // Written by the main window.
+    void setAlarmKind(std::int32_t kind);
+    std::int32_t alarmKind() const;
+    void setAlarmSwitch(bool on);  // off: a Ready slot settles the owed alarm without playing it
+    bool alarmSwitch() const;
+    void setMouseOption(std::int32_t value);
+    std::int32_t mouseOption() const;
+
+    int slotCount() const;
+    // The loop's sleep after each pass.
+    std::chrono::milliseconds loopPeriod(Loop loop) const;
+
+    // One pass of each loop, as the loop threads run them.
+    void clockPass();
+    void statePass();
+    void countdownPass();
+    void summaryPass();
+    void pulsePass();
+    // The same as `count` pulse passes in a row, in constant time.
+    void pulsePasses(std::int64_t count);
+
+    BoardSnapshot snapshot() const;
+
+    static const std::array<const char*, kLoopCount> kLoopErrorTexts;
+
+protected:
+    struct Slot
+    {
+        std::string label;
+        bool running = false;
+        std::int32_t due = 0;
+        std::int32_t state = 0;
+        std::int32_t correction = 0;
+        std::int32_t pulse = 0;
+        std::int32_t blink = 0;
+        std::string countdown;
+    };
+
+    Board(Config config, BoardDisplay& display, TimeSource& time, AlarmSink& alarm, LoopErrorReporter& errors,
+          LoopThreadStarter& starter);
+
+    // Hooks of the two boards. All run with the record lock held and add what they show to `fx`.
+    virtual void pressLocked(int index, BoardEffects& fx) = 0;     // a click on the slot
+    virtual void digitKeyLocked(int index, BoardEffects& fx) = 0;  // its keypad digit
+    virtual void resetLocked(BoardEffects& fx);
+    virtual void beforeStateSlotsLocked(BoardEffects& /*fx*/) {}
+    // Summary line `line` (0..2) for the slot at `index`, with its time text.
+    virtual std::string summaryLineLocked(int index, int line, const std::string& time) const = 0;
+
+    // Helpers for the hooks, lock held.
+    void startSlotLocked(int index, std::int32_t seconds, BoardEffects& fx);
+    void clearSlotLocked(int index, BoardEffects& fx);
+    void showIdleLocked(int index, BoardEffects& fx);
+    void shiftSlotLocked(int index);
+    // Reads and zeroes the slot's pulse counter: true when it had reached the threshold.
+    bool takePulseLocked(int index);
+    std::int32_t remainingLocked(int index) const;
+
+    static std::int32_t clampToInt32(std::int64_t value);
+    static int keyOf(int index) { return index + 1; }
+
+    std::vector<Slot> m_slots;
+    std::int32_t m_hour = 0;
+    std::int32_t m_minute = 0;
+    std::int32_t m_second = 0;
+    std::int32_t m_daySecond = 0;
+    bool m_alarmPending = false;
+    bool m_minusTen = false;
+
+private:
+    template <typename Work>
+    void operate(Work&& work);
+    void deliver(const BoardEffects& fx);
+    void refreshLocked(int index, BoardEffects& fx);
+    bool anyPulseBelowThresholdLocked() const;
+    void runLoop(Loop loop);
+    void runPass(Loop loop);
+
+    const Config m_config;
+    BoardDisplay& m_display;
+    TimeSource& m_time;
+    AlarmSink& m_alarm;
+    LoopErrorReporter& m_errors;
+    LoopThreadStarter& m_starter;
+
+    std::optional<std::int64_t> m_firstDay;  // local date of the first good clock reading
+
+    std::atomic<std::int32_t> m_alarmKind{0};
+    std::atomic<bool> m_alarmSwitch{true};
+    std::atomic<std::int32_t> m_mouseOption{0};
+    std::atomic<bool> m_visible{false};
+
+    // Order: m_deliveryMutex, then m_mutex. m_deliveryMutex keeps one operation's record change and its
+    // display calls together, so no stale text overtakes a newer one.
+    mutable std::mutex m_deliveryMutex;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopRequested = false;
+    bool m_loopsStarted = false;
+    std::array<std::thread, kLoopCount> m_threads;
+};
+
+}  // namespace vek

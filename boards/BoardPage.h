@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegion>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "app/HookKeyRecord.h"
+#include "boards/AlarmSink.h"
+#include "boards/Board.h"
+#include "boards/BoardDisplay.h"
+#include "boards/LoopErrorReporter.h"
+#include "boards/SlotButton.h"
+#include "boards/SystemTimeSource.h"
+
+// What both board pages share: the controls at their template places, the stretched background
+// picture, the board engine with its loops, and the bridge from the engine to the widgets.
+class BoardPage : public QWidget, private vek::LoopErrorReporter
+{
+    Q_OBJECT
+
+public:
+    ~BoardPage() override;
+
+    // Creates the controls in the tab control and runs the page start (labels, reset, the five loops).
+    void Create(QWidget* parent);
+    // Stops and joins the board's loops; the main window calls it before any page goes.
+    void StopLoops();
+
+    void OnHookKey(const HookKeyRecord& record);
+    void SetAlarmKind(std::int32_t kind);
+    void SetAlarmSwitch(bool on);
+    void SetMouseOption(std::int32_t value);
+
+    // Replaces the background picture; painted from the next repaint on.
+    void SetBackgroundPicture(int bitmapId);
+    int backgroundPicture() const { return m_backgroundId; }
+    bool backgroundIsColourKey() const;
+    // The page's controls, in page coordinates: everything of the page that is not background.
+    QRegion controlsRegion() const;
+
+    void setVisible(bool visible) override;
+
+    vek::Board& board() { return *m_board; }
+    SlotButton* slotButton(int key) const;
+    QLabel& clockLabel() { return m_clock; }
+    QPlainTextEdit& summaryBox() { return m_summary; }
+    QPushButton& resetButton() { return m_reset; }
+    QCheckBox& minusTenBox() { return m_minusTen; }
+
+protected:
+    struct SlotPlace
+    {
+        int key;
+        int controlId;
+        QRect units;  // x, y, width, height in dialog units
+    };
+    struct Template
+    {
+        int summaryId;
+        std::vector<SlotPlace> slotPlaces;
+        bool hasHiddenCaption;
+    };
+
+    explicit BoardPage(int backgroundId);
+
+    virtual const Template& pageTemplate() const = 0;
+    virtual std::unique_ptr<vek::Board> makeBoard(vek::BoardDisplay& display, vek::TimeSource& time,
+                                                  vek::AlarmSink& alarm, vek::LoopErrorReporter& errors) = 0;
+
+    // Shows a loop's start failure; a message box with an OK button.
+    virtual void showLoopError(const QString& text);
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Display;
+    class Alarm;
+
+    void reportLoopStartFailure(const std::string& text) override;
+    void applyMinusTenLook(bool on);
+    void applyMouseOption();
+
+    // Called on the UI thread by the display bridge.
+    void showClock(const QString& text);
+    void showSlotText(int key, const QString& text);
+    void showSlotIcon(int key, int iconId);
+    void showSummary(const QString& text);
+    void showCaption(const QString& text);
+    void showMinusTenCheck(bool ticked);
+
+    std::unique_ptr<Display> m_display;
+    std::unique_ptr<Alarm> m_alarm;
+    vek::SystemTimeSource m_time;
+    std::unique_ptr<vek::Board> m_board;
+
+    QPixmap m_background;
+    QPixmap m_scaled;  // the picture at the page's size, made when either changes
+    int m_backgroundId;
+
+    QLabel m_clock;           // 1027
+    QPlainTextEdit m_summary;  // 1051 / 1052
+    QPushButton m_reset;      // 1032
+    QCheckBox m_minusTen;     // 1040
+    QLabel m_caption;         // 1029, hidden
+    std::vector<SlotButton*> m_slots;  // by key, children of the page
+};

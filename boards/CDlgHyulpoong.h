@@ -1,0 +1,17 @@
+#pragma once
+
+#include "boards/BoardPage.h"
+
+// The spawn-point page, tab "혈풍사막": nine slot buttons laid out like the numeric keypad.
+class CDlgHyulpoong : public BoardPage
+{
+    Q_OBJECT
+
+public:
+    CDlgHyulpoong();
+
+protected:
+    const Template& pageTemplate() const override;
+    std::unique_ptr<vek::Board> makeBoard(vek::BoardDisplay& display, vek::TimeSource& time, vek::AlarmSink& alarm,
+                                          vek::LoopErrorReporter& errors) override;
+};
