@@ -1,1 +1,5 @@
-# filled by its area
+# The settings record and its INI file (SimpleIni, header only).
+target_sources(vekcore PRIVATE
+    settings/CGeneralINI.cpp
+    settings/CPreference.cpp
+)

@@ -1,0 +1,246 @@
+#include "settings/CGeneralINI.h"
+
+// SimpleIni as Debian ships it keeps its template bodies behind SI_IMPLEMENTATION; this is the one
+// translation unit that instantiates them. Names and values are plain bytes, so no text conversion.
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+enum class ReadResult
+{
+    Ok,
+    Missing,
+    Failed
+};
+
+ReadResult readWholeFile(const std::string& path, std::string& out)
+{
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadResult::Failed;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return ReadResult::Failed;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ReadResult::Ok;
+}
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// A symbolic link to the settings file stays a link: the file it points at is the one replaced.
+std::string resolveTarget(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+// Writes the data to a new file beside the target and renames it over the target, so readers see
+// either the old file or the whole new one, never a mix, and a failure leaves the old file alone.
+bool replaceFile(const std::string& path, std::string_view data)
+{
+    static std::atomic<unsigned> sequence{0};
+
+    const std::string target = resolveTarget(path);
+    struct stat old
+    {
+    };
+    const bool hadFile = ::stat(target.c_str(), &old) == 0;
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(sequence++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+
+    if (hadFile) {
+        // Keep the old file's owner and permissions; an owner we may not give is left as it is.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        }
+        ::fchmod(fd, old.st_mode & 07777);
+    }
+
+    const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool isBlank(std::string_view line)
+{
+    return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+bool isComment(std::string_view line)
+{
+    const auto first = line.find_first_not_of(" \t");
+    return first != std::string_view::npos && (line[first] == ';' || line[first] == '#');
+}
+
+// SimpleIni ties a comment to the section or key after it, so comments after the last entry of a
+// file would be lost on a rewrite. They are cut off before parsing and written back at the end.
+std::pair<std::string_view, std::vector<std::string_view>> splitTrailingComments(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t eol = std::min(text.find('\n', pos), text.size());
+        lines.push_back(text.substr(pos, eol - pos));
+        pos = eol + 1;
+    }
+    std::size_t keep = lines.size();
+    while (keep > 0 && (isBlank(lines[keep - 1]) || isComment(lines[keep - 1])))
+        --keep;
+
+    std::vector<std::string_view> comments;
+    for (std::size_t i = keep; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        if (!isComment(line))
+            continue;
+        if (line.back() == '\r')
+            line.remove_suffix(1);
+        comments.push_back(line);
+    }
+    const std::size_t cut = keep < lines.size() ? std::size_t(lines[keep].data() - text.data()) : text.size();
+    return {text.substr(0, cut), std::move(comments)};
+}
+
+// Case-insensitive names; several values under one key are kept as they are, the first one is read.
+struct Ini : CSimpleIniA
+{
+    Ini() : CSimpleIniA(/*utf8*/ false, /*multiKey*/ true, /*multiLine*/ false) { SetSpaces(false); }
+};
+
+std::int32_t parseProfileInt(const char* text, std::int32_t defaultValue)
+{
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (*p == '\0')
+        return defaultValue;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    const std::int64_t limit = negative ? -std::int64_t(INT32_MIN) : INT32_MAX;
+    std::int64_t magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        magnitude = std::min(limit, magnitude * 10 + (*p - '0'));
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+} // namespace
+
+CGeneralINI::CGeneralINI(std::string path) : m_path(std::move(path)) {}
+
+CGeneralINI::~CGeneralINI() = default;
+
+void CGeneralINI::WriteInt(const std::string& section, const std::string& key, std::int32_t value)
+{
+    std::string old;
+    // A file that is there but cannot be read is not replaced by one that would lack its content.
+    if (readWholeFile(m_path, old) == ReadResult::Failed)
+        return;
+
+    auto [entries, trailingComments] = splitTrailingComments(old);
+    Ini ini;
+    if (ini.LoadData(entries.data(), entries.size()) < 0)
+        return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    if (ini.SetValue(section.c_str(), key.c_str(), text, nullptr, /*forceReplace*/ true) < 0)
+        return;
+
+    std::string saved;
+    if (ini.Save(saved) < 0)
+        return;
+    // SimpleIni puts blank lines between sections; the file has one line per section or key.
+    std::string content;
+    content.reserve(saved.size() + 64);
+    std::string_view rest(saved);
+    while (!rest.empty()) {
+        const std::size_t eol = rest.find('\n');
+        const std::string_view line = rest.substr(0, eol);
+        rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
+        if (isBlank(line))
+            continue;
+        content.append(line).push_back('\n');
+    }
+    for (std::string_view comment : trailingComments)
+        content.append(comment).push_back('\n');
+
+    replaceFile(m_path, content);
+}
+
+std::int32_t CGeneralINI::ReadInt(const std::string& section, const std::string& key,
+                                  std::int32_t defaultValue) const
+{
+    std::string data;
+    if (readWholeFile(m_path, data) != ReadResult::Ok)
+        return defaultValue;
+    Ini ini;
+    if (ini.LoadData(data) < 0)
+        return defaultValue;
+    const char* value = ini.GetValue(section.c_str(), key.c_str(), nullptr);
+    return value == nullptr ? defaultValue : parseProfileInt(value, defaultValue);
+}

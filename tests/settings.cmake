@@ -1,0 +1,6 @@
+# The settings record and its INI file.
+vek_core_test(settings_test
+    settings/CGeneralINITest.cpp
+    settings/CPreferenceTest.cpp
+    settings/WorkingDirectory.cpp
+)

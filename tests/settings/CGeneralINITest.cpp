@@ -1,0 +1,91 @@
+#include "settings/CGeneralINI.h"
+
+#include "tests/settings/WorkingDirectory.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using vektest::listFolder;
+using vektest::readFile;
+using vektest::writeFile;
+
+namespace {
+
+using GeneralIniTest = vektest::InTempWorkingDirectory;
+
+struct ValueCase
+{
+    const char* text;
+    std::int32_t expected;
+};
+
+class ReadIntTest : public vektest::InTempWorkingDirectory, public ::testing::WithParamInterface<ValueCase>
+{
+};
+
+TEST_P(ReadIntTest, ReadsLikeThePrivateProfileRead)
+{
+    writeFile("a.ini", std::string("[S]\nK=") + GetParam().text + "\n");
+    EXPECT_EQ(CGeneralINI("a.ini").ReadInt("S", "K", 77), GetParam().expected)
+        << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ReadIntTest,
+    ::testing::Values(ValueCase{"42", 42}, ValueCase{"-1", -1}, ValueCase{"+7", 7}, ValueCase{"007", 7},
+                      ValueCase{"  13  ", 13}, ValueCase{"", 77}, // empty: the default
+                      ValueCase{"   ", 77},                       // blanks only: empty
+                      ValueCase{"abc", 0},                        // no digits: 0
+                      ValueCase{"-", 0}, ValueCase{"- 5", 0}, ValueCase{"12abc", 12}, ValueCase{"1.9", 1},
+                      ValueCase{"0x1F", 0}, ValueCase{"3 ; note", 3}, ValueCase{"2147483647", 2147483647},
+                      ValueCase{"-2147483648", INT32_MIN}, ValueCase{"99999999999999999999", INT32_MAX},
+                      ValueCase{"-99999999999999999999", INT32_MIN}));
+
+TEST_F(GeneralIniTest, MissingFileSectionOrKeyGivesTheDefault)
+{
+    EXPECT_EQ(CGeneralINI("none.ini").ReadInt("S", "K", 5), 5);
+    writeFile("a.ini", "[S]\nOther=1\n[T]\nK=2\n");
+    EXPECT_EQ(CGeneralINI("a.ini").ReadInt("S", "K", 5), 5);
+    EXPECT_EQ(CGeneralINI("a.ini").ReadInt("U", "K", -5), -5);
+    EXPECT_EQ(CGeneralINI("a.ini").ReadInt("t", "k", 5), 2);
+    EXPECT_TRUE(!std::filesystem::exists("none.ini"));
+}
+
+TEST_F(GeneralIniTest, ARepeatedKeyReadsItsFirstValueAndAWriteLeavesOneLine)
+{
+    writeFile("a.ini", "[S]\nK=1\nX=0\nK=2\n");
+    CGeneralINI ini("a.ini");
+    EXPECT_EQ(ini.ReadInt("S", "K", 0), 1);
+    ini.WriteInt("S", "k", 3);
+    EXPECT_EQ(readFile("a.ini"), "[S]\nk=3\nX=0\n");
+}
+
+TEST_F(GeneralIniTest, AReplacedFileKeepsItsPermissionsAndALinkStaysALink)
+{
+    writeFile("real.ini", "[S]\nK=1\n");
+    ASSERT_EQ(::chmod("real.ini", 0640), 0);
+    std::filesystem::create_symlink("real.ini", "link.ini");
+
+    CGeneralINI("link.ini").WriteInt("S", "K", 2);
+
+    EXPECT_TRUE(std::filesystem::is_symlink("link.ini"));
+    EXPECT_EQ(readFile("real.ini"), "[S]\nK=2\n");
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat("real.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(listFolder(dir()), (std::vector<std::string>{"link.ini", "real.ini"}));
+}
+
+TEST_F(GeneralIniTest, APathUnderAFileIsNeitherReadNorWritten)
+{
+    writeFile("plain", "text");
+    CGeneralINI ini("plain/a.ini");
+    ini.WriteInt("S", "K", 1);
+    EXPECT_EQ(ini.ReadInt("S", "K", 9), 9);
+    EXPECT_EQ(readFile("plain"), "text");
+    EXPECT_EQ(listFolder(dir()), std::vector<std::string>{"plain"});
+}
+
+} // namespace
