@@ -1,0 +1,19 @@
+# Board engine: unit tests, the loops under real threads, and scenario files run through vek-board-sim.
+vek_core_test(boards_test
+    boards/BoardLoopsTest.cpp
+    boards/BoardStressTest.cpp
+    boards/BoardUnitTest.cpp
+    boards/ScenarioRunnerTest.cpp
+)
+target_link_libraries(boards_test PRIVATE vekboardsim)
+
+# Each scenario NAME.scn is one test: its output must equal NAME.expected line for line.
+file(GLOB VEK_BOARD_SCENARIOS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/boards/scenarios/*.scn)
+foreach(script ${VEK_BOARD_SCENARIOS})
+    get_filename_component(name ${script} NAME_WE)
+    add_test(NAME boards.scenario.${name}
+             COMMAND ${CMAKE_COMMAND} -DSIM=$<TARGET_FILE:vek-board-sim> -DSCRIPT=${script}
+                     -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/boards/scenarios/${name}.expected
+                     -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/scenarios/${name}.actual
+                     -P ${CMAKE_CURRENT_LIST_DIR}/boards/RunScenario.cmake)
+endforeach()
