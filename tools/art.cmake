@@ -1,0 +1,15 @@
+# The generator of the program's icons and pictures. Normal builds skip it; after a change run
+#   cmake --build <dir> --target vek-make-art && <dir>/vek-make-art <repo>/resources
+# and commit the PNG files it rewrites.
+if(TARGET Qt6::Gui)
+    add_executable(vek-make-art EXCLUDE_FROM_ALL
+        ${CMAKE_SOURCE_DIR}/tools/make-art/main.cpp
+        ${CMAKE_SOURCE_DIR}/tools/make-art/ArtKit.cpp
+        ${CMAKE_SOURCE_DIR}/tools/make-art/IconArt.cpp
+        ${CMAKE_SOURCE_DIR}/tools/make-art/PictureArt.cpp
+        ${CMAKE_SOURCE_DIR}/tools/make-art/ManualArt.cpp
+    )
+    target_include_directories(vek-make-art PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(vek-make-art PRIVATE Qt6::Gui)
+    set_target_properties(vek-make-art PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()
