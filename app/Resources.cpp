@@ -2,7 +2,20 @@
 
 #include "resources/ResourceIds.h"
 
+// The resources live in a static library: their registration must be pulled in by name.
+static void initEmbeddedResources()
+{
+    Q_INIT_RESOURCE(art);
+    Q_INIT_RESOURCE(sounds);
+}
+
 namespace vek {
+
+void initResources()
+{
+    static const bool done = (initEmbeddedResources(), true);
+    (void)done;
+}
 
 QString iconPath(int iconId) { return QStringLiteral(":/icon/%1").arg(iconId); }
 QString bitmapPath(int bitmapId) { return QStringLiteral(":/bitmap/%1").arg(bitmapId); }

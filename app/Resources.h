@@ -7,6 +7,9 @@
 // Loads the program's embedded resources by their numbers (resources/ResourceIds.h).
 namespace vek {
 
+// Registers the embedded resources; call once before the first load (repeated calls do nothing).
+void initResources();
+
 QString iconPath(int iconId);
 QString bitmapPath(int bitmapId);
 QString wavePath(int waveId);

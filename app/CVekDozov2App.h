@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QApplication>
+#include <memory>
+
+class CVekDozov2Dlg;
+
+// The application object: runs the main window as a modal dialog and ends the program when it closes.
+class CVekDozov2App
+{
+public:
+    CVekDozov2App(int& argc, char** argv);
+    ~CVekDozov2App();
+
+    // Runs the program; returns false so that the process ends when the main window has closed.
+    bool InitInstance();
+
+    static CVekDozov2App* instance();
+    CVekDozov2Dlg* mainWindow() const { return m_pMainWnd; }
+
+private:
+    QApplication m_application;
+    CVekDozov2Dlg* m_pMainWnd = nullptr;
+};
+
+namespace vek {
+// The program's UI font: a Korean font first, with fallbacks, so that Korean text and the marks never
+// show as boxes.
+void installUiFont();
+}  // namespace vek

@@ -1,0 +1,315 @@
+#include "app/CVekDozov2Dlg.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <algorithm>
+
+#include "app/DialogUnits.h"
+#include "app/HookKeyRecord.h"
+#include "app/KeyListener.h"
+#include "app/Resources.h"
+#include "resources/ResourceIds.h"
+
+namespace {
+
+// Main window template: 162 x 205 dialog units in a 9 point font; the tab control covers 162 x 204.
+constexpr int kTemplateWidth = 162;
+constexpr int kTemplateHeight = 205;
+constexpr int kTabWidth = 162;
+constexpr int kTabHeight = 204;
+constexpr int kPointSize = 9;
+
+// While being dragged the outer window never gets smaller than this.
+constexpr int kMinDragWidth = 300;
+constexpr int kMinDragHeight = 395;
+
+}  // namespace
+
+CVekDozov2Dlg::CVekDozov2Dlg(vek::KeyListener* keyListener)
+    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      m_hIcon(vek::loadIcon(vek::res::kIconApp)),
+      m_tab(this),
+      m_keyListener(keyListener)
+{
+    setObjectName(QStringLiteral("CVekDozov2Dlg"));
+    setWindowTitle(QStringLiteral("Vek Dozov2 ver 1.4.1"));
+    setFont(vek::dialogFont(kPointSize));
+    const vek::DialogUnits units(font());
+    // The frame has no sizing border: the window keeps its template's size.
+    setFixedSize(units.x(kTemplateWidth), units.y(kTemplateHeight));
+    m_tab.setGeometry(units.rect(0, 0, kTabWidth, kTabHeight));
+}
+
+CVekDozov2Dlg::~CVekDozov2Dlg()
+{
+    if (m_keyListener != nullptr)
+        m_keyListener->Remove();
+    stopBoards();
+    // The pages are members: take them from the tab control before it goes, so that each goes once,
+    // in reverse field order (settings page, 혈풍사막, 부유도) after the tab control.
+    m_dlgHelp.setParent(nullptr);
+    m_dlgHyulpoong.setParent(nullptr);
+    m_dlgBuyodo.setParent(nullptr);
+}
+
+bool CVekDozov2Dlg::OnInitDialog()
+{
+    setWindowIcon(m_hIcon);
+    if (m_keyListener != nullptr)
+        m_keyListener->Install(this);
+
+    LayoutTab(LayoutMode::Record);
+    LayoutTab(LayoutMode::Apply);
+
+    const int width = m_tab.width();
+    const int height = m_tab.height();
+
+    m_dlgBuyodo.Create(&m_tab);
+    placePage(m_dlgBuyodo, width, height);
+    m_dlgBuyodo.show();
+    m_pShownPage = &m_dlgBuyodo;
+
+    m_dlgHyulpoong.Create(&m_tab);
+    placePage(m_dlgHyulpoong, width, height);
+    m_dlgHyulpoong.show();
+    m_pShownPage = &m_dlgHyulpoong;
+
+    m_dlgHelp.Create(&m_tab, this);
+    placePage(m_dlgHelp, width, height);
+    m_dlgHelp.show();
+    m_pShownPage = &m_dlgHelp;
+
+    InitTabs();
+    connect(&m_tab, &CTabCtrl::selectionChanged, this, &CVekDozov2Dlg::OnSelchangeTab);
+    return true;
+}
+
+void CVekDozov2Dlg::LayoutTab(LayoutMode mode)
+{
+    const QRect client = rect();
+    if (mode == LayoutMode::Record) {
+        const QRect tab = m_tab.geometry();
+        m_tabMargins = QMargins(tab.left(), tab.top(), client.width() - (tab.x() + tab.width()),
+                                client.height() - (tab.y() + tab.height()));
+        return;
+    }
+    m_tab.setGeometry(m_tabMargins.left(), m_tabMargins.top(),
+                      client.width() - m_tabMargins.right() - m_tabMargins.left(),
+                      client.height() - m_tabMargins.bottom() - m_tabMargins.top());
+    update();
+}
+
+void CVekDozov2Dlg::placePage(QWidget& page, int width, int height)
+{
+    // Pages sit right below the row of tab captions and are as tall as the whole tab control.
+    page.setGeometry(0, m_tab.captionHeight(), width, height);
+}
+
+void CVekDozov2Dlg::InitTabs()
+{
+    m_tab.InsertItem(0, QStringLiteral("시작하기전에..."));
+    m_tab.InsertItem(1, QStringLiteral("혈풍사막"));
+    m_tab.InsertItem(2, QStringLiteral("부유도"));
+    m_tab.SetCurSel(0);
+
+    if (m_pShownPage != nullptr) {
+        m_pShownPage->hide();
+        m_pShownPage = nullptr;
+    }
+    m_dlgHelp.show();
+    m_dlgBuyodo.hide();
+    m_dlgHyulpoong.hide();
+    m_pShownPage = &m_dlgHelp;
+}
+
+void CVekDozov2Dlg::OnSelchangeTab()
+{
+    if (m_pShownPage != nullptr) {
+        m_pShownPage->hide();
+        m_pShownPage = nullptr;
+    }
+
+    using namespace vek::res;
+    m_dlgBuyodo.SetBackgroundPicture(m_bTransparentBackground ? kBitmapColourKey : kBitmapBuyodoMap);
+    m_dlgHyulpoong.SetBackgroundPicture(m_bTransparentBackground ? kBitmapColourKey : kBitmapHyulpoongMap);
+    m_dlgHyulpoong.update();
+
+    switch (m_tab.GetCurSel()) {
+    case 0:
+        m_dlgHelp.show();
+        m_dlgHyulpoong.hide();
+        m_dlgBuyodo.hide();
+        m_pShownPage = &m_dlgHelp;
+        break;
+    case 1:
+        m_dlgHelp.hide();
+        m_dlgHyulpoong.show();
+        m_dlgBuyodo.hide();
+        m_pShownPage = &m_dlgHyulpoong;
+        break;
+    case 2:
+        m_dlgHelp.hide();
+        m_dlgHyulpoong.hide();
+        m_dlgBuyodo.show();
+        m_pShownPage = &m_dlgBuyodo;
+        break;
+    default:
+        m_dlgHelp.hide();
+        m_dlgHyulpoong.hide();
+        m_dlgBuyodo.hide();
+        break;
+    }
+    refreshColourKeyShape();
+}
+
+void CVekDozov2Dlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (!children().isEmpty())
+        LayoutTab(LayoutMode::Apply);
+    if (m_pShownPage == nullptr)
+        return;
+    const int width = m_tab.width();
+    const int height = m_tab.height();
+    placePage(m_dlgHelp, width, height);
+    placePage(m_dlgHyulpoong, width, height);
+    placePage(m_dlgBuyodo, width, height);
+    refreshColourKeyShape();
+}
+
+QRect CVekDozov2Dlg::ClampSizingRect(QRect proposed, Qt::Edges draggedEdges)
+{
+    if (proposed.width() < kMinDragWidth) {
+        if (draggedEdges & Qt::LeftEdge)
+            proposed.setLeft(proposed.right() + 1 - kMinDragWidth);
+        else
+            proposed.setWidth(kMinDragWidth);
+    }
+    if (proposed.height() < kMinDragHeight) {
+        if (draggedEdges & Qt::TopEdge)
+            proposed.setTop(proposed.bottom() + 1 - kMinDragHeight);
+        else
+            proposed.setHeight(kMinDragHeight);
+    }
+    return proposed;
+}
+
+void CVekDozov2Dlg::OnCopyData(const void* data, std::size_t size)
+{
+    const auto record = vek::parseHookKeyRecord(data, size);
+    if (!record)
+        return;
+    m_dlgBuyodo.OnHookKey(*record);
+    m_dlgHyulpoong.OnHookKey(*record);
+}
+
+long CVekDozov2Dlg::SendOptionMessage(unsigned message, std::int32_t lParam)
+{
+    switch (message) {
+    case UM_SET_OPACITY:
+        ApplyLayeredAttributes(lParam);
+        break;
+    case UM_SET_TOPMOST:
+        m_effects.setStaysOnTop(this, lParam != 0);
+        break;
+    case UM_SET_TRANSPARENT_BACKGROUND:
+        if (lParam != 0) {
+            m_bTransparentBackground = true;
+            ApplyLayeredAttributes(0);
+        } else {
+            // The window keeps its colour key until the next opacity message.
+            m_bTransparentBackground = false;
+        }
+        break;
+    case UM_SET_ALARM_SWITCH:
+        m_bAlarmSwitch = lParam != 0;
+        m_dlgHyulpoong.SetAlarmSwitch(m_bAlarmSwitch);
+        m_dlgBuyodo.SetAlarmSwitch(m_bAlarmSwitch);
+        break;
+    case UM_SET_ALARM_KIND:
+        m_dlgHyulpoong.SetAlarmKind(lParam);
+        m_dlgBuyodo.SetAlarmKind(lParam);
+        break;
+    case UM_SET_MOUSE_OPTION:
+        m_dlgHyulpoong.SetMouseOption(lParam);
+        m_dlgBuyodo.SetMouseOption(lParam);
+        break;
+    default:
+        return 0;
+    }
+    return 1;
+}
+
+int CVekDozov2Dlg::AlphaForPercent(std::int32_t percent)
+{
+    // Clamped rather than cut to eight bits, so that 101 % stays opaque instead of nearly invisible.
+    const double alpha = percent * 255.0 / 100.0;
+    return static_cast<int>(std::clamp(alpha, 0.0, 255.0));
+}
+
+void CVekDozov2Dlg::ApplyLayeredAttributes(std::int32_t percent)
+{
+    const int alpha = AlphaForPercent(percent);
+    if (m_bTransparentBackground) {
+        // Colour-key mode: fully opaque, magenta areas see-through and click-through.
+        m_layeredMode = LayeredMode::ColourKey;
+        m_effects.setAlpha(this, 255);
+    } else {
+        m_layeredMode = LayeredMode::Alpha;
+        m_effects.setAlpha(this, alpha);
+    }
+    refreshColourKeyShape();
+}
+
+void CVekDozov2Dlg::refreshColourKeyShape()
+{
+    const BoardPage* board = nullptr;
+    if (m_pShownPage == &m_dlgHyulpoong)
+        board = &m_dlgHyulpoong;
+    else if (m_pShownPage == &m_dlgBuyodo)
+        board = &m_dlgBuyodo;
+
+    if (m_layeredMode != LayeredMode::ColourKey || board == nullptr || !board->backgroundIsColourKey()) {
+        m_effects.setShape(this, QRegion());
+        return;
+    }
+    // Everything but the board's magenta background: the tab strip, the frame and the board's controls.
+    const QRect pageRect(board->mapTo(this, QPoint(0, 0)), board->size());
+    QRegion keep(rect());
+    keep -= pageRect.intersected(m_tab.geometry());
+    keep += board->controlsRegion().translated(pageRect.topLeft()).intersected(m_tab.geometry());
+    m_effects.setShape(this, keep);
+}
+
+void CVekDozov2Dlg::stopBoards()
+{
+    if (m_boardsStopped)
+        return;
+    m_boardsStopped = true;
+    m_dlgHyulpoong.StopLoops();
+    m_dlgBuyodo.StopLoops();
+}
+
+void CVekDozov2Dlg::closeEvent(QCloseEvent* event)
+{
+    // The loops stop and are joined before any page window goes.
+    stopBoards();
+    QDialog::closeEvent(event);
+}
+
+void CVekDozov2Dlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_effects.windowShown(this);
+}
+
+void CVekDozov2Dlg::keyPressEvent(QKeyEvent* event)
+{
+    // Escape would end the dialog and lose every running timer: only the close button ends the overlay.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

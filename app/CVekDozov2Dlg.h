@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <cstdint>
+
+#include "app/CTabCtrl.h"
+#include "app/OptionMessages.h"
+#include "app/WindowEffects.h"
+#include "boards/CDlgBuyodo.h"
+#include "boards/CDlgHyulpoong.h"
+#include "settings/CDlgHelp.h"
+
+class QCloseEvent;
+struct HookKeyRecord;
+
+namespace vek {
+class KeyListener;
+}
+
+// The main window: a tab control with the settings page and the two boards.
+class CVekDozov2Dlg : public QDialog, public vek::OptionMessageSink
+{
+    Q_OBJECT
+
+public:
+    // The key listener is the platform's global-key service; null runs without global keys.
+    explicit CVekDozov2Dlg(vek::KeyListener* keyListener = nullptr);
+    ~CVekDozov2Dlg() override;
+
+    // Creates the window's contents: hook, tab layout, the three pages, the tabs.
+    bool OnInitDialog();
+
+    // The six option messages of the settings page; each answers 1.
+    long SendOptionMessage(unsigned message, std::int32_t lParam) override;
+
+    // A key record from the key listener, on the user-interface thread.
+    void OnCopyData(const void* data, std::size_t size);
+
+    enum class LayoutMode { Record, Apply };
+    void LayoutTab(LayoutMode mode);
+    void InitTabs();
+    void OnSelchangeTab();
+    // Keeps a dragged outer window rectangle at 300 x 395 pixels or more.
+    static QRect ClampSizingRect(QRect proposed, Qt::Edges draggedEdges);
+
+    QWidget* shownPage() const { return m_pShownPage; }
+    bool transparentBackground() const { return m_bTransparentBackground; }
+    bool alarmSwitch() const { return m_bAlarmSwitch; }
+    CTabCtrl& tab() { return m_tab; }
+    CDlgBuyodo& buyodo() { return m_dlgBuyodo; }
+    CDlgHyulpoong& hyulpoong() { return m_dlgHyulpoong; }
+    CDlgHelp& help() { return m_dlgHelp; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+public:
+    // Window alpha for an opacity in percent, 0 to 255.
+    static int AlphaForPercent(std::int32_t percent);
+    enum class LayeredMode { None, Alpha, ColourKey };
+    LayeredMode layeredMode() const { return m_layeredMode; }
+    const vek::WindowEffects& effects() const { return m_effects; }
+
+private:
+    void ApplyLayeredAttributes(std::int32_t percent);
+    void placePage(QWidget& page, int width, int height);
+    void refreshColourKeyShape();
+    void stopBoards();
+
+    QIcon m_hIcon;
+    CDlgBuyodo m_dlgBuyodo;
+    CDlgHyulpoong m_dlgHyulpoong;
+    CDlgHelp m_dlgHelp;
+    CTabCtrl m_tab;
+    QWidget* m_pShownPage = nullptr;
+    bool m_bTransparentBackground = false;
+    bool m_bAlarmSwitch = false;
+
+    vek::KeyListener* m_keyListener;
+    vek::WindowEffects m_effects;
+    QMargins m_tabMargins;
+    bool m_boardsStopped = false;
+    LayeredMode m_layeredMode = LayeredMode::None;
+};

@@ -1,0 +1,37 @@
+#include "app/KeyListener.h"
+
+#include <QByteArray>
+#include <QMetaObject>
+
+#include "app/CVekDozov2Dlg.h"
+#include "app/vornax/Vornax.h"
+
+namespace vek {
+
+VornaxKeyListener::~VornaxKeyListener() { Remove(); }
+
+void VornaxKeyListener::Install(CVekDozov2Dlg* window)
+{
+    m_window = window;
+    m_installed = VornaxInstall(static_cast<unsigned long>(window->internalWinId()), &VornaxKeyListener::deliver, this) != 0;
+}
+
+void VornaxKeyListener::Remove()
+{
+    // Always safe: the library joins its thread, after which no delivery is in flight.
+    VornaxRemove();
+    m_installed = false;
+}
+
+void VornaxKeyListener::deliver(void* context, const void* data, unsigned size)
+{
+    auto* self = static_cast<VornaxKeyListener*>(context);
+    CVekDozov2Dlg* window = self->m_window;
+    const QByteArray block(static_cast<const char*>(data), static_cast<qsizetype>(size));
+    // The window is the call's context: a call still queued when the window goes is dropped.
+    QMetaObject::invokeMethod(
+        window, [window, block] { window->OnCopyData(block.constData(), std::size_t(block.size())); },
+        Qt::QueuedConnection);
+}
+
+}  // namespace vek

@@ -1,0 +1,221 @@
+#include "settings/CDlgHelp.h"
+
+#include <QPainter>
+#include <QSignalBlocker>
+
+#include "app/DialogUnits.h"
+#include "app/Resources.h"
+#include "resources/ResourceIds.h"
+#include "settings/AlarmSound.h"
+#include "settings/CPreference.h"
+
+namespace {
+
+constexpr int kPointSize = 8;
+const QColor kPaleCyan(225, 255, 255);
+const QColor kWhite(255, 255, 255);
+
+// Text straight on the background picture, in the given colour.
+void colourOnPicture(QWidget& control, const QColor& colour)
+{
+    QPalette palette = control.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    control.setPalette(palette);
+    control.setAutoFillBackground(false);
+}
+
+}  // namespace
+
+CDlgHelp::CDlgHelp()
+    : m_chkBackground(QStringLiteral("배경 투명"), this),
+      m_chkAlarm(QStringLiteral("알람 On/Off"), this),
+      m_cmbSound(this),
+      m_lblSound(QStringLiteral("알람 소리"), this),
+      m_lblVersion(QStringLiteral("Ver 1.4.1"), this),
+      m_lblMaker(QStringLiteral("제작자 : Morvane"), this),
+      m_btnSave(QStringLiteral("설정 저장"), this),
+      m_lblOpacity(QStringLiteral("투명도"), this),
+      m_sldOpacity(Qt::Horizontal, this),
+      m_chkMostTop(QStringLiteral("항상 위로"), this),
+      m_btnManual(QStringLiteral("사용법"), this),
+      m_btnPreview(QStringLiteral("듣기"), this),
+      m_chkMouse(QStringLiteral("마우스 사용"), this)
+{
+    setObjectName(QStringLiteral("CDlgHelp"));
+    m_background = vek::loadBitmap(vek::res::kBitmapSettings);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_sldOpacity.setAccessibleName(QStringLiteral("투명도"));
+    m_cmbSound.setAccessibleName(QStringLiteral("알람 소리"));
+    m_sldOpacity.setTickPosition(QSlider::NoTicks);
+}
+
+void CDlgHelp::Create(QWidget* parent, vek::OptionMessageSink* mainWindow, CPreference* preference)
+{
+    setParent(parent);
+    m_mainWindow = mainWindow;
+    m_pPreference = preference;
+    m_dlgManual.setParent(window(), m_dlgManual.windowFlags());
+    OnInitDialog();
+}
+
+void CDlgHelp::OnInitDialog()
+{
+    // Controls at their places in dialog units, tab order as listed.
+    setFont(vek::dialogFont(kPointSize));
+    const vek::DialogUnits units(font());
+    m_chkBackground.setGeometry(units.rect(40, 65, 50, 10));
+    m_chkAlarm.setGeometry(units.rect(40, 95, 57, 10));
+    // A drop-down list's template height includes its open list; closed it is one line high.
+    m_cmbSound.setGeometry(QRect(units.x(120), units.y(114), units.x(66), m_cmbSound.sizeHint().height()));
+    m_lblSound.setGeometry(units.rect(40, 113, 48, 12));
+    m_lblVersion.setGeometry(units.rect(150, 6, 36, 8));
+    m_lblMaker.setGeometry(units.rect(12, 6, 98, 12));
+    m_btnSave.setGeometry(units.rect(132, 174, 50, 14));
+    m_lblOpacity.setGeometry(units.rect(40, 77, 48, 12));
+    m_sldOpacity.setGeometry(units.rect(96, 78, 84, 15));
+    m_chkMostTop.setGeometry(units.rect(40, 47, 50, 10));
+    m_btnManual.setGeometry(units.rect(78, 174, 50, 14));
+    m_btnPreview.setGeometry(units.rect(90, 114, 24, 14));
+    m_chkMouse.setGeometry(units.rect(42, 132, 60, 10));
+
+    for (QLabel* label : {&m_lblOpacity, &m_lblSound, &m_lblVersion, &m_lblMaker})
+        colourOnPicture(*label, kPaleCyan);
+    colourOnPicture(m_chkAlarm, kPaleCyan);
+    for (QCheckBox* box : {&m_chkBackground, &m_chkMostTop, &m_chkMouse})
+        colourOnPicture(*box, kWhite);
+
+    connect(&m_chkMostTop, &QCheckBox::clicked, this, &CDlgHelp::OnClickMostTop);
+    connect(&m_chkBackground, &QCheckBox::clicked, this, &CDlgHelp::OnClickBackground);
+    connect(&m_chkMouse, &QCheckBox::clicked, this, &CDlgHelp::OnClickMouse);
+    connect(&m_chkAlarm, &QCheckBox::clicked, this, &CDlgHelp::OnClickAlarm);
+    connect(&m_cmbSound, &QComboBox::activated, this, &CDlgHelp::OnSelchangeSound);
+    connect(&m_sldOpacity, &QSlider::valueChanged, this, [this] { OnHScroll(&m_sldOpacity); });
+    connect(&m_btnPreview, &QPushButton::clicked, this, &CDlgHelp::OnPreview);
+    connect(&m_btnManual, &QPushButton::clicked, this, &CDlgHelp::OnManual);
+    connect(&m_btnSave, &QPushButton::clicked, this, &CDlgHelp::OnSave);
+
+    update();
+
+    if (m_pPreference == nullptr)
+        m_pPreference = CPreference::GetInstance();
+    {
+        const QSignalBlocker quiet(m_sldOpacity);
+        m_sldOpacity.setRange(30, 100);
+    }
+
+    m_alarmKind = m_pPreference->alarmKind;
+    m_backgroundTransparent = m_pPreference->backgroundTransparent;
+    m_alarmOn = m_pPreference->alarmOn;
+    m_opacity = m_pPreference->transparencyRate;
+    m_mostTop = m_pPreference->mostTop;
+    m_mouseOn = m_pPreference->mouseOn;
+    send(UM_SET_OPACITY, m_opacity);
+    send(UM_SET_MOUSE_OPTION, m_mouseOn ? 1 : 0);
+    if (!m_mouseOn) {
+        m_backgroundTransparent = false;
+        send(UM_SET_TRANSPARENT_BACKGROUND, 0);
+    }
+    if (m_backgroundTransparent) {
+        m_mouseOn = true;
+        send(UM_SET_MOUSE_OPTION, 1);
+    }
+
+    for (const char* name : vek::kAlarmSoundNames)
+        m_cmbSound.addItem(QString::fromUtf8(name));
+    m_cmbSound.setCurrentIndex(m_alarmKind >= 0 && m_alarmKind < m_cmbSound.count() ? m_alarmKind : -1);
+
+    {
+        // Setting the position is not a scroll notification.
+        const QSignalBlocker quiet(m_sldOpacity);
+        m_sldOpacity.setValue(m_opacity);  // a value outside the range shows at its nearer end
+    }
+
+    m_chkAlarm.setChecked(m_alarmOn);
+    m_chkBackground.setChecked(m_backgroundTransparent);
+    m_chkMostTop.setChecked(m_mostTop);
+    m_chkMouse.setChecked(m_mouseOn);
+
+    send(UM_SET_TOPMOST, m_chkMostTop.isChecked() ? 1 : 0);
+    OnClickBackground();
+    send(UM_SET_ALARM_SWITCH, m_chkAlarm.isChecked() ? 1 : 0);
+    send(UM_SET_ALARM_KIND, m_cmbSound.currentIndex());
+    OnClickMouse();
+}
+
+long CDlgHelp::send(unsigned message, std::int32_t lParam)
+{
+    return m_mainWindow != nullptr ? m_mainWindow->SendOptionMessage(message, lParam) : 0;
+}
+
+void CDlgHelp::mouseRuleFirstHalf()
+{
+    m_chkMouse.setChecked(true);
+    send(UM_SET_MOUSE_OPTION, 1);
+}
+
+void CDlgHelp::mouseRuleSecondHalf()
+{
+    m_chkBackground.setChecked(false);
+    send(UM_SET_TRANSPARENT_BACKGROUND, 0);
+}
+
+void CDlgHelp::OnClickMostTop() { send(UM_SET_TOPMOST, m_chkMostTop.isChecked() ? 1 : 0); }
+
+void CDlgHelp::OnClickBackground()
+{
+    const bool ticked = m_chkBackground.isChecked();
+    send(UM_SET_TRANSPARENT_BACKGROUND, ticked ? 1 : 0);
+    // A see-through background needs the mouse: the boards are then used by clicks through it.
+    if (ticked)
+        mouseRuleFirstHalf();
+}
+
+void CDlgHelp::OnClickMouse()
+{
+    const bool ticked = m_chkMouse.isChecked();
+    if (!ticked)
+        mouseRuleSecondHalf();
+    send(UM_SET_MOUSE_OPTION, ticked ? 1 : 0);
+}
+
+void CDlgHelp::OnClickAlarm() { send(UM_SET_ALARM_SWITCH, m_chkAlarm.isChecked() ? 1 : 0); }
+
+void CDlgHelp::OnSelchangeSound() { send(UM_SET_ALARM_KIND, m_cmbSound.currentIndex()); }
+
+void CDlgHelp::OnHScroll(QObject* source)
+{
+    if (source == &m_sldOpacity)
+        send(UM_SET_OPACITY, m_sldOpacity.value());
+}
+
+void CDlgHelp::OnPreview() { PlayAlarmSound(m_cmbSound.currentIndex()); }
+
+void CDlgHelp::OnManual() { m_dlgManual.exec(); }
+
+void CDlgHelp::OnSave()
+{
+    m_pPreference->backgroundTransparent = m_chkBackground.isChecked();
+    m_pPreference->alarmOn = m_chkAlarm.isChecked();
+    m_pPreference->transparencyRate = m_sldOpacity.value();
+    m_pPreference->alarmKind = m_cmbSound.currentIndex();
+    m_pPreference->mostTop = m_chkMostTop.isChecked();
+    m_pPreference->mouseOn = m_chkMouse.isChecked();
+    m_pPreference->Save();
+}
+
+void CDlgHelp::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QSize pixels = size() * devicePixelRatioF();
+    if (m_scaled.size() != pixels && !m_background.isNull()) {
+        m_scaled = m_background.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        m_scaled.setDevicePixelRatio(devicePixelRatioF());
+    }
+    painter.drawPixmap(0, 0, m_scaled);
+}
+
+void CDlgHelp::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    update();
+}

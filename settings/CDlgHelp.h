@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSlider>
+#include <QWidget>
+#include <cstdint>
+
+#include "app/OptionMessages.h"
+#include "manual/CDlgManual.h"
+
+class CPreference;
+
+// The settings page, first tab "시작하기전에...": every user option of the overlay. It changes nothing
+// itself: each option goes to the main window as an option message.
+class CDlgHelp : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CDlgHelp();
+
+    // Creates the page in the tab control and runs its start-up sequence, which loads the settings
+    // and sends every option to the main window. Without a record given, the program's own is used.
+    void Create(QWidget* parent, vek::OptionMessageSink* mainWindow, CPreference* preference = nullptr);
+
+    // Control handlers.
+    void OnClickMostTop();
+    void OnClickBackground();
+    void OnClickMouse();
+    void OnClickAlarm();
+    void OnSelchangeSound();
+    void OnHScroll(QObject* source);
+    void OnPreview();
+    void OnManual();
+    void OnSave();
+
+    QCheckBox& mostTopBox() { return m_chkMostTop; }
+    QCheckBox& backgroundBox() { return m_chkBackground; }
+    QCheckBox& alarmBox() { return m_chkAlarm; }
+    QCheckBox& mouseBox() { return m_chkMouse; }
+    QComboBox& soundList() { return m_cmbSound; }
+    QSlider& opacityBar() { return m_sldOpacity; }
+    CDlgManual& manual() { return m_dlgManual; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void OnInitDialog();
+    long send(unsigned message, std::int32_t lParam);
+    void mouseRuleFirstHalf();
+    void mouseRuleSecondHalf();
+
+    CDlgManual m_dlgManual;
+    QPixmap m_background;
+    QPixmap m_scaled;
+
+    QCheckBox m_chkBackground;  // 1003
+    QCheckBox m_chkAlarm;       // 1004
+    QComboBox m_cmbSound;       // 1005
+    QLabel m_lblSound;          // 1013
+    QLabel m_lblVersion;        // 1014
+    QLabel m_lblMaker;          // 1015
+    QPushButton m_btnSave;      // 1006
+    QLabel m_lblOpacity;        // 1012
+    QSlider m_sldOpacity;       // 1008
+    QCheckBox m_chkMostTop;     // 1009
+    QPushButton m_btnManual;    // 1041
+    QPushButton m_btnPreview;   // 1048
+    QCheckBox m_chkMouse;       // 1050
+
+    CPreference* m_pPreference = nullptr;
+    vek::OptionMessageSink* m_mainWindow = nullptr;
+
+    // The loaded values the controls start from.
+    std::int32_t m_alarmKind = 0;
+    bool m_backgroundTransparent = false;
+    bool m_alarmOn = false;
+    std::int32_t m_opacity = 0;
+    bool m_mostTop = false;
+    bool m_mouseOn = false;
+};
