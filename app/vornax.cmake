@@ -1,2 +1,9 @@
-target_sources(Vornax PRIVATE app/vornax/Vornax.cpp)
+# libVornax.so: the global key listener, on an X connection and thread of its own.
+target_sources(Vornax PRIVATE
+    app/vornax/Vornax.cpp
+    app/vornax/VornaxKeyMap.cpp
+)
 target_include_directories(Vornax PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(Vornax PRIVATE X11::X11 X11::Xi Threads::Threads)
+set_target_properties(Vornax PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+                                        AUTOMOC OFF)

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace vornax {
+
+// Virtual-key codes of the keys the boards use.
+constexpr std::uint32_t kVkDelete = 0x2E;
+constexpr std::uint32_t kVkNumpad1 = 0x61;
+constexpr std::uint32_t kVkSubtract = 0x6D;
+
+// One key the listener passes on: any of its keysyms marks the physical key.
+struct KeyBinding
+{
+    unsigned long keysym;
+    std::uint32_t virtualKey;
+    std::uint8_t scanCode; // the key's set-1 scan code, as the keystroke word carries it
+    bool extended;         // an extended key (E0 prefix), bit 24 of the keystroke word
+};
+
+// Keypad digits under both their NumLock-on and NumLock-off names, keypad minus, and Delete of the
+// editing block. The keypad's decimal key is not Delete: with NumLock on it is the decimal point,
+// and a stray press next to keypad 3 would reset a whole board.
+extern const std::array<KeyBinding, 20> kKeyBindings;
+
+// Physical keys (X keycodes) of the bound keys, rebuilt whenever the keyboard mapping changes.
+// Every keycode not in the map gives 0: that key is dropped.
+class KeyMap
+{
+public:
+    static constexpr int kKeycodeCount = 256;
+
+    // Takes the core keyboard mapping as the X server hands it out: keysymsPerKeycode keysyms for
+    // each keycode from minKeycode to maxKeycode. A keycode takes the first bound keysym it carries.
+    void rebuild(int minKeycode, int maxKeycode, const unsigned long* keysyms, int keysymsPerKeycode);
+
+    std::uint32_t virtualKey(int keycode) const;
+    // The binding of a virtual key, or nullptr.
+    static const KeyBinding* binding(std::uint32_t virtualKey);
+
+private:
+    std::array<std::uint32_t, kKeycodeCount> m_virtualKeys{};
+};
+
+constexpr std::size_t kRecordSize = 12;
+
+// The 12-byte record of one key event, little-endian: 4 bytes of 0, the virtual key, and the
+// keystroke word (repeat count 1, scan code, extended bit; on release bits 30 and 31 set, so the
+// word is negative).
+void encodeRecord(std::uint32_t virtualKey, bool release, unsigned char (&out)[kRecordSize]);
+
+} // namespace vornax

@@ -1,0 +1,13 @@
+# The key listener: its key map and records without X, then the library itself on a private desktop.
+vek_core_test(vornax_keymap_test
+    vornax/VornaxKeyMapTest.cpp
+    ${CMAKE_SOURCE_DIR}/app/vornax/VornaxKeyMap.cpp
+)
+
+add_executable(vornax_listener_test vornax/VornaxListenerTest.cpp)
+target_link_libraries(vornax_listener_test PRIVATE Vornax vekcore GTest::gtest GTest::gmock GTest::gtest_main)
+add_test(NAME vornax.listener
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/with-xvfb.sh $<TARGET_FILE:vornax_listener_test>)
+set_tests_properties(vornax.listener PROPERTIES
+    TIMEOUT 120
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
