@@ -13,4 +13,4 @@ public:
     virtual void playAlarm(std::int32_t alarmKind) = 0;
 };
 
-}  // namespace vek
+} // namespace vek

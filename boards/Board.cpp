@@ -23,13 +23,13 @@ const char* const kLiveMark = "▶▶LIVE◀◀\n";
 const char* const kReadyMark = "▷▶READY◀◁\n";
 const char* const kCountingMark = "▷DIE◁\n";
 
-}  // namespace
+} // namespace
 
 const std::array<const char*, Board::kLoopCount> Board::kLoopErrorTexts = {
     "thread 1 Error", "thread 2Error", "thread 3Error", "thread 4 Error", "thread 5 Error"};
 
-Board::Board(Config config, BoardDisplay& display, TimeSource& time, AlarmSink& alarm, LoopErrorReporter& errors,
-             LoopThreadStarter& starter)
+Board::Board(Config config, BoardDisplay& display, TimeSource& time, AlarmSink& alarm,
+             LoopErrorReporter& errors, LoopThreadStarter& starter)
     : m_slots(config.labels.size()), m_config(std::move(config)), m_display(display), m_time(time),
       m_alarm(alarm), m_errors(errors), m_starter(starter)
 {
@@ -40,8 +40,7 @@ Board::~Board()
     stopLoops();
 }
 
-template <typename Work>
-void Board::operate(Work&& work)
+template <typename Work> void Board::operate(Work&& work)
 {
     std::lock_guard delivery(m_deliveryMutex);
     BoardEffects fx;
@@ -109,7 +108,8 @@ void Board::startLoops()
     }
     for (int i = 0; i < kLoopCount; ++i) {
         const auto loop = static_cast<Loop>(i);
-        if (!m_starter.start(i + 1, [this, loop] { runLoop(loop); }, m_threads[i]))
+        if (!m_starter.start(
+                i + 1, [this, loop] { runLoop(loop); }, m_threads[i]))
             m_errors.reportLoopStartFailure(kLoopErrorTexts[i]);
     }
 }
@@ -209,7 +209,7 @@ void Board::OnHookKey(const HookKeyRecord& record)
     if (record.virtualKey >= vk::kNumpad1 && record.virtualKey < vk::kNumpad1 + std::uint32_t(slotCount())) {
         const int index = int(record.virtualKey - vk::kNumpad1);
         operate([&](BoardEffects& fx) { digitKeyLocked(index, fx); });
-        m_wake.notify_all();  // its pulse counter may have dropped below the threshold
+        m_wake.notify_all(); // its pulse counter may have dropped below the threshold
     }
 }
 
@@ -463,7 +463,8 @@ void Board::pulsePasses(std::int64_t count)
             if (slot.pulse > kPulseWrapAbove)
                 slot.pulse = kPulseWrapTo;
             // Passes until the counter would pass the wrap mark, all in one step.
-            const std::int64_t run = std::min<std::int64_t>(left, (kPulseWrapAbove - slot.pulse) / kPulseStep + 1);
+            const std::int64_t run =
+                std::min<std::int64_t>(left, (kPulseWrapAbove - slot.pulse) / kPulseStep + 1);
             slot.pulse = std::int32_t(slot.pulse + run * kPulseStep);
             left -= run;
         }
@@ -484,9 +485,9 @@ BoardSnapshot Board::snapshot() const
     shot.alarmSwitch = m_alarmSwitch;
     shot.mouseOption = m_mouseOption;
     for (const auto& slot : m_slots)
-        shot.slots.push_back({slot.running, slot.due, slot.state, slot.correction, slot.pulse, slot.blink,
-                              slot.countdown});
+        shot.slots.push_back(
+            {slot.running, slot.due, slot.state, slot.correction, slot.pulse, slot.blink, slot.countdown});
     return shot;
 }
 
-}  // namespace vek
+} // namespace vek

@@ -24,9 +24,9 @@ namespace vek {
 // State of one slot as a snapshot shows it.
 struct SlotSnapshot
 {
-    bool running = false;       // false: Idle
-    std::int32_t due = 0;       // day-second the monster is due (0 while Idle)
-    std::int32_t state = 0;     // Board::kLive .. Board::kKilled, meaningful while running
+    bool running = false;   // false: Idle
+    std::int32_t due = 0;   // day-second the monster is due (0 while Idle)
+    std::int32_t state = 0; // Board::kLive .. Board::kKilled, meaningful while running
     std::int32_t correction = 0;
     std::int32_t pulse = 0;
     std::int32_t blink = 0;
@@ -44,7 +44,7 @@ struct BoardSnapshot
     std::int32_t alarmKind = 0;
     bool alarmSwitch = true;
     std::int32_t mouseOption = 0;
-    std::vector<SlotSnapshot> slots;  // by key: slots[0] is key 1
+    std::vector<SlotSnapshot> slots; // by key: slots[0] is key 1
 };
 
 // The engine both boards share: the record under one lock, the five loops, the slot refresh, the
@@ -66,12 +66,20 @@ struct BoardSnapshot
 class Board
 {
 public:
-    enum Loop { kClockLoop, kStateLoop, kCountdownLoop, kSummaryLoop, kPulseLoop, kLoopCount };
+    enum Loop
+    {
+        kClockLoop,
+        kStateLoop,
+        kCountdownLoop,
+        kSummaryLoop,
+        kPulseLoop,
+        kLoopCount
+    };
 
     static constexpr std::int32_t kLive = 0;
     static constexpr std::int32_t kReady = 1;
     static constexpr std::int32_t kCounting = 2;
-    static constexpr std::int32_t kKilled = 3;  // field-boss board only
+    static constexpr std::int32_t kKilled = 3; // field-boss board only
 
     // A press starts (rather than clears) a slot once its pulse counter has reached this.
     static constexpr std::int32_t kPulseThreshold = 50;
@@ -79,7 +87,7 @@ public:
     // What sets the two boards apart besides their hooks.
     struct Config
     {
-        std::vector<std::string> labels;  // by key
+        std::vector<std::string> labels; // by key
         std::array<std::chrono::milliseconds, kLoopCount> periods;
     };
 
@@ -103,15 +111,15 @@ public:
 
     // A key from the key listener; ignored unless the page is visible.
     void OnHookKey(const HookKeyRecord& record);
-    void clickSlot(int key);  // key 1..slotCount(); others are ignored
+    void clickSlot(int key); // key 1..slotCount(); others are ignored
     void clickReset();
-    void clickMinusTen(bool ticked);  // the box's tick after the click
+    void clickMinusTen(bool ticked); // the box's tick after the click
     bool minusTen() const;
 
     // Written by the main window.
     void setAlarmKind(std::int32_t kind);
     std::int32_t alarmKind() const;
-    void setAlarmSwitch(bool on);  // off: a Ready slot settles the owed alarm without playing it
+    void setAlarmSwitch(bool on); // off: a Ready slot settles the owed alarm without playing it
     bool alarmSwitch() const;
     void setMouseOption(std::int32_t value);
     std::int32_t mouseOption() const;
@@ -150,8 +158,8 @@ protected:
           LoopThreadStarter& starter);
 
     // Hooks of the two boards. All run with the record lock held and add what they show to `fx`.
-    virtual void pressLocked(int index, BoardEffects& fx) = 0;     // a click on the slot
-    virtual void digitKeyLocked(int index, BoardEffects& fx) = 0;  // its keypad digit
+    virtual void pressLocked(int index, BoardEffects& fx) = 0;    // a click on the slot
+    virtual void digitKeyLocked(int index, BoardEffects& fx) = 0; // its keypad digit
     virtual void resetLocked(BoardEffects& fx);
     virtual void beforeStateSlotsLocked(BoardEffects& /*fx*/) {}
     // Summary line `line` (0..2) for the slot at `index`, with its time text.
@@ -178,8 +186,7 @@ protected:
     bool m_minusTen = false;
 
 private:
-    template <typename Work>
-    void operate(Work&& work);
+    template <typename Work> void operate(Work&& work);
     void deliver(const BoardEffects& fx);
     void refreshLocked(int index, BoardEffects& fx);
     bool anyPulseBelowThresholdLocked() const;
@@ -193,7 +200,7 @@ private:
     LoopErrorReporter& m_errors;
     LoopThreadStarter& m_starter;
 
-    std::optional<std::int64_t> m_firstDay;  // local date of the first good clock reading
+    std::optional<std::int64_t> m_firstDay; // local date of the first good clock reading
 
     std::atomic<std::int32_t> m_alarmKind{0};
     std::atomic<bool> m_alarmSwitch{true};
@@ -210,4 +217,4 @@ private:
     std::array<std::thread, kLoopCount> m_threads;
 };
 
-}  // namespace vek
+} // namespace vek

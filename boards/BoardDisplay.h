@@ -18,7 +18,7 @@ public:
     virtual ~BoardDisplay() = default;
     virtual void setClockText(const std::string& text) = 0;
     virtual void setSlotText(int key, const std::string& text) = 0;
-    virtual void setSlotIcon(int key, int iconId) = 0;  // 151, 152, 153, 156 or 177
+    virtual void setSlotIcon(int key, int iconId) = 0; // 151, 152, 153, 156 or 177
     virtual void setSummaryText(const std::string& text) = 0;
     // The field-boss page's hidden caption (control 1029); the spawn-point board never calls it.
     virtual void setCaptionText(const std::string& /*text*/) {}
@@ -26,4 +26,4 @@ public:
     virtual void setMinusTenCheck(bool /*ticked*/) {}
 };
 
-}  // namespace vek
+} // namespace vek

@@ -11,18 +11,30 @@ namespace vek {
 class BoardEffects
 {
 public:
-    enum class Kind { ClockText, SlotText, SlotIcon, SummaryText, CaptionText, MinusTenCheck, Alarm };
+    enum class Kind
+    {
+        ClockText,
+        SlotText,
+        SlotIcon,
+        SummaryText,
+        CaptionText,
+        MinusTenCheck,
+        Alarm
+    };
 
     struct Effect
     {
         Kind kind;
-        int key = 0;         // slot key for SlotText / SlotIcon
-        std::int32_t value = 0;  // icon, tick (0/1) or alarm kind
+        int key = 0;            // slot key for SlotText / SlotIcon
+        std::int32_t value = 0; // icon, tick (0/1) or alarm kind
         std::string text;
     };
 
     void clockText(std::string text) { m_effects.push_back({Kind::ClockText, 0, 0, std::move(text)}); }
-    void slotText(int key, std::string text) { m_effects.push_back({Kind::SlotText, key, 0, std::move(text)}); }
+    void slotText(int key, std::string text)
+    {
+        m_effects.push_back({Kind::SlotText, key, 0, std::move(text)});
+    }
     void slotIcon(int key, int icon) { m_effects.push_back({Kind::SlotIcon, key, icon, {}}); }
     void summaryText(std::string text) { m_effects.push_back({Kind::SummaryText, 0, 0, std::move(text)}); }
     void captionText(std::string text) { m_effects.push_back({Kind::CaptionText, 0, 0, std::move(text)}); }
@@ -36,4 +48,4 @@ private:
     std::vector<Effect> m_effects;
 };
 
-}  // namespace vek
+} // namespace vek

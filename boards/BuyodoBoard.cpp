@@ -15,7 +15,7 @@ Board::Config buyodoConfig()
     return config;
 }
 
-}  // namespace
+} // namespace
 
 BuyodoBoard::BuyodoBoard(BoardDisplay& display, TimeSource& time, AlarmSink& alarm, LoopErrorReporter& errors,
                          LoopThreadStarter& starter)
@@ -136,4 +136,4 @@ std::string BuyodoBoard::summaryLineLocked(int index, int /*line*/, const std::s
     }
 }
 
-}  // namespace vek
+} // namespace vek

@@ -47,4 +47,4 @@ private:
     bool birdKilledLocked() const;
 };
 
-}  // namespace vek
+} // namespace vek

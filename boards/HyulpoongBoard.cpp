@@ -28,7 +28,7 @@ const std::array<SpawnPoint, HyulpoongBoard::kSlotCount> kSpawnPoints = {{
     {"[9 Key]\n언덕 돼지\n", "언덕 돼지", 899},
 }};
 
-constexpr int kBloodPig = 6;  // key 7
+constexpr int kBloodPig = 6; // key 7
 
 Board::Config hyulpoongConfig()
 {
@@ -39,7 +39,7 @@ Board::Config hyulpoongConfig()
     return config;
 }
 
-}  // namespace
+} // namespace
 
 HyulpoongBoard::HyulpoongBoard(BoardDisplay& display, TimeSource& time, AlarmSink& alarm,
                                LoopErrorReporter& errors, LoopThreadStarter& starter)
@@ -84,4 +84,4 @@ std::string HyulpoongBoard::summaryLineLocked(int index, int line, const std::st
     return time + " 뒤 [" + kSpawnPoints[index].name + "]";
 }
 
-}  // namespace vek
+} // namespace vek

@@ -26,4 +26,4 @@ protected:
     std::string summaryLineLocked(int index, int line, const std::string& time) const override;
 };
 
-}  // namespace vek
+} // namespace vek

@@ -13,4 +13,4 @@ public:
     virtual void reportLoopStartFailure(const std::string& text) = 0;
 };
 
-}  // namespace vek
+} // namespace vek

@@ -21,7 +21,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 LoopThreadStarter& LoopThreadStarter::standard()
 {
@@ -29,4 +29,4 @@ LoopThreadStarter& LoopThreadStarter::standard()
     return starter;
 }
 
-}  // namespace vek
+} // namespace vek

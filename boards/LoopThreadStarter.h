@@ -18,4 +18,4 @@ public:
     static LoopThreadStarter& standard();
 };
 
-}  // namespace vek
+} // namespace vek

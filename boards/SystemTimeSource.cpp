@@ -31,4 +31,4 @@ std::int64_t SystemTimeSource::daysFromCivil(std::int64_t year, int month, int d
     return era * 146097 + dayOfEra - 719468;
 }
 
-}  // namespace vek
+} // namespace vek

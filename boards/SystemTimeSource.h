@@ -14,4 +14,4 @@ public:
     static std::int64_t daysFromCivil(std::int64_t year, int month, int day);
 };
 
-}  // namespace vek
+} // namespace vek

@@ -7,11 +7,11 @@ namespace vek {
 // One reading of the local clock.
 struct LocalTimeReading
 {
-    bool ok = false;  // false: the conversion to local time failed and the other fields mean nothing
+    bool ok = false; // false: the conversion to local time failed and the other fields mean nothing
     int hour = 0;
     int minute = 0;
     int second = 0;
-    std::int64_t dayNumber = 0;  // local date as days since 1970-01-01; only differences are used
+    std::int64_t dayNumber = 0; // local date as days since 1970-01-01; only differences are used
 };
 
 // Where a board's clock loop reads the time. Only the clock loop calls it.
@@ -22,4 +22,4 @@ public:
     virtual LocalTimeReading now() = 0;
 };
 
-}  // namespace vek
+} // namespace vek

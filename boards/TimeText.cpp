@@ -30,4 +30,4 @@ std::string clockText(int hour, int minute, int second)
     return buffer;
 }
 
-}  // namespace vek
+} // namespace vek

@@ -14,4 +14,4 @@ std::string correctionText(std::int32_t correction);
 // The clock label: "현재 시간 : " and "%02d:%02d:%02d" (so -1 reads "-1").
 std::string clockText(int hour, int minute, int second);
 
-}  // namespace vek
+} // namespace vek

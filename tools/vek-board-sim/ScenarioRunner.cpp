@@ -107,14 +107,16 @@ public:
     void setCaptionText(const std::string& text) override { m_out << "caption " << quoted(text) << "\n"; }
     void setMinusTenCheck(bool ticked) override { m_out << "check " << (ticked ? 1 : 0) << "\n"; }
     void playAlarm(std::int32_t alarmKind) override { m_out << "alarm " << alarmKind << "\n"; }
-    void reportLoopStartFailure(const std::string& text) override { m_out << "error " << quoted(text) << "\n"; }
+    void reportLoopStartFailure(const std::string& text) override
+    {
+        m_out << "error " << quoted(text) << "\n";
+    }
 
 private:
     std::ostream& m_out;
 };
 
-template <typename Int>
-bool parseInteger(const std::string& word, Int& value, int base = 10)
+template <typename Int> bool parseInteger(const std::string& word, Int& value, int base = 10)
 {
     const char* first = word.data();
     const char* last = word.data() + word.size();
@@ -148,7 +150,7 @@ bool parseTimeOfDay(const std::string& word, int& hour, int& minute, int& second
            second >= 0 && second < 60;
 }
 
-}  // namespace
+} // namespace
 
 // One script's board, clock and loop schedule.
 class ScenarioRunner::Session
@@ -168,7 +170,7 @@ private:
     std::ostream& m_out;
     VirtualClock m_clock;
     std::unique_ptr<Board> m_board;
-    std::array<std::int64_t, Board::kLoopCount> m_nextPass{};  // instant of each loop's next pass
+    std::array<std::int64_t, Board::kLoopCount> m_nextPass{}; // instant of each loop's next pass
 };
 
 bool ScenarioRunner::Session::makeBoard(const std::string& kind)
@@ -325,7 +327,7 @@ bool ScenarioRunner::Session::execute(const std::vector<std::string>& words)
         if (words[2] == "press")
             record.keyState = 0;
         else if (words[2] == "release")
-            record.keyState = std::numeric_limits<std::int32_t>::min();  // bit 31, as the listener sets it
+            record.keyState = std::numeric_limits<std::int32_t>::min(); // bit 31, as the listener sets it
         else
             return false;
         m_board->OnHookKey(record);
@@ -362,4 +364,4 @@ int ScenarioRunner::run(std::istream& script)
     return 0;
 }
 
-}  // namespace vek
+} // namespace vek

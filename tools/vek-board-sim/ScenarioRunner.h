@@ -21,4 +21,4 @@ private:
     std::ostream& m_err;
 };
 
-}  // namespace vek
+} // namespace vek

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "boards/Board.h"
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vek::test {
+
+// Records every call as one line, like the scenario runner prints them. Safe from any thread.
+class RecordingDisplay : public BoardDisplay, public AlarmSink, public LoopErrorReporter
+{
+public:
+    void setClockText(const std::string& text) override { add("clock " + text); }
+    void setSlotText(int key, const std::string& text) override
+    {
+        add("text " + std::to_string(key) + " " + text);
+    }
+    void setSlotIcon(int key, int iconId) override
+    {
+        add("icon " + std::to_string(key) + " " + std::to_string(iconId));
+    }
+    void setSummaryText(const std::string& text) override { add("summary " + text); }
+    void setCaptionText(const std::string& text) override { add("caption " + text); }
+    void setMinusTenCheck(bool ticked) override { add(ticked ? "check 1" : "check 0"); }
+    void playAlarm(std::int32_t alarmKind) override { add("alarm " + std::to_string(alarmKind)); }
+    void reportLoopStartFailure(const std::string& text) override { add("error " + text); }
+
+    std::vector<std::string> lines() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+    std::vector<std::string> take()
+    {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_lines, {});
+    }
+    bool contains(const std::string& prefix) const
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& line : m_lines) {
+            if (line.rfind(prefix, 0) == 0)
+                return true;
+        }
+        return false;
+    }
+
+protected:
+    virtual void add(std::string line)
+    {
+        std::lock_guard lock(m_mutex);
+        m_lines.push_back(std::move(line));
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+// A clock the test sets; readable from the clock loop's thread.
+class FakeTimeSource : public TimeSource
+{
+public:
+    void set(LocalTimeReading reading)
+    {
+        std::lock_guard lock(m_mutex);
+        m_reading = reading;
+    }
+    void set(std::int64_t day, int hour, int minute, int second) { set({true, hour, minute, second, day}); }
+    void fail() { set(LocalTimeReading{}); }
+    LocalTimeReading now() override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reading;
+    }
+
+private:
+    std::mutex m_mutex;
+    LocalTimeReading m_reading{true, 12, 0, 0, 0};
+};
+
+// Starts real threads except for the loops it is told to refuse; remembers what it was asked.
+class SelectiveStarter : public LoopThreadStarter
+{
+public:
+    explicit SelectiveStarter(std::set<int> refused = {}) : m_refused(std::move(refused)) {}
+    bool start(int loopNumber, std::function<void()> body, std::thread& thread) override
+    {
+        asked.push_back(loopNumber);
+        if (m_refused.count(loopNumber))
+            return false;
+        thread = std::thread(std::move(body));
+        return true;
+    }
+    std::vector<int> asked;
+
+private:
+    std::set<int> m_refused;
+};
+
+inline HookKeyRecord keyPress(std::uint32_t virtualKey)
+{
+    return {virtualKey, 0};
+}
+
+inline HookKeyRecord keyRelease(std::uint32_t virtualKey)
+{
+    return {virtualKey, -1};
+}
+
+} // namespace vek::test

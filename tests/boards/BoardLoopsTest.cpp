@@ -1,0 +1,166 @@
+// The five loops on real threads: start order and start failures, prompt stop, and the pulse loop
+// that parks while every counter has reached the threshold.
+#include "boards/BuyodoBoard.h"
+#include "boards/HyulpoongBoard.h"
+#include "tests/boards/BoardFakes.h"
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace vek::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+struct StartFailureCase
+{
+    const char* name;
+    std::set<int> refused;
+    std::vector<std::string> reports;
+};
+
+class LoopStartTest : public ::testing::TestWithParam<StartFailureCase>
+{
+};
+
+TEST_P(LoopStartTest, ReportsEachLoopThatCannotStartAndStartsTheRest)
+{
+    RecordingDisplay display;
+    RecordingDisplay errors;
+    FakeTimeSource time;
+    SelectiveStarter starter(GetParam().refused);
+    for (bool buyodo : {false, true}) {
+        SCOPED_TRACE(buyodo ? "buyodo" : "hyulpoong");
+        starter.asked.clear();
+        std::unique_ptr<Board> board;
+        if (buyodo)
+            board = std::make_unique<BuyodoBoard>(display, time, display, errors, starter);
+        else
+            board = std::make_unique<HyulpoongBoard>(display, time, display, errors, starter);
+        board->pageStart();
+        EXPECT_EQ(starter.asked, (std::vector<int>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(errors.take(), GetParam().reports);
+        if (!GetParam().refused.count(1)) {
+            EXPECT_TRUE(waitFor([&] { return display.contains("clock 현재 시간 : 12:00:00"); }));
+        }
+        board->stopLoops();
+        display.take();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, LoopStartTest,
+                         ::testing::Values(StartFailureCase{"None", {}, {}},
+                                           StartFailureCase{"Clock", {1}, {"error thread 1 Error"}},
+                                           StartFailureCase{"State", {2}, {"error thread 2Error"}},
+                                           StartFailureCase{"Countdown", {3}, {"error thread 3Error"}},
+                                           StartFailureCase{"Summary", {4}, {"error thread 4 Error"}},
+                                           StartFailureCase{"Pulse", {5}, {"error thread 5 Error"}},
+                                           StartFailureCase{"All",
+                                                            {1, 2, 3, 4, 5},
+                                                            {"error thread 1 Error", "error thread 2Error",
+                                                             "error thread 3Error", "error thread 4 Error",
+                                                             "error thread 5 Error"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoardLoopsTest, PageStartResetsBeforeTheLoopsRun)
+{
+    RecordingDisplay display;
+    FakeTimeSource time;
+    HyulpoongBoard board(display, time, display, display);
+    board.pageStart();
+    ASSERT_TRUE(waitFor([&] { return display.contains("clock "); }));
+    board.stopLoops();
+    const auto lines = display.lines();
+    ASSERT_GE(lines.size(), 18u);
+    EXPECT_EQ(lines[0], "text 1 [1 Key]\n무막 옆 사갈\n");
+    EXPECT_EQ(lines[17], "icon 9 156");
+}
+
+TEST(BoardLoopsTest, StopWakesTheLoopsFromTheirSleep)
+{
+    RecordingDisplay display;
+    FakeTimeSource time;
+    BuyodoBoard board(display, time, display, display);
+    board.pageStart();
+    ASSERT_TRUE(waitFor([&] { return display.contains("clock "); }));
+    const auto before = std::chrono::steady_clock::now();
+    board.stopLoops(); // the clock loop sleeps 1000 ms
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 700ms);
+    board.stopLoops(); // again: nothing left to stop
+    const auto count = display.lines().size();
+    std::this_thread::sleep_for(1100ms);
+    EXPECT_EQ(display.lines().size(), count);
+}
+
+TEST(BoardLoopsTest, LoopsKeepCountingOnAHiddenPageAndTheAlarmSounds)
+{
+    RecordingDisplay display;
+    FakeTimeSource time;
+    HyulpoongBoard board(display, time, display, display);
+    board.setAlarmKind(4);
+    board.pageStart();
+    board.setPageVisible(false);
+    ASSERT_TRUE(waitFor([&] { return display.contains("clock "); }));
+    ASSERT_TRUE(waitFor([&] { return board.snapshot().slots[0].pulse >= Board::kPulseThreshold; }));
+    board.clickSlot(1); // clicks need no visible page: due 43200 + 419
+    time.set(0, 12, 6, 55);
+    EXPECT_TRUE(waitFor([&] { return display.contains("alarm 4"); }));
+    EXPECT_TRUE(waitFor([&] { return display.contains("summary 4초 뒤 [무막 옆 사갈]"); }));
+}
+
+TEST(BoardLoopsTest, ThePulseLoopParksOnceEveryCounterReachedTheThresholdAndAKeyWakesIt)
+{
+    RecordingDisplay display;
+    FakeTimeSource time;
+    BuyodoBoard board(display, time, display, display);
+    board.setPageVisible(true);
+    board.pageStart();
+    auto pulses = [&] {
+        std::vector<std::int32_t> values;
+        for (const auto& slot : board.snapshot().slots)
+            values.push_back(slot.pulse);
+        return values;
+    };
+    auto allReached = [&] {
+        for (auto value : pulses()) {
+            if (value < Board::kPulseThreshold)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitFor(allReached));
+    const auto parked = pulses();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(pulses(), parked);
+
+    // The first press starts the boss; the counter runs again and the next press, much later, restarts.
+    board.OnHookKey(keyPress(0x63));
+    ASSERT_TRUE(waitFor(allReached));
+    board.OnHookKey(keyPress(0x63));
+    board.OnHookKey(keyPress(0x63)); // a quick second press clears
+    board.stopLoops();
+    const auto lines = display.lines();
+    std::vector<std::string> slot3;
+    for (const auto& line : lines) {
+        if (line == "text 3 [3 Key]\n월각수\n\n" || line == "text 3 [3 Key]\n월각수\n")
+            slot3.push_back(line);
+    }
+    EXPECT_EQ(slot3, (std::vector<std::string>{"text 3 [3 Key]\n월각수\n", "text 3 [3 Key]\n월각수\n\n",
+                                               "text 3 [3 Key]\n월각수\n\n", "text 3 [3 Key]\n월각수\n"}));
+}
+
+} // namespace
+} // namespace vek::test
