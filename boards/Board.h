@@ -61,6 +61,10 @@ struct BoardSnapshot
 // past 86399 after midnight and timers started before midnight come due after it like any other. When
 // the local time cannot be read, hour, minute and second are -1 and the day-second is -3661.
 //
+// Loops: threads of normal priority, each one pass then its sleep; stopLoops() wakes them from the
+// sleep. The pulse loop parks while every pulse counter has reached kPulseThreshold (only a press reads
+// them, and a press that zeroes one wakes it), so an idle board does not wake 100 times a second.
+//
 // Idle is kept as a flag of its own, not as a due time of 0: a running slot whose due time comes to 0
 // (a shift, a day-second near 0) keeps running and shows d = due - day-second like any other.
 class Board
