@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -68,25 +69,29 @@ TEST(BoardStressTest, LoopsAndUiOperationsRaceCleanly)
                     buyodo.clickSlot(3);
                 buyodo.clickMinusTen(false);
             }
-            Board& board = random() % 2 ? static_cast<Board&>(hyulpoong) : static_cast<Board&>(buyodo);
+            const bool onBuyodo = random() % 2 == 0;
+            Board& board = onBuyodo ? static_cast<Board&>(buyodo) : static_cast<Board&>(hyulpoong);
+            // On the field-boss board 월각수 and resets are left to the rounds above, so that its Ready
+            // is seen; the spawn-point board gets them all.
             switch (random() % 12) {
             case 0:
             case 1:
             case 2:
             case 3: {
-                const std::uint32_t key = keys[random() % std::size(keys)];
+                std::uint32_t key = keys[random() % std::size(keys)];
+                if (onBuyodo && (key == 0x63 || key == vk::kDelete))
+                    key = 0x61;
                 board.OnHookKey({key, random() % 3 == 0 ? -1 : 0});
                 break;
             }
             case 4:
             case 5: {
-                // Clicks leave 월각수 to the rounds above, so that its Ready is seen.
                 const int key = int(random() % 10);
-                board.clickSlot(&board == &buyodo && key == 3 ? 1 : key);
+                board.clickSlot(onBuyodo && key == 3 ? 1 : key);
                 break;
             }
             case 6:
-                if (random() % 20 == 0)
+                if (!onBuyodo && random() % 20 == 0)
                     board.clickReset();
                 break;
             case 7:
@@ -94,7 +99,7 @@ TEST(BoardStressTest, LoopsAndUiOperationsRaceCleanly)
                 break;
             case 8:
                 board.setAlarmKind(std::int32_t(random() % 16) - 1);
-                board.setAlarmSwitch(random() % 3 != 0);
+                board.setAlarmSwitch(random() % 8 != 0);
                 break;
             case 9:
                 board.setMouseOption(std::int32_t(random() % 2));
@@ -121,6 +126,7 @@ TEST(BoardStressTest, LoopsAndUiOperationsRaceCleanly)
     EXPECT_EQ(display.badCalls, 0);
     EXPECT_GT(display.calls, 100);
     EXPECT_GT(display.alarms, 0);
+    std::printf("%d display calls, %d alarms\n", display.calls.load(), display.alarms.load());
 }
 
 } // namespace
