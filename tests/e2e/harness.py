@@ -142,10 +142,14 @@ class Overlay:
         x, y = self.centre(node)
         click_at(x, y)
 
+    def selected_tab(self):
+        """Caption of the selected tab: Qt names the tab list after it."""
+        lists = self.find_all(role="page tab list")
+        return lists[0].name if lists else None
+
     def select_tab(self, caption):
         self.click(self.find(role="page tab", name=caption))
-        wait_for(lambda: self.find_all(role="page tab", name=caption)[0].getState().contains(
-            pyatspi.STATE_SELECTED), what=f"tab {caption} selected")
+        wait_for(lambda: self.selected_tab() == caption, what=f"tab {caption} selected")
         time.sleep(0.2)
 
     def activate(self):
@@ -159,7 +163,9 @@ class Overlay:
 
     def close(self):
         if self.process.poll() is None:
-            run("xdotool", "windowclose", self.window, check=False)
+            # The window manager's close (Alt+F4 under openbox) asks the window to close, as a user does.
+            run("xdotool", "windowactivate", "--sync", self.window, check=False)
+            run("xdotool", "key", "alt+F4", check=False)
             try:
                 self.process.wait(timeout=15)
             except subprocess.TimeoutExpired:

@@ -14,8 +14,7 @@ class MainWindowTest(OverlayTestCase):
 
         tabs = overlay.tabs()
         self.assertEqual([t.name for t in tabs], ["시작하기전에...", "혈풍사막", "부유도"])
-        self.assertTrue(overlay.is_checked(tabs[0]) or tabs[0].getState().contains(
-            __import__("pyatspi").STATE_SELECTED))
+        self.assertEqual(overlay.selected_tab(), "시작하기전에...")
 
         # The settings page shows; both boards exist but are hidden.
         overlay.find(role="push button", name="설정 저장")

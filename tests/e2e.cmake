@@ -1,0 +1,14 @@
+# End-to-end tests: the real overlay on a private headless desktop (Xvfb, openbox, accessibility bus),
+# driven through xdotool and read through AT-SPI. Each test_*.py file is one ctest test.
+file(GLOB VEK_E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_*.py)
+foreach(script ${VEK_E2E_TESTS})
+    get_filename_component(name ${script} NAME_WE)
+    string(REGEX REPLACE "^test_" "" name ${name})
+    add_test(NAME e2e.${name}
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/with-xvfb.sh --a11y /usr/bin/python3 -m unittest -v ${script}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
+    set_tests_properties(e2e.${name} PROPERTIES
+        ENVIRONMENT "VEK_APP=$<TARGET_FILE:vekdozov2>;VEK_SHOTS=${CMAKE_BINARY_DIR}/screenshots;PYTHONDONTWRITEBYTECODE=1"
+        TIMEOUT 300
+        RESOURCE_LOCK desktop)
+endforeach()
