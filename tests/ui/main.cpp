@@ -1,0 +1,16 @@
+// Entry point of the widget tests: a QApplication on the offscreen platform, the program's font and
+// resources, then every test. A test file with a main() of its own keeps its own.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "app/CVekDozov2App.h"
+#include "app/Resources.h"
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    vek::initResources();
+    vek::installUiFont();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
