@@ -228,3 +228,50 @@ class OverlayTestCase(unittest.TestCase):
         err = self.overlay.stderr()
         self.assertNotIn("ERROR: AddressSanitizer", err)
         self.assertNotIn("runtime error:", err)
+
+
+# Board pages: keys held and released, the NumLock state, and what a board shows.
+
+def key_down(name):
+    run("xdotool", "keydown", name)
+
+
+def key_up(name):
+    run("xdotool", "keyup", name)
+
+
+def num_lock_on():
+    """NumLock state of the desktop's keyboard, as `xset q` reports it."""
+    import re
+    found = re.search(r"Num Lock:\s+(on|off)", run("xset", "q"))
+    return found is not None and found.group(1) == "on"
+
+
+def set_num_lock(on):
+    if num_lock_on() != on:
+        key("Num_Lock")
+        wait_for(lambda: num_lock_on() == on, timeout=5, what=f"NumLock {'on' if on else 'off'}")
+
+
+def slot_buttons(overlay, showing=True):
+    """Slot buttons of the shown board (or of both boards with showing=None), by key."""
+    import re
+    found = {}
+    for node in overlay.find_all(role="push button", showing=showing):
+        match = re.match(r"\[(\d) Key\]", node.name or "")
+        if match:
+            found.setdefault(int(match.group(1)), node)
+    return found
+
+
+def summary_text(overlay):
+    """Lines of the shown board's summary box."""
+    found = overlay.find_all(role="text", name="다음에 나올 몬스터", showing=True)
+    return overlay.text_of(found[0]) if found else None
+
+
+def mean_colour(path, x, y, width, height):
+    """Mean red, green and blue (0 to 1) of a rectangle of a screenshot."""
+    out = run("convert", path, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-format",
+              "%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]", "info:")
+    return tuple(float(v) for v in out.split())
