@@ -1,0 +1,372 @@
+// The main window as the settings page and the key listener drive it: the option messages and the
+// window effects behind them, the page switch with the boards' pictures, the sizing rule and the key
+// records.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "app/CVekDozov2App.h"
+#include "app/CVekDozov2Dlg.h"
+#include "app/HookKeyRecord.h"
+#include "app/OptionMessages.h"
+#include "app/Resources.h"
+#include "resources/ResourceIds.h"
+
+namespace {
+
+using vek::res::kBitmapBuyodoMap;
+using vek::res::kBitmapColourKey;
+using vek::res::kBitmapHyulpoongMap;
+
+// The window's settings page reads the program's own record, from the working directory of the first
+// window: main() moves into an empty folder, so every window here starts from the defaults.
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_window = std::make_unique<CVekDozov2Dlg>(nullptr);
+        m_window->OnInitDialog();
+    }
+
+    void TearDown() override { m_window.reset(); }
+
+    CVekDozov2Dlg& window() { return *m_window; }
+    long send(unsigned message, std::int32_t value) { return m_window->SendOptionMessage(message, value); }
+
+    void selectTab(int position)
+    {
+        m_window->tab().SetCurSel(position);
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<CVekDozov2Dlg> m_window;
+};
+
+TEST_F(MainWindowTest, StartsOnTheSettingsPageWithTheDefaultOptionsApplied)
+{
+    CVekDozov2Dlg& w = window();
+    EXPECT_EQ(w.tab().GetCurSel(), 0);
+    EXPECT_EQ(w.tab().tabBar()->count(), 3);
+    EXPECT_EQ(w.tab().tabBar()->tabText(0), QStringLiteral("시작하기전에..."));
+    EXPECT_EQ(w.tab().tabBar()->tabText(1), QStringLiteral("혈풍사막"));
+    EXPECT_EQ(w.tab().tabBar()->tabText(2), QStringLiteral("부유도"));
+    EXPECT_EQ(w.shownPage(), &w.help());
+    EXPECT_FALSE(w.help().isHidden());
+    EXPECT_TRUE(w.hyulpoong().isHidden());
+    EXPECT_TRUE(w.buyodo().isHidden());
+
+    // No settings file: see-through background, on top, opacity 100, "Beam", mouse on, alarm on.
+    EXPECT_TRUE(w.transparentBackground());
+    EXPECT_EQ(w.layeredMode(), CVekDozov2Dlg::LayeredMode::ColourKey);
+    EXPECT_EQ(w.effects().alpha(), 255);
+    EXPECT_TRUE(w.effects().staysOnTop());
+    EXPECT_TRUE(w.alarmSwitch());
+    for (vek::Board* board : {&w.hyulpoong().board(), &w.buyodo().board()}) {
+        EXPECT_EQ(board->alarmKind(), 1);
+        EXPECT_EQ(board->mouseOption(), 1);
+        EXPECT_TRUE(board->alarmSwitch());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Opacity in alpha mode.
+
+struct AlphaCase
+{
+    std::int32_t percent;
+    int alpha;
+};
+
+void PrintTo(const AlphaCase& c, std::ostream* os) { *os << c.percent << " %"; }
+
+class OpacityTest : public MainWindowTest, public ::testing::WithParamInterface<AlphaCase>
+{
+};
+
+TEST_P(OpacityTest, GivesTheWholeWindowItsAlpha)
+{
+    const AlphaCase c = GetParam();
+    EXPECT_EQ(send(UM_SET_TRANSPARENT_BACKGROUND, 0), 1);
+    EXPECT_EQ(send(UM_SET_OPACITY, c.percent), 1);
+    EXPECT_EQ(window().layeredMode(), CVekDozov2Dlg::LayeredMode::Alpha);
+    EXPECT_EQ(window().effects().alpha(), c.alpha);
+    EXPECT_NEAR(window().windowOpacity(), c.alpha / 255.0, 0.005);
+    EXPECT_EQ(CVekDozov2Dlg::AlphaForPercent(c.percent), c.alpha);
+}
+
+// Over 100 % stays opaque and under 0 % stays invisible, rather than wrapping around eight bits.
+INSTANTIATE_TEST_SUITE_P(Percents, OpacityTest,
+                         ::testing::Values(AlphaCase{30, 76}, AlphaCase{50, 127}, AlphaCase{60, 153},
+                                           AlphaCase{100, 255}, AlphaCase{0, 0}, AlphaCase{101, 255},
+                                           AlphaCase{200, 255}, AlphaCase{-5, 0}));
+
+TEST_F(MainWindowTest, ColourKeyModeComesAtOnceAndLeavesOnlyWithTheNextOpacity)
+{
+    CVekDozov2Dlg& w = window();
+    send(UM_SET_TRANSPARENT_BACKGROUND, 0);
+    send(UM_SET_OPACITY, 50);
+    ASSERT_EQ(w.layeredMode(), CVekDozov2Dlg::LayeredMode::Alpha);
+    ASSERT_EQ(w.effects().alpha(), 127);
+
+    // On: colour key at once, the window fully opaque.
+    EXPECT_EQ(send(UM_SET_TRANSPARENT_BACKGROUND, 5), 1);
+    EXPECT_TRUE(w.transparentBackground());
+    EXPECT_EQ(w.layeredMode(), CVekDozov2Dlg::LayeredMode::ColourKey);
+    EXPECT_EQ(w.effects().alpha(), 255);
+
+    // An opacity in colour-key mode changes nothing that shows.
+    send(UM_SET_OPACITY, 40);
+    EXPECT_EQ(w.layeredMode(), CVekDozov2Dlg::LayeredMode::ColourKey);
+    EXPECT_EQ(w.effects().alpha(), 255);
+
+    // Off only clears the flag: the colour key stays until the next opacity.
+    send(UM_SET_TRANSPARENT_BACKGROUND, 0);
+    EXPECT_FALSE(w.transparentBackground());
+    EXPECT_EQ(w.layeredMode(), CVekDozov2Dlg::LayeredMode::ColourKey);
+    EXPECT_EQ(w.effects().alpha(), 255);
+
+    send(UM_SET_OPACITY, 60);
+    EXPECT_EQ(w.layeredMode(), CVekDozov2Dlg::LayeredMode::Alpha);
+    EXPECT_EQ(w.effects().alpha(), 153);
+}
+
+TEST_F(MainWindowTest, OptionsReachBothBoardsAndTheWindow)
+{
+    CVekDozov2Dlg& w = window();
+    vek::Board* boards[] = {&w.hyulpoong().board(), &w.buyodo().board()};
+
+    EXPECT_EQ(send(UM_SET_TOPMOST, 0), 1);
+    EXPECT_FALSE(w.effects().staysOnTop());
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(send(UM_SET_TOPMOST, 7), 1);
+    EXPECT_TRUE(w.effects().staysOnTop());
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+
+    EXPECT_EQ(send(UM_SET_ALARM_KIND, -1), 1);
+    for (vek::Board* board : boards)
+        EXPECT_EQ(board->alarmKind(), -1);
+    send(UM_SET_ALARM_KIND, 13);
+    for (vek::Board* board : boards)
+        EXPECT_EQ(board->alarmKind(), 13);
+
+    EXPECT_EQ(send(UM_SET_MOUSE_OPTION, 2), 1);
+    for (vek::Board* board : boards)
+        EXPECT_EQ(board->mouseOption(), 2);
+    EXPECT_FALSE(w.hyulpoong().slotButton(1)->testAttribute(Qt::WA_TransparentForMouseEvents));
+    send(UM_SET_MOUSE_OPTION, 0);
+    for (vek::Board* board : boards)
+        EXPECT_EQ(board->mouseOption(), 0);
+    EXPECT_TRUE(w.hyulpoong().slotButton(1)->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(w.buyodo().slotButton(1)->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    EXPECT_EQ(send(UM_SET_ALARM_SWITCH, 0), 1);
+    EXPECT_FALSE(w.alarmSwitch());
+    for (vek::Board* board : boards)
+        EXPECT_FALSE(board->alarmSwitch());
+    send(UM_SET_ALARM_SWITCH, 3);
+    EXPECT_TRUE(w.alarmSwitch());
+    for (vek::Board* board : boards)
+        EXPECT_TRUE(board->alarmSwitch());
+
+    EXPECT_EQ(send(WM_USER + 7, 1), 0) << "not an option message";
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Page switch.
+
+TEST_F(MainWindowTest, EachTabShowsOnePageAndEveryChangeReloadsBothPictures)
+{
+    CVekDozov2Dlg& w = window();
+    ASSERT_TRUE(w.transparentBackground());
+    // Before the first tab change the boards keep the pictures they were made with.
+    EXPECT_EQ(w.hyulpoong().backgroundPicture(), kBitmapHyulpoongMap);
+
+    struct Step
+    {
+        int tab;
+        int transparent;  // sent just before the tab change, -1 for none
+        QWidget* shown;
+        int hyulpoongPicture, buyodoPicture;
+    };
+    const Step steps[] = {
+        {1, -1, &w.hyulpoong(), kBitmapColourKey, kBitmapColourKey},
+        {2, -1, &w.buyodo(), kBitmapColourKey, kBitmapColourKey},
+        // Pictures follow the flag at the tab change, also when the settings page is the one shown.
+        {0, 0, &w.help(), kBitmapHyulpoongMap, kBitmapBuyodoMap},
+        {2, -1, &w.buyodo(), kBitmapHyulpoongMap, kBitmapBuyodoMap},
+        {1, 1, &w.hyulpoong(), kBitmapColourKey, kBitmapColourKey},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE("tab " + std::to_string(step.tab));
+        if (step.transparent >= 0) {
+            send(UM_SET_TRANSPARENT_BACKGROUND, step.transparent);
+            // The flag alone does not touch the boards.
+            EXPECT_NE(w.hyulpoong().backgroundPicture(), step.hyulpoongPicture);
+        }
+        selectTab(step.tab);
+        EXPECT_EQ(w.shownPage(), step.shown);
+        EXPECT_EQ(w.help().isHidden(), step.shown != &w.help());
+        EXPECT_EQ(w.hyulpoong().isHidden(), step.shown != &w.hyulpoong());
+        EXPECT_EQ(w.buyodo().isHidden(), step.shown != &w.buyodo());
+        EXPECT_EQ(w.hyulpoong().backgroundPicture(), step.hyulpoongPicture);
+        EXPECT_EQ(w.buyodo().backgroundPicture(), step.buyodoPicture);
+    }
+
+    // Selecting the tab already selected is no change: the pictures stay as they are.
+    send(UM_SET_TRANSPARENT_BACKGROUND, 0);
+    selectTab(1);
+    EXPECT_EQ(w.hyulpoong().backgroundPicture(), kBitmapColourKey);
+    EXPECT_EQ(w.shownPage(), &w.hyulpoong());
+}
+
+// In colour-key mode a board on the magenta picture is cut out of the window but for its controls and
+// the tab strip, so clicks there reach the window beneath; the settings page stays whole.
+TEST_F(MainWindowTest, ColourKeyCutsOutTheBoardBackgroundOnly)
+{
+    CVekDozov2Dlg& w = window();
+    w.show();
+    QApplication::processEvents();
+    ASSERT_EQ(w.layeredMode(), CVekDozov2Dlg::LayeredMode::ColourKey);
+    EXPECT_TRUE(w.effects().shape().isEmpty()) << "settings page shown: nothing is cut out";
+
+    selectTab(1);
+    const QRegion shape = w.effects().shape();
+    ASSERT_FALSE(shape.isEmpty());
+    const QPoint tabCaption = w.tab().tabBar()->mapTo(&w, w.tab().tabBar()->tabRect(1).center());
+    EXPECT_TRUE(shape.contains(tabCaption));
+    for (int key = 1; key <= 9; ++key) {
+        const SlotButton* button = w.hyulpoong().slotButton(key);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(shape.contains(button->mapTo(&w, button->rect().center()))) << "slot " << key;
+    }
+    const QRegion controls = w.hyulpoong().controlsRegion();
+    const QRect page = w.hyulpoong().rect();
+    int cutOut = 0;
+    for (int y = 0; y < page.height(); y += 7)
+        for (int x = 0; x < page.width(); x += 7) {
+            const QPoint inWindow = w.hyulpoong().mapTo(&w, QPoint(x, y));
+            if (!w.rect().contains(inWindow) || controls.contains(QPoint(x, y)))
+                continue;
+            EXPECT_FALSE(shape.contains(inWindow)) << x << "," << y;
+            ++cutOut;
+        }
+    EXPECT_GT(cutOut, 100);
+
+    selectTab(0);
+    EXPECT_TRUE(w.effects().shape().isEmpty());
+
+    // Back in alpha mode nothing is cut out, even on a board.
+    send(UM_SET_TRANSPARENT_BACKGROUND, 0);
+    send(UM_SET_OPACITY, 100);
+    selectTab(2);
+    EXPECT_EQ(w.buyodo().backgroundPicture(), kBitmapBuyodoMap);
+    EXPECT_TRUE(w.effects().shape().isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Sizing drag: never under 300 x 395 pixels, the dragged edge moves.
+
+struct SizingCase
+{
+    const char* name;
+    QRect proposed;
+    Qt::Edges edges;
+    QRect expected;
+};
+
+void PrintTo(const SizingCase& c, std::ostream* os) { *os << c.name; }
+
+class SizingTest : public ::testing::TestWithParam<SizingCase>
+{
+};
+
+TEST_P(SizingTest, KeepsTheMinimumSize)
+{
+    const SizingCase& c = GetParam();
+    EXPECT_EQ(CVekDozov2Dlg::ClampSizingRect(c.proposed, c.edges), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, SizingTest,
+    ::testing::Values(
+        SizingCase{"BottomRight", QRect(100, 100, 200, 300), Qt::RightEdge | Qt::BottomEdge, QRect(100, 100, 300, 395)},
+        SizingCase{"Left", QRect(100, 100, 200, 500), Qt::LeftEdge, QRect(0, 100, 300, 500)},
+        SizingCase{"TopLeft", QRect(100, 100, 200, 300), Qt::TopEdge | Qt::LeftEdge, QRect(0, 5, 300, 395)},
+        SizingCase{"TopRight", QRect(100, 100, 200, 300), Qt::TopEdge | Qt::RightEdge, QRect(100, 5, 300, 395)},
+        SizingCase{"BottomLeft", QRect(100, 100, 250, 390), Qt::BottomEdge | Qt::LeftEdge, QRect(50, 100, 300, 395)},
+        SizingCase{"Top", QRect(100, 100, 400, 10), Qt::TopEdge, QRect(100, -285, 400, 395)},
+        SizingCase{"LargeEnough", QRect(10, 20, 300, 395), Qt::LeftEdge | Qt::TopEdge, QRect(10, 20, 300, 395)}),
+    [](const ::testing::TestParamInfo<SizingCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
+// Key records.
+
+// Waits, serving the event loop, until the board's slot may be started by a key.
+bool waitForPulse(vek::Board& board, int key)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000) {
+        QApplication::processEvents();
+        if (board.snapshot().slots[std::size_t(key - 1)].pulse >= vek::Board::kPulseThreshold)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+TEST_F(MainWindowTest, KeyRecordsShorterThanTwelveBytesAreIgnored)
+{
+    CVekDozov2Dlg& w = window();
+    w.show();
+    selectTab(1);
+    vek::Board& shown = w.hyulpoong().board();
+    vek::Board& hidden = w.buyodo().board();
+    ASSERT_TRUE(waitForPulse(shown, 5));
+
+    unsigned char bytes[vek::kHookKeyRecordSize];
+    vek::encodeHookKeyRecord(HookKeyRecord{0x65, 1}, bytes);  // keypad 5 pressed
+
+    w.OnCopyData(bytes, sizeof bytes - 1);
+    w.OnCopyData(nullptr, sizeof bytes);
+    w.OnCopyData(bytes, 0);
+    EXPECT_FALSE(shown.snapshot().slots[4].running);
+    EXPECT_GE(shown.snapshot().slots[4].pulse, vek::Board::kPulseThreshold) << "no press reached the board";
+
+    w.OnCopyData(bytes, sizeof bytes);
+    EXPECT_TRUE(shown.snapshot().slots[4].running);
+    EXPECT_FALSE(hidden.snapshot().slots[4].running) << "the hidden board ignores keys";
+
+    // A longer block carries the record in its first twelve bytes.
+    unsigned char longer[16] = {};
+    vek::encodeHookKeyRecord(HookKeyRecord{0x2E, 1}, bytes);  // Delete: reset
+    std::memcpy(longer, bytes, sizeof bytes);
+    w.OnCopyData(longer, sizeof longer);
+    EXPECT_FALSE(shown.snapshot().slots[4].running);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    vek::initResources();
+    vek::installUiFont();
+    // The settings page of every window loads the program's one settings record from here, once.
+    QTemporaryDir folder;
+    if (!folder.isValid() || !QDir::setCurrent(folder.path()))
+        return 2;
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    QDir::setCurrent(QDir::rootPath());
+    return result;
+}

@@ -1,0 +1,489 @@
+// The settings page against a recording main window: what it sends at start-up for a given settings
+// file, the rule that ties "배경 투명" to "마우스 사용", the track bar, the sound list and its preview,
+// and "설정 저장".
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/CVekDozov2App.h"
+#include "app/OptionMessages.h"
+#include "app/Resources.h"
+#include "settings/AlarmSound.h"
+#include "settings/CDlgHelp.h"
+#include "settings/CPreference.h"
+
+namespace {
+
+struct Message
+{
+    unsigned id;
+    std::int32_t value;
+    bool operator==(const Message& other) const { return id == other.id && value == other.value; }
+};
+
+const char* messageName(unsigned id)
+{
+    switch (id) {
+    case UM_SET_OPACITY:
+        return "OPACITY";
+    case UM_SET_TOPMOST:
+        return "TOPMOST";
+    case UM_SET_TRANSPARENT_BACKGROUND:
+        return "TRANSPARENT";
+    case UM_SET_ALARM_SWITCH:
+        return "ALARM_SWITCH";
+    case UM_SET_ALARM_KIND:
+        return "ALARM_KIND";
+    case UM_SET_MOUSE_OPTION:
+        return "MOUSE";
+    default:
+        return "?";
+    }
+}
+
+void PrintTo(const Message& m, std::ostream* os) { *os << messageName(m.id) << ' ' << m.value; }
+
+Message opacity(int v) { return {UM_SET_OPACITY, v}; }
+Message topmost(int v) { return {UM_SET_TOPMOST, v}; }
+Message transparent(int v) { return {UM_SET_TRANSPARENT_BACKGROUND, v}; }
+Message alarmSwitch(int v) { return {UM_SET_ALARM_SWITCH, v}; }
+Message alarmKind(int v) { return {UM_SET_ALARM_KIND, v}; }
+Message mouse(int v) { return {UM_SET_MOUSE_OPTION, v}; }
+
+// The main window as the page sees it: it only takes the messages down.
+class RecordingSink : public vek::OptionMessageSink
+{
+public:
+    long SendOptionMessage(unsigned message, std::int32_t lParam) override
+    {
+        received.push_back({message, lParam});
+        return 1;
+    }
+    std::vector<Message> received;
+};
+
+// Waves handed to the sound output.
+class RecordingPlayer : public vek::AlarmPlayer
+{
+public:
+    void playWave(int waveId) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_waves.push_back(waveId);
+    }
+    std::vector<int> waves()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_waves;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<int> m_waves;
+};
+
+constexpr const char* kFileName = "Vek Timer Setting.ini";
+
+QPushButton* buttonOf(CDlgHelp& page, const QString& text)
+{
+    for (QPushButton* button : page.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+
+// A page made in a working directory of its own, from whatever settings file the test put there.
+class SettingsPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    }
+
+    void TearDown() override
+    {
+        m_page.reset();
+        m_parent.reset();
+        QDir::setCurrent(m_oldDir);
+    }
+
+    void writeSettings(const std::string& text)
+    {
+        QFile file(m_dir.filePath(kFileName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+    }
+
+    std::string readSettings() const
+    {
+        QFile file(m_dir.filePath(kFileName));
+        if (!file.open(QIODevice::ReadOnly))
+            return "(no file)";
+        return file.readAll().toStdString();
+    }
+
+    // Loads the record from the folder's file and creates the page on it, as the main window does.
+    CDlgHelp& createPage()
+    {
+        m_record.Load();
+        m_parent = std::make_unique<QWidget>();
+        m_parent->resize(500, 600);
+        m_page = std::make_unique<CDlgHelp>();
+        m_page->Create(m_parent.get(), &m_sink, &m_record);
+        m_page->setGeometry(0, 0, 480, 580);
+        m_parent->show();
+        return *m_page;
+    }
+
+    // The messages sent since the last call.
+    std::vector<Message> takeMessages()
+    {
+        std::vector<Message> out;
+        out.swap(m_sink.received);
+        return out;
+    }
+
+    static void sendKey(QWidget& target, int key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(&target, &release);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_oldDir;
+    RecordingSink m_sink;
+    CPreference m_record;
+    std::unique_ptr<QWidget> m_parent;
+    std::unique_ptr<CDlgHelp> m_page;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Start-up: every option reaches the main window once, in a fixed order, under the mouse rule.
+
+struct StartCase
+{
+    const char* name;
+    const char* file;  // nullptr: no settings file
+    std::vector<Message> messages;
+    bool mostTop, background, alarm, mouse;
+    int soundIndex;
+    int barPosition;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class StartUpTest : public SettingsPageTest, public ::testing::WithParamInterface<StartCase>
+{
+};
+
+TEST_P(StartUpTest, SendsEveryOptionAndShowsIt)
+{
+    const StartCase& c = GetParam();
+    if (c.file != nullptr)
+        writeSettings(c.file);
+    CDlgHelp& page = createPage();
+
+    EXPECT_EQ(takeMessages(), c.messages);
+    EXPECT_EQ(page.mostTopBox().isChecked(), c.mostTop);
+    EXPECT_EQ(page.backgroundBox().isChecked(), c.background);
+    EXPECT_EQ(page.alarmBox().isChecked(), c.alarm);
+    EXPECT_EQ(page.mouseBox().isChecked(), c.mouse);
+    EXPECT_EQ(page.soundList().currentIndex(), c.soundIndex);
+    EXPECT_EQ(page.opacityBar().value(), c.barPosition);
+    EXPECT_EQ(page.soundList().count(), vek::kAlarmSoundCount);
+    EXPECT_EQ(page.soundList().itemText(0), QStringLiteral("Anvil"));
+    EXPECT_EQ(page.soundList().itemText(13), QStringLiteral("Space"));
+    // Starting up writes nothing.
+    if (c.file == nullptr) {
+        EXPECT_FALSE(QFile::exists(m_dir.filePath(kFileName)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StartUpTest,
+    ::testing::Values(
+        StartCase{"NoFile",
+                  nullptr,
+                  {opacity(100), mouse(1), mouse(1), topmost(1), transparent(1), mouse(1), alarmSwitch(1),
+                   alarmKind(1), mouse(1)},
+                  true, true, true, true, 1, 100},
+        // A see-through background without the mouse is not allowed: the mouse wins, both start off.
+        StartCase{"BackgroundOnMouseOff",
+                  "[BACKGROUND]\nIsVisible=1\n[MOUSE]\nIsUse=0\n",
+                  {opacity(100), mouse(0), transparent(0), topmost(1), transparent(0), alarmSwitch(1),
+                   alarmKind(1), transparent(0), mouse(0)},
+                  true, false, true, false, 1, 100},
+        StartCase{"BackgroundOffMouseOn",
+                  "[BACKGROUND]\nIsVisible=0\n[MOUSE]\nIsUse=1\n",
+                  {opacity(100), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
+                  true, false, true, true, 1, 100},
+        // Kind 14 is outside the list: nothing selected, the boards get -1.
+        StartCase{"AlarmKindOutOfList",
+                  "[ALRAM]\nKindOf=14\n",
+                  {opacity(100), mouse(1), mouse(1), topmost(1), transparent(1), mouse(1), alarmSwitch(1),
+                   alarmKind(-1), mouse(1)},
+                  true, true, true, true, -1, 100},
+        // 20 % goes to the window as read, while the track bar stands at its lower end.
+        StartCase{"OpacityBelowRange",
+                  "[BACKGROUND]\nTransparencyRate=20\n",
+                  {opacity(20), mouse(1), mouse(1), topmost(1), transparent(1), mouse(1), alarmSwitch(1),
+                   alarmKind(1), mouse(1)},
+                  true, true, true, true, 1, 30},
+        StartCase{"EverythingOff",
+                  "[WINDOW]\nIsMostTop=0\n[BACKGROUND]\nIsVisible=0\nTransparencyRate=55\n"
+                  "[ALRAM]\nIsUse=0\nKindOf=0\n[MOUSE]\nIsUse=0\n",
+                  {opacity(55), mouse(0), transparent(0), topmost(0), transparent(0), alarmSwitch(0),
+                   alarmKind(0), transparent(0), mouse(0)},
+                  false, false, false, false, 0, 55}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
+// Clicking the boxes: each sends its own message, and the mouse rule ties two of them together.
+
+enum class Box { MostTop, Background, Alarm, Mouse };
+
+struct ClickCase
+{
+    const char* name;
+    const char* file;
+    Box box;
+    std::vector<Message> messages;
+    bool background, mouse;
+};
+
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+
+class ClickTest : public SettingsPageTest, public ::testing::WithParamInterface<ClickCase>
+{
+};
+
+TEST_P(ClickTest, SendsWhatTheBoxesNowShow)
+{
+    const ClickCase& c = GetParam();
+    writeSettings(c.file);
+    CDlgHelp& page = createPage();
+    takeMessages();
+
+    QCheckBox* boxes[] = {&page.mostTopBox(), &page.backgroundBox(), &page.alarmBox(), &page.mouseBox()};
+    boxes[static_cast<int>(c.box)]->click();
+
+    EXPECT_EQ(takeMessages(), c.messages);
+    EXPECT_EQ(page.backgroundBox().isChecked(), c.background);
+    EXPECT_EQ(page.mouseBox().isChecked(), c.mouse);
+}
+
+constexpr const char* kBothOn = "[BACKGROUND]\nIsVisible=1\n[MOUSE]\nIsUse=1\n";
+constexpr const char* kBothOff = "[BACKGROUND]\nIsVisible=0\n[MOUSE]\nIsUse=0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, ClickTest,
+    ::testing::Values(
+        ClickCase{"BackgroundOnTicksMouse", kBothOff, Box::Background, {transparent(1), mouse(1)}, true, true},
+        ClickCase{"MouseOffUnticksBackground", kBothOn, Box::Mouse, {transparent(0), mouse(0)}, false, false},
+        ClickCase{"BackgroundOffLeavesMouse", kBothOn, Box::Background, {transparent(0)}, false, true},
+        ClickCase{"MouseOnLeavesBackground", kBothOff, Box::Mouse, {mouse(1)}, false, true},
+        ClickCase{"MostTopOff", kBothOn, Box::MostTop, {topmost(0)}, true, true},
+        ClickCase{"AlarmOff", kBothOn, Box::Alarm, {alarmSwitch(0)}, true, true}),
+    [](const ::testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
+// The track bar.
+
+TEST_F(SettingsPageTest, DraggingTheTrackBarSendsEveryPositionOnTheWay)
+{
+    CDlgHelp& page = createPage();
+    takeMessages();
+    QSlider& bar = page.opacityBar();
+    ASSERT_EQ(bar.value(), 100);
+
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    option.singleStep = bar.singleStep();
+    option.pageStep = bar.pageStep();
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    const QRect handle = bar.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &bar);
+    ASSERT_FALSE(handle.isEmpty());
+
+    const auto mouseEvent = [&bar](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(bar.mapToGlobal(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&bar, &event);
+    };
+
+    // Grab the thumb at 100 and pull it a pixel at a time past the left end.
+    QPoint at = handle.center();
+    mouseEvent(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    ASSERT_TRUE(bar.isSliderDown());
+    std::vector<Message> expected;
+    int last = bar.value();
+    for (int x = at.x() - 1; x >= -10; --x) {
+        at.setX(x);
+        mouseEvent(QEvent::MouseMove, at, Qt::LeftButton);
+        if (bar.value() != last) {
+            last = bar.value();
+            expected.push_back(opacity(last));
+        }
+    }
+    mouseEvent(QEvent::MouseButtonRelease, at, Qt::NoButton);
+
+    const std::vector<Message> sent = takeMessages();
+    EXPECT_EQ(sent, expected);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_GT(sent.size(), 10u) << "the opacity follows the thumb, not only its end position";
+    EXPECT_EQ(sent.back(), opacity(30));
+    EXPECT_EQ(bar.value(), 30);
+}
+
+TEST_F(SettingsPageTest, KeysOnTheTrackBarSendTheNewPosition)
+{
+    CDlgHelp& page = createPage();
+    takeMessages();
+    QSlider& bar = page.opacityBar();
+
+    sendKey(bar, Qt::Key_Left);
+    EXPECT_EQ(takeMessages(), (std::vector<Message>{opacity(99)}));
+    sendKey(bar, Qt::Key_Home);
+    EXPECT_EQ(takeMessages(), (std::vector<Message>{opacity(30)}));
+    sendKey(bar, Qt::Key_Home);  // already there: no change, nothing to send
+    EXPECT_EQ(takeMessages(), std::vector<Message>{});
+    sendKey(bar, Qt::Key_End);
+    EXPECT_EQ(takeMessages(), (std::vector<Message>{opacity(100)}));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The sound list and its preview.
+
+TEST_F(SettingsPageTest, ChoosingJingSendsSevenAndThePreviewPlaysItWithTheAlarmOff)
+{
+    RecordingPlayer player;
+    vek::installAlarmPlayer(&player);
+    CDlgHelp& page = createPage();
+    page.alarmBox().click();
+    takeMessages();
+
+    // Typing the first letter of a sound is how a user picks it from a closed list.
+    QComboBox& list = page.soundList();
+    list.setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"));
+    QApplication::sendEvent(&list, &press);
+
+    EXPECT_EQ(list.currentText(), QStringLiteral("Jing"));
+    EXPECT_EQ(takeMessages(), (std::vector<Message>{alarmKind(7)}));
+
+    ASSERT_FALSE(page.alarmBox().isChecked());
+    QPushButton* preview = buttonOf(page, QStringLiteral("듣기"));
+    ASSERT_NE(preview, nullptr);
+    preview->click();
+    vek::installAlarmPlayer(nullptr);
+
+    EXPECT_EQ(player.waves(), std::vector<int>{166});
+    EXPECT_EQ(takeMessages(), std::vector<Message>{}) << "the preview tells the main window nothing";
+}
+
+TEST_F(SettingsPageTest, PreviewWithNothingSelectedPlaysTheFallback)
+{
+    RecordingPlayer player;
+    vek::installAlarmPlayer(&player);
+    writeSettings("[ALRAM]\nKindOf=-1\n");
+    CDlgHelp& page = createPage();
+    ASSERT_EQ(page.soundList().currentIndex(), -1);
+    page.OnPreview();
+    vek::installAlarmPlayer(nullptr);
+    EXPECT_EQ(player.waves(), std::vector<int>{157});
+}
+
+// ---------------------------------------------------------------------------------------------------
+// "설정 저장".
+
+TEST_F(SettingsPageTest, SaveWritesTheControlsIntoTheRecordAndTheFile)
+{
+    CDlgHelp& page = createPage();
+    page.backgroundBox().click();
+    page.alarmBox().click();
+    page.mostTopBox().click();
+    page.opacityBar().setValue(80);
+    page.soundList().setCurrentIndex(7);
+    // Changing controls writes nothing yet.
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(kFileName)));
+
+    QPushButton* save = buttonOf(page, QStringLiteral("설정 저장"));
+    ASSERT_NE(save, nullptr);
+    save->click();
+
+    EXPECT_FALSE(m_record.mostTop);
+    EXPECT_FALSE(m_record.backgroundTransparent);
+    EXPECT_EQ(m_record.transparencyRate, 80);
+    EXPECT_FALSE(m_record.alarmOn);
+    EXPECT_EQ(m_record.alarmKind, 7);
+    EXPECT_TRUE(m_record.mouseOn);
+    EXPECT_EQ(readSettings(), "[WINDOW]\n"
+                              "IsMostTop=0\n"
+                              "[BACKGROUND]\n"
+                              "IsVisible=0\n"
+                              "TransparencyRate=80\n"
+                              "[ALRAM]\n"
+                              "IsUse=0\n"
+                              "KindOf=7\n"
+                              "[MOUSE]\n"
+                              "IsUse=1\n");
+}
+
+// Values the page could not show are saved as the controls show them; saving unchanged rewrites all six.
+TEST_F(SettingsPageTest, SaveWithoutChangesStoresWhatTheControlsShow)
+{
+    writeSettings("[ALRAM]\nKindOf=14\n[BACKGROUND]\nTransparencyRate=20\n");
+    CDlgHelp& page = createPage();
+    takeMessages();
+    QPushButton* save = buttonOf(page, QStringLiteral("설정 저장"));
+    ASSERT_NE(save, nullptr);
+    save->click();
+    const std::string expected = "[ALRAM]\n"
+                                 "KindOf=-1\n"
+                                 "IsUse=1\n"
+                                 "[BACKGROUND]\n"
+                                 "TransparencyRate=30\n"
+                                 "IsVisible=1\n"
+                                 "[WINDOW]\n"
+                                 "IsMostTop=1\n"
+                                 "[MOUSE]\n"
+                                 "IsUse=1\n";
+    EXPECT_EQ(readSettings(), expected);
+    save->click();
+    EXPECT_EQ(readSettings(), expected) << "a second save keeps one line per key";
+    EXPECT_EQ(takeMessages(), std::vector<Message>{}) << "saving tells the main window nothing";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    vek::initResources();
+    vek::installUiFont();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
