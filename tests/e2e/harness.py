@@ -275,3 +275,55 @@ def mean_colour(path, x, y, width, height):
     out = run("convert", path, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-format",
               "%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]", "info:")
     return tuple(float(v) for v in out.split())
+
+
+# Window properties and the pointer, as the window manager and other programs see them.
+
+def frame_of(window):
+    """The window manager's frame around a client window (its parent below the root), or the client."""
+    tree = run("xwininfo", "-id", str(window), "-tree", check=False)
+    for line in tree.splitlines():
+        if "Parent window id:" in line:
+            parent = line.split("Parent window id:")[1].split()[0]
+            if "(the root window)" not in line:
+                return str(int(parent, 16))
+    return str(window)
+
+
+def window_opacity(window):
+    """_NET_WM_WINDOW_OPACITY of a window (0 to 0xffffffff), or None when it has none."""
+    out = run("xprop", "-id", str(window), "_NET_WM_WINDOW_OPACITY", check=False)
+    if "=" not in out:
+        return None
+    return int(out.split("=")[1].strip())
+
+
+def opacity_for_alpha(alpha):
+    """The property value for a window alpha of 0 to 255, as Qt writes it."""
+    return round(alpha / 255 * 0xFFFFFFFF)
+
+
+def net_wm_state(window):
+    """The atoms of a window's _NET_WM_STATE."""
+    out = run("xprop", "-id", str(window), "_NET_WM_STATE", check=False)
+    if "=" not in out:
+        return []
+    return [atom.strip() for atom in out.split("=")[1].split(",") if atom.strip()]
+
+
+def window_at(x, y):
+    """Moves the pointer to (x, y) and returns the id of the top-level window under it."""
+    out = run("xdotool", "mousemove", "--sync", str(x), str(y), "getmouselocation", "--shell")
+    fields = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return fields.get("WINDOW")
+
+
+def focused_window():
+    return run("xdotool", "getwindowfocus", check=False).strip()
+
+
+def window_geometry(window):
+    """(x, y, width, height) of a window on the screen."""
+    out = run("xdotool", "getwindowgeometry", "--shell", str(window))
+    fields = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
