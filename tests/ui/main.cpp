@@ -8,6 +8,9 @@
 
 int main(int argc, char** argv)
 {
+    // Also when ctest lists the tests, which it does without the tests' environment.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     vek::initResources();
     vek::installUiFont();
