@@ -1,0 +1,182 @@
+// The Qt player against a real (private) PulseAudio server with a null sink: what the program plays
+// is recorded from the sink's monitor and measured by where it is loud.
+#include "PulseServer.h"
+#include "app/Resources.h"
+#include "settings/QtAlarmPlayer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// About -30 dBFS: far above the null sink's silence, well below every wave's body.
+constexpr double kThreshold = 0.03;
+// Start-up jitter of the player's thread and of the recorder.
+constexpr double kTolerance = 0.08;
+
+PulseServer* g_server = nullptr;
+
+class ServerEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        m_server = std::make_unique<PulseServer>();
+        if (m_server->start())
+            g_server = m_server.get();
+        else
+            std::fprintf(stderr, "no PulseAudio server: %s\n", m_server->error().c_str());
+    }
+    void TearDown() override
+    {
+        g_server = nullptr;
+        m_server.reset();
+    }
+
+private:
+    std::unique_ptr<PulseServer> m_server;
+};
+
+// The loud part of a wave as the mono recording will hold it (stereo is mixed down by averaging).
+SoundSpan waveSpan(int waveId)
+{
+    QFile file(vek::wavePath(waveId));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const vek::PcmWave wave = vek::decodePcmWave(file.readAll());
+    const int channels = wave.format.channelCount();
+    const bool eightBit = wave.format.sampleFormat() == QAudioFormat::UInt8;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(wave.samples.constData());
+    const qsizetype frames = wave.format.framesForBytes(wave.samples.size());
+    std::vector<double> mono(std::size_t(frames), 0.0);
+    for (qsizetype f = 0; f < frames; ++f) {
+        double sum = 0;
+        for (int c = 0; c < channels; ++c) {
+            const qsizetype i = f * channels + c;
+            sum += eightBit ? (bytes[i] - 128) / 128.0
+                            : std::int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8) / 32768.0;
+        }
+        mono[std::size_t(f)] = sum / channels;
+    }
+    return soundSpan(mono, wave.format.sampleRate(), kThreshold);
+}
+
+class AlarmAudio : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!g_server)
+            GTEST_SKIP() << "no PulseAudio server could be started here";
+        player = std::make_unique<vek::QtAlarmPlayer>();
+        vek::installAlarmPlayer(player.get());
+        ASSERT_TRUE(g_server->startRecording());
+    }
+    void TearDown() override
+    {
+        vek::installAlarmPlayer(nullptr);
+        player.reset();
+    }
+
+    // Stops recording after the given time and measures the loud part.
+    SoundSpan recordedSpan(std::chrono::milliseconds wait)
+    {
+        std::this_thread::sleep_for(wait);
+        const std::vector<std::int16_t> raw = g_server->stopRecording();
+        std::vector<double> samples(raw.size());
+        for (std::size_t i = 0; i < raw.size(); ++i)
+            samples[i] = raw[i] / 32768.0;
+        return soundSpan(samples, PulseServer::kRecordRate, kThreshold);
+    }
+
+    // True once the program has no stream open, waiting up to two seconds for a busy machine.
+    static bool streamsClosed()
+    {
+        for (int i = 0; i < 40; ++i) {
+            if (g_server->openStreams() == 0)
+                return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    std::unique_ptr<vek::QtAlarmPlayer> player;
+};
+
+TEST_F(AlarmAudio, PlaysTheWholeWaveAndThenClosesItsStream)
+{
+    PlayAlarmSound(1); // "Beam", 3.67 s
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(g_server->openStreams(), 1);
+    const SoundSpan heard = recordedSpan(3500ms);
+    const SoundSpan wave = waveSpan(160);
+    ASSERT_GT(wave.length(), 3.0);
+    EXPECT_NEAR(heard.length(), wave.length(), kTolerance);
+    // The overlay idles for hours between alarms: no stream may stay open.
+    EXPECT_TRUE(streamsClosed());
+}
+
+TEST_F(AlarmAudio, ANewCallCutsOffTheSoundStillPlaying)
+{
+    PlayAlarmSound(13); // "Space", 2.02 s
+    std::this_thread::sleep_for(100ms);
+    PlayAlarmSound(10); // "Restart", 0.57 s
+    const SoundSpan heard = recordedSpan(2500ms);
+    // About 100 ms of the first, then the whole second; had the first gone on, 2 s of sound.
+    EXPECT_NEAR(heard.length(), 0.1 + waveSpan(169).last, kTolerance);
+    EXPECT_TRUE(streamsClosed());
+}
+
+TEST_F(AlarmAudio, TheSameSoundAgainStartsOver)
+{
+    PlayAlarmSound(13);
+    std::this_thread::sleep_for(1000ms);
+    PlayAlarmSound(13);
+    const SoundSpan heard = recordedSpan(3000ms);
+    EXPECT_NEAR(heard.length(), 1.0 + waveSpan(172).last, kTolerance);
+}
+
+// Two boards and the preview may call in quick succession from different threads: every sound
+// cuts off the one before, and when the last has ended no stream remains.
+TEST_F(AlarmAudio, RapidCallsFromSeveralThreadsLeaveNoStreamOpen)
+{
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 3; ++t)
+        callers.emplace_back([t] {
+            for (int i = 0; i < 15; ++i) {
+                PlayAlarmSound((i * 3 + t) % 16 - 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * t));
+            }
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    PlayAlarmSound(0); // "Anvil", 0.32 s, last
+    const SoundSpan heard = recordedSpan(1500ms);
+    EXPECT_GT(heard.length(), 0.3);
+    EXPECT_TRUE(streamsClosed());
+}
+
+TEST_F(AlarmAudio, FallbackClickIsHeard)
+{
+    PlayAlarmSound(-1);
+    const SoundSpan heard = recordedSpan(600ms);
+    EXPECT_GT(heard.length(), 0.0);
+    EXPECT_LT(heard.length(), 0.1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new ServerEnvironment);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,230 @@
+#include "PulseServer.h"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+pid_t spawn(const std::vector<std::string>& args, const std::string& outFile, int outFd = -1,
+            const char* inFile = "/dev/null")
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, inFile, O_RDONLY, 0);
+    if (outFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int finish(pid_t pid, int signal)
+{
+    if (pid <= 0)
+        return -1;
+    if (signal)
+        kill(pid, signal);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int countLines(const std::string& text)
+{
+    int lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    return lines;
+}
+
+} // namespace
+
+PulseServer::PulseServer() = default;
+
+PulseServer::~PulseServer()
+{
+    if (m_recorder > 0)
+        finish(m_recorder, SIGINT);
+    if (m_keepAlive > 0)
+        finish(m_keepAlive, SIGTERM);
+    if (m_server > 0) {
+        finish(m_server, SIGTERM);
+    }
+    if (!m_dir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+}
+
+bool PulseServer::start()
+{
+    std::string templ = (std::filesystem::temp_directory_path() / "vek-pulse-XXXXXX").string();
+    if (!mkdtemp(templ.data())) {
+        m_error = "mkdtemp failed";
+        return false;
+    }
+    m_dir = templ;
+    const std::string runtime = m_dir + "/run";
+    const std::string home = m_dir + "/home";
+    mkdir(runtime.c_str(), 0700);
+    mkdir(home.c_str(), 0700);
+    m_socket = runtime + "/native";
+    // The server and every client of this process live in the private folder.
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("PULSE_SERVER");
+    setenv("PULSE_STATE_PATH", (m_dir + "/state").c_str(), 1);
+    m_server = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                      "--system=no", "--disallow-module-loading=no", "--log-target=stderr",
+                      "--load=module-null-sink sink_name=vek rate=44100",
+                      "--load=module-native-protocol-unix auth-anonymous=1 socket=" + m_socket},
+                     "/dev/null");
+    if (m_server <= 0) {
+        m_error = "pulseaudio cannot be started";
+        return false;
+    }
+    setenv("PULSE_SERVER", serverAddress().c_str(), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (run({"pactl", "info"}).find("Default Sink: vek") != std::string::npos)
+            return startKeepAlive();
+        int status = 0;
+        if (waitpid(m_server, &status, WNOHANG) == m_server) {
+            m_server = -1;
+            m_error = "pulseaudio exited at start";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    m_error = "pulseaudio did not answer";
+    return false;
+}
+
+// A null sink that nothing plays to stops its clock, and the first stream after that waits about a
+// second before it is read: a sound card never does that. A stream of silence keeps it running.
+bool PulseServer::startKeepAlive()
+{
+    m_keepAlive = spawn({"pacat", "--server=" + serverAddress(), "--playback", "--raw", "--format=s16le",
+                         "--rate=44100", "--channels=2", "--client-name=vek-keep-alive", "--latency-msec=50"},
+                        "/dev/null", -1, "/dev/zero");
+    if (m_keepAlive <= 0) {
+        m_error = "pacat cannot be started";
+        return false;
+    }
+    // The sink first plays out what it rendered ahead while idle (up to two seconds).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string sinks = run({"pactl", "list", "sinks"});
+        const std::size_t at = sinks.find("Latency: ");
+        if (at != std::string::npos && std::atol(sinks.c_str() + at + 9) < 50000)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    m_error = "the silent stream did not start";
+    return false;
+}
+
+std::string PulseServer::run(const std::vector<std::string>& args) const
+{
+    const std::string out = m_dir + "/client-" + std::to_string(getpid()) + ".out";
+    std::vector<std::string> full = args;
+    full.insert(full.begin() + 1, "--server=" + serverAddress());
+    finish(spawn(full, out), 0);
+    std::string text = slurp(out);
+    std::remove(out.c_str());
+    return text;
+}
+
+int PulseServer::openStreams() const
+{
+    return countLines(run({"pactl", "list", "short", "sink-inputs"})) - 1; // less the silent stream
+}
+
+bool PulseServer::startRecording()
+{
+    m_recorder =
+        spawn({"parec", "--server=" + serverAddress(), "--device=vek.monitor", "--format=s16le",
+               "--rate=" + std::to_string(kRecordRate), "--channels=1", "--latency-msec=20", "--raw"},
+              m_dir + "/record.raw");
+    if (m_recorder <= 0)
+        return false;
+    // Until the record stream is up, nothing would be captured.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (run({"pactl", "list", "short", "source-outputs"}).find('\n') != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::vector<std::int16_t> PulseServer::stopRecording()
+{
+    finish(m_recorder, SIGINT);
+    m_recorder = -1;
+    const std::string raw = slurp(m_dir + "/record.raw");
+    std::vector<std::int16_t> samples(raw.size() / 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    return samples;
+}
+
+pid_t PulseServer::spawnRecorderPipe(int* readFd, int latencyMs) const
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = spawn({"parec", "--server=" + serverAddress(), "--device=vek.monitor", "--format=s16le",
+                             "--rate=" + std::to_string(kRecordRate), "--channels=1",
+                             "--latency-msec=" + std::to_string(latencyMs), "--raw"},
+                            "", fds[1]);
+    close(fds[1]);
+    *readFd = fds[0];
+    return pid;
+}
+
+SoundSpan soundSpan(const std::vector<double>& samples, int rate, double threshold)
+{
+    SoundSpan span;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) > threshold) {
+            if (span.first < 0)
+                span.first = double(i) / rate;
+            span.last = double(i) / rate;
+        }
+    }
+    return span;
+}
