@@ -313,7 +313,7 @@ def net_wm_state(window):
 
 def window_at(x, y):
     """Moves the pointer to (x, y) and returns the id of the top-level window under it."""
-    out = run("xdotool", "mousemove", "--sync", str(x), str(y), "getmouselocation", "--shell")
+    out = run("xdotool", "mousemove", str(x), str(y), "getmouselocation", "--shell")
     fields = dict(line.split("=", 1) for line in out.split() if "=" in line)
     return fields.get("WINDOW")
 
@@ -327,3 +327,9 @@ def window_geometry(window):
     out = run("xdotool", "getwindowgeometry", "--shell", str(window))
     fields = dict(line.split("=", 1) for line in out.split() if "=" in line)
     return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+
+def click_without_sync(x, y):
+    """click_at for a spot the pointer may already be on: "mousemove --sync" waits some 15 seconds for a
+    move that never comes there. The server takes the move before the click all the same."""
+    run("xdotool", "mousemove", str(x), str(y), "click", "1")

@@ -7,8 +7,13 @@ import unittest
 
 import pyatspi
 
-from harness import (OverlayTestCase, click_at, focused_window, frame_of, key, net_wm_state, opacity_for_alpha,
-                     run, screenshot, wait_for, window_at, window_opacity)
+from harness import (OverlayTestCase, click_without_sync, focused_window, frame_of, key, net_wm_state,
+                     opacity_for_alpha, run, screenshot, wait_for, window_at, window_opacity)
+
+
+def click(overlay, node):
+    # The same control is clicked twice in a row here: no waiting for a pointer move.
+    click_without_sync(*overlay.centre(node))
 
 
 class OpacityTest(OverlayTestCase):
@@ -25,7 +30,7 @@ class OpacityTest(OverlayTestCase):
         # Opaque: no property at all, or the full value.
         self.assertIn(self.opacity(), (None, opacity_for_alpha(255)))
 
-        overlay.click(overlay.find(role="slider", name="투명도"))
+        click(overlay, overlay.find(role="slider", name="투명도"))
         key("Home")
         self.wait_opacity(76, "30 % (alpha 76)")
         # The window manager's frame carries the value as well: it is what a compositor reads.
@@ -40,19 +45,19 @@ class OpacityTest(OverlayTestCase):
 
     def test_see_through_background_is_opaque_until_the_next_opacity(self):
         overlay = self.overlay
-        overlay.click(overlay.find(role="slider", name="투명도"))
+        click(overlay, overlay.find(role="slider", name="투명도"))
         key("Home")
         self.wait_opacity(76, "30 %")
 
         background = overlay.find(role="check box", name="배경 투명")
-        overlay.click(background)
+        click(overlay, background)
         self.wait_opacity(255, "colour-key mode: fully opaque")
-        overlay.click(background)
+        click(overlay, background)
         wait_for(lambda: not overlay.is_checked(background), what="배경 투명 unticked")
         time.sleep(0.3)
         self.assertEqual(self.opacity(), opacity_for_alpha(255), "the colour key stays until the next opacity")
 
-        overlay.click(overlay.find(role="slider", name="투명도"))
+        click(overlay, overlay.find(role="slider", name="투명도"))
         key("Home")
         key("Right")
         self.wait_opacity(79, "31 % (alpha 79)")
@@ -65,10 +70,10 @@ class AboveTest(OverlayTestCase):
         self.assertTrue(overlay.is_checked(box))
         self.assertIn("_NET_WM_STATE_ABOVE", net_wm_state(overlay.window))
 
-        overlay.click(box)
+        click(overlay, box)
         wait_for(lambda: "_NET_WM_STATE_ABOVE" not in net_wm_state(overlay.window), what="above state removed")
         self.assertFalse(overlay.is_checked(box))
-        overlay.click(box)
+        click(overlay, box)
         wait_for(lambda: "_NET_WM_STATE_ABOVE" in net_wm_state(overlay.window), what="above state back")
 
 
@@ -131,7 +136,7 @@ class ClickThroughTest(OverlayTestCase):
         screenshot("window-colour-key-board")
 
         self.assertIn(window_at(x, y), self.beneath_ids())
-        click_at(x, y)
+        click_without_sync(x, y)
         wait_for(lambda: focused_window() in self.beneath_ids(), what="focus on the window beneath")
 
         # The slot buttons and the tab captions stay the overlay's.
@@ -143,7 +148,7 @@ class ClickThroughTest(OverlayTestCase):
         # With the background made solid again (it shows from the next tab change) the spot is the overlay's.
         overlay.select_tab("시작하기전에...")
         background = overlay.find(role="check box", name="배경 투명")
-        overlay.click(background)
+        click(overlay, background)
         wait_for(lambda: not overlay.is_checked(background), what="배경 투명 unticked")
         overlay.select_tab("혈풍사막")
         self.assertIn(window_at(x, y), self.overlay_ids())
