@@ -214,9 +214,10 @@ void BoardPage::reportLoopStartFailure(const std::string& text) { showLoopError(
 void BoardPage::applyMinusTenLook(bool on)
 {
     // A pure green field while the option is on; the dialog's own colours otherwise.
+    // A button fills its background with its background role, the button colour, not the window colour.
     QPalette look = palette();
     if (on)
-        look.setColor(QPalette::Window, kPureGreen);
+        look.setColor(m_minusTen.backgroundRole(), kPureGreen);
     m_minusTen.setPalette(look);
     m_minusTen.setAutoFillBackground(true);
 }

@@ -1,5 +1,6 @@
 #include "boards/SlotButton.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QStyleOptionButton>
@@ -12,12 +13,35 @@ namespace {
 constexpr int kIconSize = 24;
 constexpr int kGranularity = 8;
 constexpr int kHighlight = 10;
+constexpr qreal kSmallestLineScale = 0.7;
 
 int clampChannel(int value) { return std::clamp(value, 0, 255); }
 
 }  // namespace
 
 namespace vek {
+
+SlotLine fitSlotLine(const QFont& font, const QString& line, int width)
+{
+    const QFontMetricsF metrics(font);
+    const qreal natural = metrics.horizontalAdvance(line);
+    if (natural <= width || natural <= 0)
+        return {font, line};
+    QFont smaller = font;
+    const qreal scale = std::max(kSmallestLineScale, qreal(width) / natural);
+    if (font.pointSizeF() > 0)
+        smaller.setPointSizeF(font.pointSizeF() * scale);
+    else if (font.pixelSize() > 0)
+        smaller.setPixelSize(std::max(1, int(font.pixelSize() * scale)));
+    // Sizes are rounded on the way to the glyphs: step down until the line truly fits.
+    for (int step = 0; step < 4 && QFontMetricsF(smaller).horizontalAdvance(line) > width; ++step) {
+        if (smaller.pointSizeF() > 0 && smaller.pointSizeF() * 0.95 >= font.pointSizeF() * kSmallestLineScale)
+            smaller.setPointSizeF(smaller.pointSizeF() * 0.95);
+        else
+            break;
+    }
+    return {smaller, QFontMetrics(smaller).elidedText(line, Qt::ElideRight, width)};
+}
 
 QImage makeMetalShade(QSize size, QColor face, int granularity, int highlight, quint32 seed)
 {
@@ -123,19 +147,29 @@ void SlotButton::paintEvent(QPaintEvent*)
     int lineCount = int(lines.size());
     while (lineCount > 0 && lines.at(lineCount - 1).isEmpty())
         --lineCount;
-    const int iconHeight = m_icon.isNull() ? 0 : kIconSize + 2;
-    const int blockHeight = iconHeight + lineCount * metrics.height();
-    int y = std::max(2, (area.height() - blockHeight) / 2) + offset;
+    // Four lines under the icon only just fit a slot button: when they do not, the gap under the icon
+    // goes first, then the lines move closer together, so that the countdown on the last line stays whole.
+    const int room = area.height() - 2;  // inside the bevel
+    const int iconHeight = m_icon.isNull() ? 0 : kIconSize;
+    int gap = m_icon.isNull() ? 0 : 2;
+    int lineStep = metrics.height();
+    if (iconHeight + gap + lineCount * lineStep > room)
+        gap = 0;
+    if (lineCount > 0 && iconHeight + lineCount * lineStep > room)
+        lineStep = std::max(metrics.ascent(), (room - iconHeight) / lineCount);
+    const int blockHeight = iconHeight + gap + lineCount * lineStep;
+    int y = std::max(1, (area.height() - blockHeight) / 2) + offset;
 
     if (!m_icon.isNull()) {
         painter.drawPixmap((area.width() - kIconSize) / 2 + offset, y, m_icon);
-        y += iconHeight;
+        y += iconHeight + gap;
     }
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     for (int i = 0; i < lineCount; ++i) {
-        const QString line = metrics.elidedText(lines.at(i), Qt::ElideRight, area.width() - 4);
-        painter.drawText(QRect(2 + offset, y, area.width() - 4, metrics.height()), Qt::AlignHCenter | Qt::AlignVCenter,
-                         line);
-        y += metrics.height();
+        const vek::SlotLine line = vek::fitSlotLine(font(), lines.at(i), area.width() - 4);
+        painter.setFont(line.font);
+        painter.drawText(QRect(2 + offset, y, area.width() - 4, lineStep),
+                         Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip, line.text);
+        y += lineStep;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QPixmap>
 
 // A board's slot view: several lines of text under a 24 x 24 icon, on a brushed-metal face.
@@ -30,6 +31,16 @@ private:
 };
 
 namespace vek {
+// How a slot button draws one line of its text: in the button's font when it fits the width; else in a
+// smaller font, down to 70 % of the size, so that the long marks stay whole; cut with an ellipsis only
+// when even that is too wide.
+struct SlotLine
+{
+    QFont font;
+    QString text;
+};
+SlotLine fitSlotLine(const QFont& font, const QString& line, int width);
+
 // The metal face: random diagonal strokes over a diagonal gradient with noise, from the button colours.
 QImage makeMetalShade(QSize size, QColor face, int granularity, int highlight, quint32 seed);
 }  // namespace vek
