@@ -39,7 +39,7 @@ class ManualTest(OverlayTestCase):
         click_without_sync(x + button.x - dialog.x + button.width // 2, y + button.y - dialog.y + button.height // 2)
 
     def open_manual(self):
-        self.overlay.click(self.overlay.find(role="push button", name="사용법"))
+        click_without_sync(*self.overlay.centre(self.overlay.find(role="push button", name="사용법")))
         window = wait_for(manual_window, what="the manual")
         self.overlay.find(role="push button", name="다음 설명")
         return window

@@ -4,10 +4,15 @@ import os
 import time
 import unittest
 
-from harness import (Overlay, OverlayTestCase, key, net_wm_state, opacity_for_alpha, screenshot, wait_for,
-                     window_opacity)
+from harness import (Overlay, OverlayTestCase, click_without_sync, key, net_wm_state, opacity_for_alpha,
+                     screenshot, wait_for, window_opacity)
 
 FILE = "Vek Timer Setting.ini"
+
+
+def click(overlay, node):
+    # Every overlay opens at the same place: the pointer may already be on the control.
+    click_without_sync(*overlay.centre(node))
 
 
 def read(path):
@@ -43,27 +48,27 @@ class SettingsTest(OverlayTestCase):
         overlay = self.overlay
         path = os.path.join(overlay.workdir, FILE)
 
-        overlay.click(self.box("항상 위로"))
-        overlay.click(self.box("배경 투명"))
+        click(overlay, self.box("항상 위로"))
+        click(overlay, self.box("배경 투명"))
         wait_for(lambda: not self.checked()["배경 투명"] and not self.checked()["항상 위로"],
                  what="both boxes unticked")
 
         # The track bar by keyboard: click it, then Home goes to 30 and each Right adds one.
-        overlay.click(overlay.find(role="slider", name="투명도"))
+        click(overlay, overlay.find(role="slider", name="투명도"))
         key("Home")
         for _ in range(5):
             key("Right")
         wait_for(lambda: self.slider_value() == 35, what="the track bar at 35")
 
         # The sound list: open it, type the first letter, take it.
-        overlay.click(overlay.find(role="combo box"))
+        click(overlay, overlay.find(role="combo box"))
         time.sleep(0.5)
         key("j")
         key("Return")
         wait_for(lambda: self.sound() == "Jing", what="Jing chosen")
 
         self.assertFalse(os.path.exists(path), "changing options writes nothing")
-        overlay.click(overlay.find(role="push button", name="설정 저장"))
+        click(overlay, overlay.find(role="push button", name="설정 저장"))
         wait_for(lambda: os.path.exists(path), what="the settings file")
         saved = read(path)
         self.assertEqual(saved.splitlines(), [
@@ -75,7 +80,7 @@ class SettingsTest(OverlayTestCase):
         screenshot("settings-saved")
 
         # A change after the save is not written, not even on exit.
-        overlay.click(self.box("항상 위로"))
+        click(overlay, self.box("항상 위로"))
         wait_for(lambda: self.checked()["항상 위로"], what="항상 위로 ticked again")
         self.assertEqual(overlay.close(), 0)
         self.assertEqual(read(path), saved)
@@ -106,9 +111,9 @@ class MouseRuleAtStartTest(OverlayTestCase):
         self.assertFalse(overlay.is_checked(background))
         self.assertFalse(overlay.is_checked(mouse))
 
-        overlay.click(background)
+        click(overlay, background)
         wait_for(lambda: overlay.is_checked(background) and overlay.is_checked(mouse), what="both ticked")
-        overlay.click(mouse)
+        click(overlay, mouse)
         wait_for(lambda: not overlay.is_checked(background) and not overlay.is_checked(mouse),
                  what="both unticked")
 
