@@ -180,7 +180,9 @@ class Overlay:
 
 
 def click_at(x, y):
-    run("xdotool", "mousemove", "--sync", str(x), str(y), "click", "1")
+    # No "--sync": it waits some 15 seconds when the pointer already stands on the spot. The server
+    # takes the move before the click all the same.
+    run("xdotool", "mousemove", str(x), str(y), "click", "1")
 
 
 def key(*names):
