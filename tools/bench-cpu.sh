@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# CPU use of the overlay on a private headless desktop: idle (no timer running) against every timer of
+# both boards running, each over the same span (default 60 s; BENCH_SECONDS=n to change). Sums the
+# first field of /proc/PID/task/*/schedstat (ns on a CPU) and the context switches of every thread.
+# Builds a release build into build-bench/ first. Not a test: prints a table, judge it yourself.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_TESTS=OFF >/dev/null
+cmake --build build-bench --target vekdozov2 -j2 >/dev/null
+
+export VEK_APP="$root/build-bench/vekdozov2"
+export BENCH_SECONDS="${BENCH_SECONDS:-60}"
+export PYTHONPATH="$root/tests/e2e"
+export PYTHONDONTWRITEBYTECODE=1
+
+exec tests/with-xvfb.sh --a11y /usr/bin/python3 -W ignore - <<'EOF'
+import glob
+import os
+import subprocess
+import tempfile
+import time
+
+from harness import APP, CAPTION, GameWindow, Overlay, key, run, screenshot, wait_for
+
+SECONDS = float(os.environ["BENCH_SECONDS"])
+
+
+def client_origin(window):
+    shell = dict(line.split("=", 1) for line in run("xdotool", "getwindowgeometry", "--shell", window).split())
+    return int(shell["X"]), int(shell["Y"])
+
+
+def sample(pid):
+    """CPU ns, voluntary and involuntary context switches, summed over the live threads."""
+    cpu = voluntary = involuntary = 0
+    for task in glob.glob(f"/proc/{pid}/task/*"):
+        try:
+            with open(task + "/schedstat") as f:
+                cpu += int(f.read().split()[0])
+            with open(task + "/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches"):
+                        voluntary += int(line.split()[1])
+                    elif line.startswith("nonvoluntary_ctxt_switches"):
+                        involuntary += int(line.split()[1])
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+    return cpu, voluntary, involuntary
+
+
+def measure(pid, seconds):
+    before, started = sample(pid), time.monotonic()
+    time.sleep(seconds)
+    after, span = sample(pid), time.monotonic() - started
+    return span, [a - b for a, b in zip(after, before)]
+
+
+# 1. Where the tabs are, read once through the accessibility bus.
+probe = Overlay()
+origin = client_origin(probe.window)
+tab_offsets = {t.name: tuple(c - o for c, o in zip(probe.centre(t), origin)) for t in probe.tabs()}
+probe.close()
+
+# 2. The measured overlay runs without accessibility, as a player's does.
+env = {k: v for k, v in os.environ.items() if k not in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY")}
+env["QT_QPA_PLATFORM"] = "xcb"
+workdir = tempfile.mkdtemp(prefix="vek-bench-")
+overlay = subprocess.Popen([os.path.abspath(APP)], cwd=workdir, env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+window = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^" + CAPTION + "$",
+                              check=False).split(), timeout=30, what="the overlay")[0]
+game = GameWindow()
+time.sleep(3)
+threads = len(os.listdir(f"/proc/{overlay.pid}/task"))
+
+
+def select_tab(caption):
+    x, y = client_origin(window)
+    dx, dy = tab_offsets[caption]
+    run("xdotool", "mousemove", "--sync", str(x + dx), str(y + dy), "click", "1")
+    time.sleep(0.3)
+
+
+rows = []
+select_tab("혈풍사막")
+game.focus()
+rows.append(("idle, 혈풍사막 shown",) + measure(overlay.pid, SECONDS))
+
+# Every spawn point; on the field-boss board the most bosses that run at once: 빙백신조 and 폭열신조
+# killed start 월석고룡, 대왕고룡 killed starts both birds, then 월각수 and 수호신장.
+for k in range(1, 10):
+    key(f"KP_{k}")
+select_tab("부유도")
+game.focus()
+for k in (1, 4, 2, 3, 6):
+    key(f"KP_{k}")
+    time.sleep(0.3)
+select_tab("혈풍사막")
+game.focus()
+time.sleep(2)
+shot = screenshot("bench-running")  # to see that the timers run; VEK_SHOTS names its folder
+rows.append(("9 + 5 timers, 혈풍사막 shown",) + measure(overlay.pid, SECONDS))
+select_tab("부유도")
+game.focus()
+rows.append(("9 + 5 timers, 부유도 shown",) + measure(overlay.pid, SECONDS))
+
+print(f"\nvekdozov2 (RelWithDebInfo), {threads} threads, Xvfb + openbox, no accessibility bus client")
+print(f"screenshot with the timers running: {shot}")
+print(f"{'phase':32} {'span s':>7} {'CPU ms':>8} {'CPU %':>6} {'vol cs/s':>9} {'invol cs/s':>10}")
+for name, span, (cpu, vol, invol) in rows:
+    print(f"{name:32} {span:7.1f} {cpu / 1e6:8.1f} {100 * cpu / 1e9 / span:6.2f} {vol / span:9.1f} "
+          f"{invol / span:10.1f}")
+
+game.close()
+run("xdotool", "windowactivate", "--sync", window, check=False)
+run("xdotool", "key", "alt+F4", check=False)
+try:
+    overlay.wait(timeout=15)
+except subprocess.TimeoutExpired:
+    overlay.kill()
+    overlay.wait()
+EOF
