@@ -6,6 +6,7 @@ target_sources(vekui PRIVATE
     app/DialogUnits.cpp
     app/KeyListener.cpp
     app/Resources.cpp
+    app/StretchedPicture.cpp
     app/WindowEffects.cpp
     boards/BoardPage.cpp
     boards/CDlgBuyodo.cpp

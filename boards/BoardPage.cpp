@@ -71,7 +71,6 @@ public:
 BoardPage::BoardPage(int backgroundId)
     : m_display(std::make_unique<Display>(this)),
       m_alarm(std::make_unique<Alarm>()),
-      m_background(vek::loadBitmap(backgroundId)),
       m_backgroundId(backgroundId),
       m_clock(QStringLiteral("현재 시간"), this),
       m_summary(this),
@@ -80,6 +79,7 @@ BoardPage::BoardPage(int backgroundId)
       m_caption(kPlaceholderCaption, this)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_background.setPicture(vek::loadBitmap(backgroundId));
     m_clock.setObjectName(QStringLiteral("ctl1027"));
     m_reset.setObjectName(QStringLiteral("ctl1032"));
     m_minusTen.setObjectName(QStringLiteral("ctl1040"));
@@ -112,6 +112,9 @@ void BoardPage::Create(QWidget* parent)
 
     m_reset.setGeometry(units.rect(126, 3, 54, 12));
     m_reset.setFocusPolicy(Qt::NoFocus);
+    // Its rounded corners are filled with the dialog colour, not left to the background: on the
+    // see-through background they would show magenta, as the window keeps the control's whole rectangle.
+    m_reset.setAutoFillBackground(true);
     m_minusTen.setGeometry(units.rect(126, 27, 54, 8));
     m_minusTen.setFocusPolicy(Qt::NoFocus);
     applyMinusTenLook(false);
@@ -182,8 +185,7 @@ void BoardPage::setVisible(bool visible)
 void BoardPage::SetBackgroundPicture(int bitmapId)
 {
     m_backgroundId = bitmapId;
-    m_background = vek::loadBitmap(bitmapId);
-    m_scaled = QPixmap();
+    m_background.setPicture(vek::loadBitmap(bitmapId));
 }
 
 bool BoardPage::backgroundIsColourKey() const { return m_backgroundId == vek::res::kBitmapColourKey; }
@@ -259,13 +261,7 @@ void BoardPage::showMinusTenCheck(bool ticked)
 void BoardPage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QSize pixels = size() * devicePixelRatioF();
-    if (m_scaled.size() != pixels && !m_background.isNull()) {
-        // Stretched over the whole page; lines are dropped rather than blended, a plain copy.
-        m_scaled = m_background.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        m_scaled.setDevicePixelRatio(devicePixelRatioF());
-    }
-    painter.drawPixmap(0, 0, m_scaled);
+    m_background.paint(painter, *this);
 }
 
 void BoardPage::resizeEvent(QResizeEvent* event)

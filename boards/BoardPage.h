@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/HookKeyRecord.h"
+#include "app/StretchedPicture.h"
 #include "boards/AlarmSink.h"
 #include "boards/Board.h"
 #include "boards/BoardDisplay.h"
@@ -101,8 +102,7 @@ private:
     vek::SystemTimeSource m_time;
     std::unique_ptr<vek::Board> m_board;
 
-    QPixmap m_background;
-    QPixmap m_scaled;  // the picture at the page's size, made when either changes
+    vek::StretchedPicture m_background;
     int m_backgroundId;
 
     QLabel m_clock;           // 1027

@@ -69,22 +69,11 @@ void CDlgManual::OnNextDescription()
 void CDlgManual::loadPicture(int pictureId)
 {
     m_pictureId = pictureId;
-    m_picture = vek::loadBitmap(pictureId);
-    m_scaled = QPixmap();
+    m_picture.setPicture(vek::loadBitmap(pictureId));
 }
 
 void CDlgManual::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (m_picture.isNull()) {
-        painter.fillRect(rect(), palette().color(QPalette::Window));
-        return;
-    }
-    const QSize pixels = size() * devicePixelRatioF();
-    if (m_scaled.size() != pixels) {
-        // Lines are dropped rather than blended when shrinking: a plain, sharp copy.
-        m_scaled = m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        m_scaled.setDevicePixelRatio(devicePixelRatioF());
-    }
-    painter.drawPixmap(0, 0, m_scaled);
+    m_picture.paint(painter, *this);
 }

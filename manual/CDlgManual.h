@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "app/StretchedPicture.h"
+
 // The picture manual: five pictures shown one at a time, stepped through with "다음 설명". The dialog
 // keeps its picture and counter between openings.
 class CDlgManual : public QDialog
@@ -28,8 +30,7 @@ protected:
 private:
     void loadPicture(int pictureId);
 
-    QPixmap m_picture;
-    QPixmap m_scaled;  // the picture at the dialog's size, made when either changes
+    vek::StretchedPicture m_picture;
     int m_pictureId = 0;
     int m_counter = 0;
     QPushButton m_close;

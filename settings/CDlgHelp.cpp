@@ -42,7 +42,7 @@ CDlgHelp::CDlgHelp()
       m_chkMouse(QStringLiteral("마우스 사용"), this)
 {
     setObjectName(QStringLiteral("CDlgHelp"));
-    m_background = vek::loadBitmap(vek::res::kBitmapSettings);
+    m_background.setPicture(vek::loadBitmap(vek::res::kBitmapSettings));
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_sldOpacity.setAccessibleName(QStringLiteral("투명도"));
     m_cmbSound.setAccessibleName(QStringLiteral("알람 소리"));
@@ -206,12 +206,7 @@ void CDlgHelp::OnSave()
 void CDlgHelp::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QSize pixels = size() * devicePixelRatioF();
-    if (m_scaled.size() != pixels && !m_background.isNull()) {
-        m_scaled = m_background.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        m_scaled.setDevicePixelRatio(devicePixelRatioF());
-    }
-    painter.drawPixmap(0, 0, m_scaled);
+    m_background.paint(painter, *this);
 }
 
 void CDlgHelp::resizeEvent(QResizeEvent* event)

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "app/OptionMessages.h"
+#include "app/StretchedPicture.h"
 #include "manual/CDlgManual.h"
 
 class CPreference;
@@ -57,8 +58,7 @@ private:
     void mouseRuleSecondHalf();
 
     CDlgManual m_dlgManual;
-    QPixmap m_background;
-    QPixmap m_scaled;
+    vek::StretchedPicture m_background;
 
     QCheckBox m_chkBackground;  // 1003
     QCheckBox m_chkAlarm;       // 1004

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPixmap>
+
+class QPainter;
+class QWidget;
+
+namespace vek {
+
+// A picture drawn stretched over a whole widget. The stretched copy is made once per picture and size,
+// not on every paint; shrinking drops lines rather than blending them (a plain, sharp copy).
+class StretchedPicture
+{
+public:
+    void setPicture(const QPixmap& picture);
+    const QPixmap& picture() const { return m_picture; }
+    // Fills the widget with the picture, or with its window colour while there is none.
+    void paint(QPainter& painter, const QWidget& widget);
+
+private:
+    QPixmap m_picture;
+    QPixmap m_stretched;
+};
+
+}  // namespace vek
