@@ -299,6 +299,9 @@ void Board::startSlotLocked(int index, std::int32_t seconds, BoardEffects& fx)
     fx.slotText(keyOf(index), slot.label + "\n");
     slot.due = clampToInt32(std::int64_t(m_daySecond) + seconds);
     slot.running = true;
+    // The countdown text an idle slot kept is a meaningless negative count; a state pass that comes
+    // before the next countdown pass would show it under the new mark.
+    slot.countdown = timeText(remainingLocked(index));
     fx.slotIcon(keyOf(index), res::kIconCounting);
     m_alarmPending = true;
 }
