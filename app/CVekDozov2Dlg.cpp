@@ -18,10 +18,19 @@ constexpr int kTemplateHeight = 205;
 constexpr int kTabWidth = 162;
 constexpr int kTabHeight = 204;
 constexpr int kPointSize = 9;
+constexpr int kTemplateCaptionHeight = 21;
 
 // While being dragged the outer window never gets smaller than this.
 constexpr int kMinDragWidth = 300;
 constexpr int kMinDragHeight = 395;
+
+int captionRowHeight(const QFont& font)
+{
+    QTabBar probe;
+    probe.setFont(font);
+    probe.addTab(QStringLiteral("시작하기전에..."));
+    return probe.sizeHint().height();
+}
 
 }  // namespace
 
@@ -36,9 +45,12 @@ CVekDozov2Dlg::CVekDozov2Dlg(vek::KeyListener* keyListener)
     setWindowTitle(QStringLiteral("Vek Dozov2 ver 1.4.1"));
     setFont(vek::dialogFont(kPointSize));
     const vek::DialogUnits units(font());
+    // The template reserves a 21-pixel row of tab captions above the pages; where this platform's
+    // captions are taller, the window grows by the difference so that the pages' bottom row stays whole.
+    const int extra = std::max(0, captionRowHeight(font()) - kTemplateCaptionHeight);
     // The frame has no sizing border: the window keeps its template's size.
-    setFixedSize(units.x(kTemplateWidth), units.y(kTemplateHeight));
-    m_tab.setGeometry(units.rect(0, 0, kTabWidth, kTabHeight));
+    setFixedSize(units.x(kTemplateWidth), units.y(kTemplateHeight) + extra);
+    m_tab.setGeometry(0, 0, units.x(kTabWidth), units.y(kTabHeight) + extra);
 }
 
 CVekDozov2Dlg::~CVekDozov2Dlg()

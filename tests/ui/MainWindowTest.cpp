@@ -254,7 +254,8 @@ TEST_F(MainWindowTest, ColourKeyCutsOutTheBoardBackgroundOnly)
     for (int y = 0; y < page.height(); y += 7)
         for (int x = 0; x < page.width(); x += 7) {
             const QPoint inWindow = w.hyulpoong().mapTo(&w, QPoint(x, y));
-            if (!w.rect().contains(inWindow) || controls.contains(QPoint(x, y)))
+            // The page shows only inside the tab control; below it lies the dialog's own background.
+            if (!w.tab().geometry().contains(inWindow) || controls.contains(QPoint(x, y)))
                 continue;
             EXPECT_FALSE(shape.contains(inWindow)) << x << "," << y;
             ++cutOut;
