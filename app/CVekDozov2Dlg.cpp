@@ -147,31 +147,13 @@ void CVekDozov2Dlg::OnSelchangeTab()
     m_dlgHyulpoong.SetBackgroundPicture(m_bTransparentBackground ? kBitmapColourKey : kBitmapHyulpoongMap);
     m_dlgHyulpoong.update();
 
-    switch (m_tab.GetCurSel()) {
-    case 0:
-        m_dlgHelp.show();
-        m_dlgHyulpoong.hide();
-        m_dlgBuyodo.hide();
-        m_pShownPage = &m_dlgHelp;
-        break;
-    case 1:
-        m_dlgHelp.hide();
-        m_dlgHyulpoong.show();
-        m_dlgBuyodo.hide();
-        m_pShownPage = &m_dlgHyulpoong;
-        break;
-    case 2:
-        m_dlgHelp.hide();
-        m_dlgHyulpoong.hide();
-        m_dlgBuyodo.show();
-        m_pShownPage = &m_dlgBuyodo;
-        break;
-    default:
-        m_dlgHelp.hide();
-        m_dlgHyulpoong.hide();
-        m_dlgBuyodo.hide();
-        break;
-    }
+    // Tab positions in order: settings page, 혈풍사막, 부유도. Any other selection shows no page.
+    QWidget* const pages[] = {&m_dlgHelp, &m_dlgHyulpoong, &m_dlgBuyodo};
+    const int selected = m_tab.GetCurSel();
+    for (int position = 0; position < 3; ++position)
+        pages[position]->setVisible(position == selected);
+    if (selected >= 0 && selected < 3)
+        m_pShownPage = pages[selected];
     refreshColourKeyShape();
 }
 

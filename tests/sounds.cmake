@@ -10,7 +10,7 @@ if(TARGET vekui)
     function(vek_sound_test name)
         add_executable(${name} ${ARGN})
         target_link_libraries(${name} PRIVATE vekui GTest::gtest)
-        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}." NO_PRETTY_VALUES
                              PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
     endfunction()
 

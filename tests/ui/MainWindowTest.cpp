@@ -356,18 +356,3 @@ TEST_F(MainWindowTest, KeyRecordsShorterThanTwelveBytesAreIgnored)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    vek::initResources();
-    vek::installUiFont();
-    // The settings page of every window loads the program's one settings record from here, once.
-    QTemporaryDir folder;
-    if (!folder.isValid() || !QDir::setCurrent(folder.path()))
-        return 2;
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    QDir::setCurrent(QDir::rootPath());
-    return result;
-}

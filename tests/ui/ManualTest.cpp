@@ -139,12 +139,3 @@ TEST(ManualTest, SettingsPageOpensItsManual)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    vek::initResources();
-    vek::installUiFont();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -478,12 +478,3 @@ TEST_F(SettingsPageTest, SaveWithoutChangesStoresWhatTheControlsShow)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    vek::initResources();
-    vek::installUiFont();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
