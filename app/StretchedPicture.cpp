@@ -20,7 +20,7 @@ void StretchedPicture::paint(QPainter& painter, const QWidget& widget)
     const qreal ratio = widget.devicePixelRatioF();
     const QSize pixels = widget.size() * ratio;
     if (m_stretched.size() != pixels) {
-        m_stretched = m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        m_stretched = m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         m_stretched.setDevicePixelRatio(ratio);
     }
     painter.drawPixmap(0, 0, m_stretched);

@@ -8,7 +8,9 @@ class QWidget;
 namespace vek {
 
 // A picture drawn stretched over a whole widget. The stretched copy is made once per picture and size,
-// not on every paint; shrinking drops lines rather than blending them (a plain, sharp copy).
+// not on every paint. It is filtered rather than made by dropping lines: the manual's text pictures
+// shrink by a few pixels, and dropped lines cut strokes out of their letters. A plain colour, such as
+// the see-through magenta, stays exactly that colour.
 class StretchedPicture
 {
 public:
