@@ -1,6 +1,7 @@
 #include "settings/AlarmSound.h"
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -119,7 +120,12 @@ TEST_F(PlayAlarmSoundTest, CallsFromManyThreadsWhileThePlayerIsSwapped)
             for (int i = 0; !stop.load(); ++i)
                 PlayAlarmSound((i + t) % 16 - 1);
         });
-    for (int round = 0; round < 200; ++round) {
+    // At least 200 swaps, and on until the callers (which a busy machine may start late) have reached
+    // a player; a few seconds at most.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int round = 0;
+         round < 200 || (first.calls.load() + second.calls.load() == 0 && std::chrono::steady_clock::now() < deadline);
+         ++round) {
         vek::installAlarmPlayer(&first);
         std::this_thread::yield();
         vek::installAlarmPlayer(&second);
