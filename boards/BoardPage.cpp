@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QResizeEvent>
+#include <map>
+#include <mutex>
 
 #include "app/DialogUnits.h"
 #include "app/Resources.h"
@@ -21,7 +23,9 @@ QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data()
 }  // namespace
 
 // The engine's display operations, handed to the UI thread. Every call is queued, also those made on
-// the UI thread, so the widgets see them in the order the board made them; none waits.
+// the UI thread, so the widgets see them in the order the board made them; none waits. A call that
+// would show what its control already shows is dropped before it is queued: the loops rewrite their
+// texts several times a second, and an unchanged one need not wake the UI thread.
 class BoardPage::Display final : public vek::BoardDisplay
 {
 public:
@@ -29,23 +33,28 @@ public:
 
     void setClockText(const std::string& text) override
     {
-        post([page = m_page, text = fromUtf8(text)] { page->showClock(text); });
+        if (changed(Target::Clock, 0, text))
+            post([page = m_page, text = fromUtf8(text)] { page->showClock(text); });
     }
     void setSlotText(int key, const std::string& text) override
     {
-        post([page = m_page, key, text = fromUtf8(text)] { page->showSlotText(key, text); });
+        if (changed(Target::SlotText, key, text))
+            post([page = m_page, key, text = fromUtf8(text)] { page->showSlotText(key, text); });
     }
     void setSlotIcon(int key, int iconId) override
     {
-        post([page = m_page, key, iconId] { page->showSlotIcon(key, iconId); });
+        if (changed(Target::SlotIcon, key, std::to_string(iconId)))
+            post([page = m_page, key, iconId] { page->showSlotIcon(key, iconId); });
     }
     void setSummaryText(const std::string& text) override
     {
-        post([page = m_page, text = fromUtf8(text)] { page->showSummary(text); });
+        if (changed(Target::Summary, 0, text))
+            post([page = m_page, text = fromUtf8(text)] { page->showSummary(text); });
     }
     void setCaptionText(const std::string& text) override
     {
-        post([page = m_page, text = fromUtf8(text)] { page->showCaption(text); });
+        if (changed(Target::Caption, 0, text))
+            post([page = m_page, text = fromUtf8(text)] { page->showCaption(text); });
     }
     void setMinusTenCheck(bool ticked) override
     {
@@ -53,6 +62,21 @@ public:
     }
 
 private:
+    enum class Target { Clock, SlotText, SlotIcon, Summary, Caption };
+
+    // True when the value differs from the one last queued for that control, which it then becomes.
+    bool changed(Target target, int key, const std::string& value)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto [last, first] = m_last.try_emplace({target, key}, value);
+        if (first)
+            return true;
+        if (last->second == value)
+            return false;
+        last->second = value;
+        return true;
+    }
+
     template <typename Call>
     void post(Call&& call)
     {
@@ -60,6 +84,8 @@ private:
     }
 
     BoardPage* m_page;
+    std::mutex m_mutex;
+    std::map<std::pair<Target, int>, std::string> m_last;
 };
 
 class BoardPage::Alarm final : public vek::AlarmSink
