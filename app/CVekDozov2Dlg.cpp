@@ -104,11 +104,11 @@ void CVekDozov2Dlg::LayoutTab(LayoutMode mode)
         const QRect tab = m_tab.geometry();
         m_tabMargins = QMargins(tab.left(), tab.top(), client.width() - (tab.x() + tab.width()),
                                 client.height() - (tab.y() + tab.height()));
-        return;
+    } else {
+        m_tab.setGeometry(m_tabMargins.left(), m_tabMargins.top(),
+                          client.width() - m_tabMargins.right() - m_tabMargins.left(),
+                          client.height() - m_tabMargins.bottom() - m_tabMargins.top());
     }
-    m_tab.setGeometry(m_tabMargins.left(), m_tabMargins.top(),
-                      client.width() - m_tabMargins.right() - m_tabMargins.left(),
-                      client.height() - m_tabMargins.bottom() - m_tabMargins.top());
     update();
 }
 
