@@ -488,8 +488,7 @@ BoardSnapshot Board::snapshot() const
     shot.alarmSwitch = m_alarmSwitch;
     shot.mouseOption = m_mouseOption;
     for (const auto& slot : m_slots)
-        shot.slots.push_back(
-            {slot.running, slot.due, slot.state, slot.correction, slot.pulse, slot.blink, slot.countdown});
+        shot.slots.push_back(slot);  // the record without its label
     return shot;
 }
 

@@ -146,16 +146,10 @@ public:
     static const std::array<const char*, kLoopCount> kLoopErrorTexts;
 
 protected:
-    struct Slot
+    // A slot's record is what a snapshot shows of it, and its label.
+    struct Slot : SlotSnapshot
     {
         std::string label;
-        bool running = false;
-        std::int32_t due = 0;
-        std::int32_t state = 0;
-        std::int32_t correction = 0;
-        std::int32_t pulse = 0;
-        std::int32_t blink = 0;
-        std::string countdown;
     };
 
     Board(Config config, BoardDisplay& display, TimeSource& time, AlarmSink& alarm, LoopErrorReporter& errors,
