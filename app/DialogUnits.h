@@ -17,9 +17,6 @@ public:
     int y(int units) const;
     QRect rect(int x, int y, int width, int height) const;
 
-    int baseX() const { return m_baseX; }
-    int baseY() const { return m_baseY; }
-
 private:
     int m_baseX;
     int m_baseY;

@@ -13,14 +13,14 @@ VornaxKeyListener::~VornaxKeyListener() { Remove(); }
 void VornaxKeyListener::Install(CVekDozov2Dlg* window)
 {
     m_window = window;
-    m_installed = VornaxInstall(static_cast<unsigned long>(window->internalWinId()), &VornaxKeyListener::deliver, this) != 0;
+    // Without a display the library says once that global keys are unavailable; clicks work all the same.
+    VornaxInstall(static_cast<unsigned long>(window->internalWinId()), &VornaxKeyListener::deliver, this);
 }
 
 void VornaxKeyListener::Remove()
 {
     // Always safe: the library joins its thread, after which no delivery is in flight.
     VornaxRemove();
-    m_installed = false;
 }
 
 void VornaxKeyListener::deliver(void* context, const void* data, unsigned size)

@@ -28,7 +28,6 @@ private:
     static void deliver(void* context, const void* data, unsigned size);
 
     CVekDozov2Dlg* m_window = nullptr;
-    bool m_installed = false;
 };
 
 }  // namespace vek
