@@ -157,9 +157,9 @@ TEST_F(AlarmAudio, RapidCallsFromSeveralThreadsLeaveNoStreamOpen)
         });
     for (std::thread& caller : callers)
         caller.join();
-    PlayAlarmSound(0); // "Anvil", 0.32 s, last
+    PlayAlarmSound(0); // "Anvil", 0.32 s, last: heard whole, within the tolerance of the other tests
     const SoundSpan heard = recordedSpan(1500ms);
-    EXPECT_GT(heard.length(), 0.3);
+    EXPECT_NEAR(heard.length(), waveSpan(159).length(), kTolerance);
     EXPECT_TRUE(streamsClosed());
 }
 
