@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMediaDevices>
 #include <QObject>
+#include <QTimer>
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -29,6 +30,8 @@ namespace {
 // buffers stall this Qt's PulseAudio output before it starts.)
 constexpr int kBufferMilliseconds = 100;
 constexpr int kTailMilliseconds = 150;
+// How long a closed sink is kept before it is deleted.
+constexpr int kSinkGraceMilliseconds = 2000;
 
 std::atomic<bool> g_failureReported{false};
 
@@ -140,9 +143,13 @@ private:
         if (flush)
             sink->reset(); // drop what is buffered so a cut-off is immediate
         sink->stop();
-        // We may be inside the sink's own signal: delete once it has returned.
-        sink->deleteLater();
-        source->deleteLater();
+        // Deleting this Qt's PulseAudio sink right after its stream closed races with the sound
+        // server's last callbacks and can crash the program; let them finish first. (We may also be
+        // inside the sink's own signal here.)
+        QTimer::singleShot(kSinkGraceMilliseconds, this, [sink, source] {
+            delete sink;
+            delete source;
+        });
     }
 
     std::map<int, PcmWave> m_waves;
