@@ -145,10 +145,15 @@ void BoardPage::Create(QWidget* parent)
     m_minusTen.setFocusPolicy(Qt::NoFocus);
     applyMinusTenLook(false);
 
-    m_caption.setGeometry(units.rect(78, 198, 114, 18));
-    m_caption.setAlignment(Qt::AlignCenter);
-    m_caption.setEnabled(false);
+    // Only the field-boss page's template has the hidden caption; the other page does without it.
     m_caption.hide();
+    if (page.hasHiddenCaption) {
+        m_caption.setGeometry(units.rect(78, 198, 114, 18));
+        m_caption.setAlignment(Qt::AlignCenter);
+        m_caption.setEnabled(false);
+    } else {
+        m_caption.setParent(nullptr);
+    }
 
     m_slots.assign(page.slotPlaces.size() + 1, nullptr);
     for (const SlotPlace& place : page.slotPlaces) {
