@@ -4,6 +4,8 @@ target_sources(Vornax PRIVATE
     app/vornax/VornaxKeyMap.cpp
 )
 target_include_directories(Vornax PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(Vornax PRIVATE X11::X11 X11::Xi Threads::Threads)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VORNAX_XCB REQUIRED IMPORTED_TARGET xcb xcb-xinput)
+target_link_libraries(Vornax PRIVATE PkgConfig::VORNAX_XCB Threads::Threads)
 set_target_properties(Vornax PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
                                         AUTOMOC OFF)

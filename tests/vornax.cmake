@@ -11,3 +11,8 @@ add_test(NAME vornax.listener
 set_tests_properties(vornax.listener PROPERTIES
     TIMEOUT 120
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+
+# Holds a keyboard grab for the tests that check keys are heard through one.
+add_executable(vek-grab-keyboard vornax/GrabKeyboard.c)
+target_link_libraries(vek-grab-keyboard PRIVATE X11::X11)
+target_compile_definitions(vornax_listener_test PRIVATE VEK_GRAB_KEYBOARD="$<TARGET_FILE:vek-grab-keyboard>")

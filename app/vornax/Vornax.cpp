@@ -2,13 +2,11 @@
 
 #include "app/vornax/VornaxKeyMap.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -16,21 +14,39 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
-// Only the two entry points leave the library.
+// Only the entry points leave the library.
 #define VORNAX_EXPORT __attribute__((visibility("default")))
 
 namespace {
 
+// The listener talks to the X server through xcb rather than Xlib: a broken connection is an error
+// state that xcb reports, where Xlib's I/O error handling ends the whole process from whichever
+// thread met the error first.
+using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+Reply<T> reply(T* raw)
+{
+    return Reply<T>(raw, &std::free);
+}
+
+std::atomic<int> g_state{VORNAX_NOT_INSTALLED};
+
 class Listener
 {
 public:
-    Listener(Display* display, int xiOpcode, int xkbEventBase, int wakeRead, int wakeWrite,
-             VornaxDeliverFn deliver, void* context)
-        : m_display(display), m_xiOpcode(xiOpcode), m_xkbEventBase(xkbEventBase), m_wakeRead(wakeRead),
-          m_wakeWrite(wakeWrite), m_deliver(deliver), m_context(context)
+    Listener(Connection connection, std::uint8_t xiOpcode, int wakeRead, int wakeWrite, VornaxDeliverFn deliver,
+             void* context)
+        : m_connection(std::move(connection)), m_xiOpcode(xiOpcode), m_wakeRead(wakeRead), m_wakeWrite(wakeWrite),
+          m_deliver(deliver), m_context(context)
     {
-        XSetIOErrorExitHandler(m_display, &Listener::connectionLost, this);
         refreshKeyMap();
     }
 
@@ -54,166 +70,168 @@ public:
         }
         ::close(m_wakeRead);
         ::close(m_wakeWrite);
-        // A connection the server has dropped is not touched again.
-        if (!m_lost)
-            XCloseDisplay(m_display);
     }
 
 private:
-    static void connectionLost(Display*, void* self)
-    {
-        // Instead of ending the process, as Xlib would, the listener just stops.
-        static_cast<Listener*>(self)->m_lost = true;
-    }
+    xcb_connection_t* connection() const { return m_connection.get(); }
 
     void refreshKeyMap()
     {
-        int minKeycode = 0;
-        int maxKeycode = 0;
-        XDisplayKeycodes(m_display, &minKeycode, &maxKeycode);
-        int perKeycode = 0;
-        KeySym* keysyms =
-            XGetKeyboardMapping(m_display, KeyCode(minKeycode), maxKeycode - minKeycode + 1, &perKeycode);
-        m_keyMap.rebuild(minKeycode, maxKeycode, keysyms, perKeycode);
-        if (keysyms != nullptr)
-            XFree(keysyms);
+        const xcb_setup_t* setup = xcb_get_setup(connection());
+        const int minKeycode = setup->min_keycode;
+        const int maxKeycode = setup->max_keycode;
+        const auto mapping = reply(xcb_get_keyboard_mapping_reply(
+            connection(),
+            xcb_get_keyboard_mapping(connection(), xcb_keycode_t(minKeycode), std::uint8_t(maxKeycode - minKeycode + 1)),
+            nullptr));
+        if (!mapping) {
+            m_keyMap.rebuild(minKeycode, maxKeycode, nullptr, 0);
+            return;
+        }
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+        const int count = xcb_get_keyboard_mapping_keysyms_length(mapping.get());
+        const int perKeycode = mapping->keysyms_per_keycode;
+        std::vector<unsigned long> wide(keysyms, keysyms + count);
+        // A short reply describes fewer keycodes than asked for; the map takes only what is there.
+        const int described = perKeycode > 0 ? count / perKeycode : 0;
+        m_keyMap.rebuild(minKeycode, minKeycode + described - 1, wide.data(), perKeycode);
     }
 
     void run()
     {
-        std::array<pollfd, 2> fds{{{ConnectionNumber(m_display), POLLIN, 0}, {m_wakeRead, POLLIN, 0}}};
+        std::array<pollfd, 2> fds{{{xcb_get_file_descriptor(connection()), POLLIN, 0}, {m_wakeRead, POLLIN, 0}}};
         for (;;) {
-            while (!m_lost && XPending(m_display) > 0) {
-                XEvent event;
-                XNextEvent(m_display, &event);
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection())) {
                 handle(event);
+                std::free(event);
             }
-            if (m_lost)
+            if (xcb_connection_has_error(connection()) != 0) {
+                // The server went away: the listener just stops, the process decides what follows.
+                g_state = VORNAX_CONNECTION_LOST;
                 return;
+            }
             if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
                 return;
             if (fds[1].revents != 0)
                 return;
-            if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0)
-                return;
         }
     }
 
-    void handle(XEvent& event)
+    void handle(const xcb_generic_event_t* event)
     {
+        const std::uint8_t type = event->response_type & 0x7F;
         // A new layout or keyboard moves keys: look up the physical keys again.
-        if (event.type == MappingNotify) {
-            XRefreshKeyboardMapping(&event.xmapping);
-            if (event.xmapping.request == MappingKeyboard)
+        if (type == XCB_MAPPING_NOTIFY) {
+            if (reinterpret_cast<const xcb_mapping_notify_event_t*>(event)->request == XCB_MAPPING_KEYBOARD)
                 refreshKeyMap();
             return;
         }
-        if (m_xkbEventBase >= 0 && event.type == m_xkbEventBase + XkbEventCode) {
-            const auto& xkb = reinterpret_cast<const XkbAnyEvent&>(event);
-            if (xkb.xkb_type == XkbMapNotify || xkb.xkb_type == XkbNewKeyboardNotify)
-                refreshKeyMap();
+        if (type != XCB_GE_GENERIC)
             return;
-        }
-        if (event.type != GenericEvent || event.xcookie.extension != m_xiOpcode)
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if (generic->extension != m_xiOpcode)
             return;
-        if (!XGetEventData(m_display, &event.xcookie))
-            return;
-        switch (event.xcookie.evtype) {
-        case XI_RawKeyPress:
-        case XI_RawKeyRelease: {
-            const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-            key(raw->detail, event.xcookie.evtype == XI_RawKeyRelease, (raw->flags & XIKeyRepeat) != 0);
+        switch (generic->event_type) {
+        case XCB_INPUT_RAW_KEY_PRESS:
+        case XCB_INPUT_RAW_KEY_RELEASE: {
+            const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
+            key(raw->detail, raw->time, generic->event_type == XCB_INPUT_RAW_KEY_RELEASE,
+                (raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0);
             break;
         }
-        case XI_DeviceChanged:
-            // Another keyboard took over the master device, perhaps with another layout.
+        case XCB_INPUT_DEVICE_CHANGED:
+            // Another keyboard took over the master device, perhaps with another layout; whatever was
+            // down on the old one will never be released there.
+            m_downKeys.reset();
             refreshKeyMap();
             break;
         }
-        XFreeEventData(m_display, &event.xcookie);
     }
 
     // Only the keycode is looked at, and only a bound key goes further: every other key is dropped
     // here, unseen, and nothing of it is kept.
-    void key(int keycode, bool release, bool repeat)
+    void key(std::uint32_t keycode, std::uint32_t timeMs, bool release, bool repeat)
     {
-        const std::uint32_t virtualKey = m_keyMap.virtualKey(keycode);
+        const std::uint32_t virtualKey = m_keyMap.virtualKey(int(keycode));
         if (virtualKey == 0)
             return;
         // A held key counts as one press: its auto-repeat would otherwise read as a quick second
         // press and clear the slot the first one started.
-        bool& down = m_down[virtualKey & 0xFF];
-        if (!release && (repeat || down))
+        if (release)
+            m_downKeys.release(virtualKey);
+        else if (!m_downKeys.press(virtualKey, timeMs, repeat))
             return;
-        down = !release;
         unsigned char record[vornax::kRecordSize];
         vornax::encodeRecord(virtualKey, release, record);
         m_deliver(m_context, record, sizeof record);
     }
 
-    Display* const m_display;
-    const int m_xiOpcode;
-    const int m_xkbEventBase; // -1 without the keyboard extension
+    const Connection m_connection;
+    const std::uint8_t m_xiOpcode;
     const int m_wakeRead;
     const int m_wakeWrite;
     const VornaxDeliverFn m_deliver;
     void* const m_context;
     vornax::KeyMap m_keyMap;
-    std::array<bool, 256> m_down{};
-    std::atomic<bool> m_lost{false};
+    vornax::KeyDownTracker m_downKeys;
     std::thread m_thread;
 };
 
 std::mutex g_mutex;
 std::unique_ptr<Listener> g_listener;
 
-void sayUnavailable(const char* reason)
+int fail(int state, const char* reason)
 {
+    g_state = state;
     static std::once_flag said;
     std::call_once(said,
                    [reason] { std::fprintf(stderr, "Vornax: %s; global keys are unavailable.\n", reason); });
+    return 0;
 }
 
-// Opens a connection of the listener's own and asks for the raw keys of every keyboard on it, and
-// for word of changes to the keyboard mapping.
-Display* openDisplay(int& xiOpcode, int& xkbEventBase)
+// Opens a connection of the listener's own and asks for the raw keys of every keyboard on it. Raw
+// events reach a client that asked for XInput 2.1 or later at all times, also while another program
+// (a fullscreen game, a virtual machine, an open list popup) holds a keyboard grab; under 2.0 the
+// server withholds them during any grab, so 2.0 is not enough.
+Connection openConnection(std::uint8_t& xiOpcode, int& state, const char*& reason)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        sayUnavailable("no X display");
-        return nullptr;
+    Connection connection(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()) != 0) {
+        state = VORNAX_NO_DISPLAY;
+        reason = "no X display";
+        return Connection(nullptr, &xcb_disconnect);
     }
-    int event = 0;
-    int error = 0;
-    int major = 2;
-    int minor = 0;
-    if (!XQueryExtension(display, "XInputExtension", &xiOpcode, &event, &error) ||
-        XIQueryVersion(display, &major, &minor) != Success) {
-        XCloseDisplay(display);
-        sayUnavailable("the X server has no XInput 2");
-        return nullptr;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection.get(), &xcb_input_id);
+    if (extension == nullptr || !extension->present) {
+        state = VORNAX_NO_XINPUT;
+        reason = "the X server has no XInput 2.1";
+        return Connection(nullptr, &xcb_disconnect);
     }
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawKeyPress);
-    XISetMask(bits, XI_RawKeyRelease);
-    XISetMask(bits, XI_DeviceChanged);
-    XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
-    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    xiOpcode = extension->major_opcode;
+    const auto version = reply(xcb_input_xi_query_version_reply(
+        connection.get(), xcb_input_xi_query_version(connection.get(), 2, 2), nullptr));
+    if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1)) {
+        state = VORNAX_NO_XINPUT;
+        reason = "the X server has no XInput 2.1";
+        return Connection(nullptr, &xcb_disconnect);
+    }
 
-    // With the keyboard extension in use the server reports mapping changes as its own events only.
-    int xkbOpcode = 0;
-    int xkbError = 0;
-    int xkbMajor = XkbMajorVersion;
-    int xkbMinor = XkbMinorVersion;
-    xkbEventBase = -1;
-    if (XkbQueryExtension(display, &xkbOpcode, &xkbEventBase, &xkbError, &xkbMajor, &xkbMinor)) {
-        const unsigned long changes = XkbMapNotifyMask | XkbNewKeyboardNotifyMask;
-        XkbSelectEvents(display, XkbUseCoreKbd, changes, changes);
-    } else {
-        xkbEventBase = -1;
+    struct
+    {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+           XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+               XCB_INPUT_XI_EVENT_MASK_DEVICE_CHANGED};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
+    const auto error = reply(
+        xcb_request_check(connection.get(), xcb_input_xi_select_events_checked(connection.get(), root, 1, &mask.head)));
+    if (error) {
+        state = VORNAX_NO_XINPUT;
+        reason = "the X server refused the raw key events";
+        return Connection(nullptr, &xcb_disconnect);
     }
-    XFlush(display);
-    return display;
+    return connection;
 }
 
 } // namespace
@@ -223,26 +241,23 @@ extern "C" VORNAX_EXPORT int VornaxInstall(unsigned long, VornaxDeliverFn delive
 {
     std::lock_guard lock(g_mutex);
     g_listener.reset();
+    g_state = VORNAX_NOT_INSTALLED;
     if (deliver == nullptr)
         return 0;
-    int xiOpcode = 0;
-    int xkbEventBase = -1;
-    Display* display = openDisplay(xiOpcode, xkbEventBase);
-    if (display == nullptr)
-        return 0;
+    std::uint8_t xiOpcode = 0;
+    int state = VORNAX_LISTENING;
+    const char* reason = nullptr;
+    Connection connection = openConnection(xiOpcode, state, reason);
+    if (!connection)
+        return fail(state, reason);
     int wake[2];
-    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        XCloseDisplay(display);
-        sayUnavailable("no pipe for the listener");
-        return 0;
-    }
-    auto listener =
-        std::make_unique<Listener>(display, xiOpcode, xkbEventBase, wake[0], wake[1], deliver, context);
-    if (!listener->start()) {
-        sayUnavailable("no thread for the listener");
-        return 0;
-    }
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        return fail(VORNAX_NO_RESOURCES, "no pipe for the listener");
+    auto listener = std::make_unique<Listener>(std::move(connection), xiOpcode, wake[0], wake[1], deliver, context);
+    if (!listener->start())
+        return fail(VORNAX_NO_RESOURCES, "no thread for the listener");
     g_listener = std::move(listener);
+    g_state = VORNAX_LISTENING;
     return 1;
 }
 
@@ -250,4 +265,10 @@ extern "C" VORNAX_EXPORT void VornaxRemove(void)
 {
     std::lock_guard lock(g_mutex);
     g_listener.reset();
+    g_state = VORNAX_NOT_INSTALLED;
+}
+
+extern "C" VORNAX_EXPORT int VornaxState(void)
+{
+    return g_state;
 }

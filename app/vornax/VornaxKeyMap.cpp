@@ -1,6 +1,7 @@
 #include "app/vornax/VornaxKeyMap.h"
 
 #include <X11/keysym.h>
+#include <algorithm>
 
 namespace vornax {
 
@@ -46,7 +47,8 @@ void KeyMap::rebuild(int minKeycode, int maxKeycode, const unsigned long* keysym
             continue;
         const unsigned long* syms =
             keysyms + std::size_t(keycode - minKeycode) * std::size_t(keysymsPerKeycode);
-        for (int level = 0; level < keysymsPerKeycode && m_virtualKeys[std::size_t(keycode)] == 0; ++level)
+        const int levels = std::min(keysymsPerKeycode, 2);
+        for (int level = 0; level < levels && m_virtualKeys[std::size_t(keycode)] == 0; ++level)
             m_virtualKeys[std::size_t(keycode)] = boundVirtualKey(syms[level]);
     }
 }
@@ -63,6 +65,27 @@ const KeyBinding* KeyMap::binding(std::uint32_t virtualKey)
             return &b;
     }
     return nullptr;
+}
+
+bool KeyDownTracker::press(std::uint32_t virtualKey, std::uint32_t timeMs, bool repeat)
+{
+    Down& key = m_keys[virtualKey & 0xFF];
+    // Unsigned difference: right across the wrap of the server's clock.
+    const bool stale = key.down && timeMs - key.lastHeardMs >= kStaleMilliseconds;
+    const bool fresh = !repeat && (!key.down || stale);
+    key.down = true;
+    key.lastHeardMs = timeMs;
+    return fresh;
+}
+
+void KeyDownTracker::release(std::uint32_t virtualKey)
+{
+    m_keys[virtualKey & 0xFF].down = false;
+}
+
+void KeyDownTracker::reset()
+{
+    m_keys.fill(Down{});
 }
 
 void encodeRecord(std::uint32_t virtualKey, bool release, unsigned char (&out)[kRecordSize])

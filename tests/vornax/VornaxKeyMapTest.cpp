@@ -3,6 +3,8 @@
 #include "app/HookKeyRecord.h"
 
 #include <X11/keysym.h>
+#include <algorithm>
+#include <string>
 #include <gtest/gtest.h>
 #include <map>
 #include <vector>
@@ -90,6 +92,82 @@ TEST(VornaxKeyMap, RebuildingFollowsAMovedKeyAndForgetsTheOldPlace)
 
     map.rebuild(Keyboard::kMin, Keyboard::kMax, nullptr, 0);
     EXPECT_EQ(map.virtualKey(200), 0u);
+}
+
+// One keycode's keysyms as the core mapping lists them: group 1 levels 1 and 2, group 2 levels 1
+// and 2, then group 1 levels 3 and 4.
+struct KeysymRow
+{
+    const char* name;
+    std::array<unsigned long, 6> keysyms;
+    std::uint32_t expected;
+};
+
+class VornaxKeysymRows : public ::testing::TestWithParam<KeysymRow>
+{
+};
+
+TEST_P(VornaxKeysymRows, OnlyTheFirstGroupsFirstTwoLevelsMakeABoardKey)
+{
+    constexpr int kKeycode = 38;
+    std::vector<unsigned long> keysyms(6 * 3, kNoSymbol);
+    std::copy(GetParam().keysyms.begin(), GetParam().keysyms.end(), keysyms.begin() + 6);
+    KeyMap map;
+    map.rebuild(kKeycode - 1, kKeycode + 1, keysyms.data(), 6);
+    EXPECT_EQ(map.virtualKey(kKeycode), GetParam().expected);
+    EXPECT_EQ(map.virtualKey(kKeycode - 1), 0u);
+    EXPECT_EQ(map.virtualKey(kKeycode + 1), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, VornaxKeysymRows,
+    ::testing::Values(
+        KeysymRow{"PlainKeypad", {XK_KP_1}, 0x61},
+        KeysymRow{"NumLockOffName", {XK_KP_End, XK_KP_1}, 0x61},
+        KeysymRow{"NumLockOffNameAlone", {XK_KP_Prior}, 0x69},
+        KeysymRow{"KeypadMinus", {XK_KP_Subtract, XK_KP_Subtract}, 0x6D},
+        KeysymRow{"LetterWithKeypadOnLevel3", {XK_j, XK_J, kNoSymbol, kNoSymbol, XK_KP_1, XK_KP_End}, 0},
+        KeysymRow{"LetterWithKeypadInGroup2", {XK_u, XK_U, XK_KP_4, XK_KP_Left}, 0},
+        KeysymRow{"LetterWithDeleteOnLevel4", {XK_k, XK_K, kNoSymbol, kNoSymbol, XK_Up, XK_Delete}, 0},
+        KeysymRow{"Delete", {XK_Delete}, 0x2E},
+        KeysymRow{"KeypadDeleteAndDecimal", {XK_KP_Delete, XK_KP_Decimal}, 0},
+        KeysymRow{"Letter", {XK_a, XK_A}, 0}),
+    [](const ::testing::TestParamInfo<KeysymRow>& info) { return std::string(info.param.name); });
+
+// A press of a key already down is an auto-repeat, unless nothing was heard of the key for so long
+// that its release must have been lost.
+TEST(VornaxKeyDownTracker, AHeldKeyIsOnePressAndALostReleaseHealsItself)
+{
+    using vornax::KeyDownTracker;
+    constexpr std::uint32_t kKey = 0x63;
+    KeyDownTracker keys;
+    EXPECT_TRUE(keys.press(kKey, 1000, false));
+    // Auto-repeat, flagged or not, every 33 ms after 660 ms.
+    EXPECT_FALSE(keys.press(kKey, 1660, true));
+    for (std::uint32_t t = 1693; t < 4000; t += 33)
+        EXPECT_FALSE(keys.press(kKey, t, false)) << t;
+    keys.release(kKey);
+    EXPECT_TRUE(keys.press(kKey, 4100, false)) << "a press after a release";
+
+    // The release of that press never arrives. A press soon after is still a repeat; one after the
+    // bound is a new press.
+    EXPECT_FALSE(keys.press(kKey, 4100 + KeyDownTracker::kStaleMilliseconds - 1, false));
+    EXPECT_TRUE(keys.press(kKey, 4100 + 2 * KeyDownTracker::kStaleMilliseconds, false));
+    // A flagged repeat never counts as a press, however late.
+    EXPECT_FALSE(keys.press(kKey, 100000, true));
+
+    // Across the wrap of the server's millisecond clock.
+    KeyDownTracker wrapping;
+    EXPECT_TRUE(wrapping.press(kKey, 0xFFFFFF00u, false));
+    EXPECT_FALSE(wrapping.press(kKey, 0x00000010u, false));
+    EXPECT_TRUE(wrapping.press(kKey, 0x00000010u + KeyDownTracker::kStaleMilliseconds, false));
+
+    // Another keyboard takes over: every key is up again, other keys were never affected.
+    KeyDownTracker swapped;
+    EXPECT_TRUE(swapped.press(kKey, 50, false));
+    EXPECT_TRUE(swapped.press(0x64, 60, false));
+    swapped.reset();
+    EXPECT_TRUE(swapped.press(kKey, 70, false));
 }
 
 struct RecordCase

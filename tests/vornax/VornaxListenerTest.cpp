@@ -2,8 +2,10 @@
 // xdotool into another program's window, as they are when the game has the focus.
 #include "app/HookKeyRecord.h"
 #include "app/vornax/Vornax.h"
+#include "app/vornax/VornaxKeyMap.h"
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -216,6 +218,44 @@ TEST_F(VornaxListener, AKeyMovedToAnotherKeycodeIsFollowed)
     EXPECT_EQ(collector.keys(), pressed({0x67}));
 }
 
+// A program that holds an active keyboard grab, as a fullscreen game, a virtual machine or an open
+// list popup does: every key typed goes to it, and the listener still hears the boards' keys.
+TEST_F(VornaxListener, KeysAreHeardWhileAnotherProgramHoldsAKeyboardGrab)
+{
+    Collector collector;
+    ASSERT_EQ(VornaxInstall(0, &Collector::deliver, &collector), 1);
+    EXPECT_EQ(VornaxState(), VORNAX_LISTENING);
+
+    FILE* grabber = ::popen("exec " VEK_GRAB_KEYBOARD, "r");
+    ASSERT_NE(grabber, nullptr);
+    char line[32] = {};
+    const bool grabbed = std::fgets(line, sizeof line, grabber) != nullptr && std::string(line) == "grabbed\n";
+    if (grabbed)
+        sh("xdotool key --delay 20 KP_3 a KP_Subtract");
+    const bool arrived = grabbed && collector.waitForLast({0x6D, true});
+    std::system("pkill -f vek-grab-keyboard");
+    ::pclose(grabber);
+    ASSERT_TRUE(grabbed) << "the helper could not grab the keyboard";
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(collector.keys(), pressed({0x63, 0x6D}));
+}
+
+// A release the listener never hears must not swallow the key's next real press.
+TEST_F(VornaxListener, APressAfterALostReleaseIsNotSwallowed)
+{
+    Collector collector;
+    ASSERT_EQ(VornaxInstall(0, &Collector::deliver, &collector), 1);
+    sh("xdotool keydown KP_3");
+    ASSERT_TRUE(collector.waitForLast({0x63, false}));
+    // No release comes; long after, the key goes down again: a new press.
+    std::this_thread::sleep_for(std::chrono::milliseconds(vornax::KeyDownTracker::kStaleMilliseconds + 300));
+    sh("xdotool keydown KP_3");
+    std::this_thread::sleep_for(200ms);
+    sh("xdotool keyup KP_3");
+    ASSERT_TRUE(collector.waitForLast({0x63, true}));
+    EXPECT_EQ(collector.keys(), (std::vector<Key>{{0x63, false}, {0x63, false}, {0x63, true}}));
+}
+
 TEST(VornaxWithoutDisplay, InstallFailsAndSaysSoOnce)
 {
     const char* display = std::getenv("DISPLAY");
@@ -225,6 +265,7 @@ TEST(VornaxWithoutDisplay, InstallFailsAndSaysSoOnce)
     ::testing::internal::CaptureStderr();
     const int first = VornaxInstall(0, &Collector::deliver, &collector);
     const int second = VornaxInstall(0, &Collector::deliver, &collector);
+    const int state = VornaxState();
     const std::string said = ::testing::internal::GetCapturedStderr();
     VornaxRemove();
     if (display)
@@ -232,6 +273,7 @@ TEST(VornaxWithoutDisplay, InstallFailsAndSaysSoOnce)
 
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 0);
+    EXPECT_EQ(state, VORNAX_NO_DISPLAY);
     EXPECT_EQ(said, "Vornax: no X display; global keys are unavailable.\n");
 }
 
