@@ -7,8 +7,10 @@ packages=(
     # build
     build-essential cmake ninja-build pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins
-    libx11-dev libxi-dev libxext-dev libsimpleini-dev
+    libx11-dev libxi-dev libxext-dev libxcb1-dev libxcb-xinput-dev libsimpleini-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    # alarm sound output straight to the PulseAudio server
+    libpulse-dev
     # runtime: Korean font, audio back end for Qt Multimedia
     fonts-nanum fonts-dejavu-core libqt6multimedia6 gstreamer1.0-plugins-base pulseaudio-utils
     # desktop tests: X server, window manager, accessibility bus, sound server
