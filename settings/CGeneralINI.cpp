@@ -20,41 +20,77 @@
 
 namespace {
 
-enum class ReadResult
-{
-    Ok,
-    Missing,
-    Failed
-};
+using Status = CGeneralINI::Status;
 
-ReadResult readWholeFile(const std::string& path, std::string& out)
+// The status of a name that stat() or open() could not follow.
+Status statusOfError(const std::string& path, int error)
 {
-    out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return ReadResult::Failed;
+    switch (error) {
+    case ENOENT:
+        // The name itself is there when it is a link to a file that is gone.
+        return ::lstat(path.c_str(), &st) == 0 ? Status::DanglingLink : Status::Missing;
+    case ELOOP: // links in a circle
+    case ENXIO: // a socket
+        return Status::NotRegularFile;
+    default:
+        return Status::Unreadable;
     }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+}
+
+// Reads the whole file if it is a regular file of at most kMaxFileSize bytes.
+Status readWholeFile(const std::string& path, std::string& out)
+{
+    out.clear();
+    // The type and size are looked at before the file is opened: opening a FIFO waits for a writer,
+    // and opening a device can do things of its own.
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return statusOfError(path, errno);
+    if (!S_ISREG(st.st_mode))
+        return Status::NotRegularFile;
+    if (st.st_size < 0 || std::uint64_t(st.st_size) > CGeneralINI::kMaxFileSize)
+        return Status::TooLarge;
+
+    // The name may have been given to something else meanwhile: open without waiting and look again
+    // at what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return statusOfError(path, errno);
+    Status status = Status::Ok;
+    if (::fstat(fd, &st) != 0)
+        status = Status::Unreadable;
+    else if (!S_ISREG(st.st_mode))
+        status = Status::NotRegularFile;
+    else if (st.st_size < 0 || std::uint64_t(st.st_size) > CGeneralINI::kMaxFileSize)
+        status = Status::TooLarge;
+    else
+        out.reserve(std::size_t(st.st_size));
+
+    // Reads one byte past the limit at most, so a file that grows while it is read is caught too.
+    char buffer[16384];
+    while (status == Status::Ok) {
+        const std::size_t room = CGeneralINI::kMaxFileSize + 1 - out.size();
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, room));
         if (n == 0)
             break;
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return ReadResult::Failed;
+            if (errno != EINTR)
+                status = Status::Unreadable;
+            continue;
         }
         out.append(buffer, static_cast<std::size_t>(n));
+        if (out.size() > CGeneralINI::kMaxFileSize)
+            status = Status::TooLarge;
     }
     ::close(fd);
-    return ReadResult::Ok;
+    if (status != Status::Ok)
+        out.clear();
+    return status;
 }
 
 bool writeAll(int fd, std::string_view data)
@@ -72,6 +108,7 @@ bool writeAll(int fd, std::string_view data)
 }
 
 // A symbolic link to the settings file stays a link: the file it points at is the one replaced.
+// Empty when the path is a link that leads nowhere.
 std::string resolveTarget(const std::string& path)
 {
     struct stat st
@@ -81,7 +118,7 @@ std::string resolveTarget(const std::string& path)
         return path;
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr)
-        return path;
+        return {};
     std::string target(resolved);
     std::free(resolved);
     return target;
@@ -94,10 +131,15 @@ bool replaceFile(const std::string& path, std::string_view data)
     static std::atomic<unsigned> sequence{0};
 
     const std::string target = resolveTarget(path);
+    if (target.empty())
+        return false;
     struct stat old
     {
     };
-    const bool hadFile = ::stat(target.c_str(), &old) == 0;
+    const bool hadFile = ::lstat(target.c_str(), &old) == 0;
+    // Only a regular file is replaced; whatever else took the name since it was read stays.
+    if (hadFile && !S_ISREG(old.st_mode))
+        return false;
 
     std::string temp;
     int fd = -1;
@@ -191,25 +233,44 @@ std::int32_t parseProfileInt(const char* text, std::int32_t defaultValue)
 
 } // namespace
 
+struct CGeneralINI::Loaded
+{
+    Ini ini;
+};
+
 CGeneralINI::CGeneralINI(std::string path) : m_path(std::move(path)) {}
 
 CGeneralINI::~CGeneralINI() = default;
 
 void CGeneralINI::WriteInt(const std::string& section, const std::string& key, std::int32_t value)
 {
-    std::string old;
-    // A file that is there but cannot be read is not replaced by one that would lack its content.
-    if (readWholeFile(m_path, old) == ReadResult::Failed)
-        return;
+    const Entry entry{section, key, value};
+    WriteInts({&entry, 1});
+}
 
-    auto [entries, trailingComments] = splitTrailingComments(old);
+void CGeneralINI::WriteInts(std::span<const Entry> entries)
+{
+    m_loaded.reset();
+    std::string old;
+    // Only a readable regular file, or nothing, is replaced: a file that is there but cannot be read
+    // would lose its content, and anything else is not ours to replace.
+    m_status = readWholeFile(m_path, old);
+    if (m_status == Status::Missing)
+        m_status = Status::Ok;
+    if (m_status != Status::Ok)
+        return;
+    m_status = Status::WriteFailed;
+
+    auto [kept, trailingComments] = splitTrailingComments(old);
     Ini ini;
-    if (ini.LoadData(entries.data(), entries.size()) < 0)
+    if (ini.LoadData(kept.data(), kept.size()) < 0)
         return;
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    if (ini.SetValue(section.c_str(), key.c_str(), text, nullptr, /*forceReplace*/ true) < 0)
-        return;
+    for (const Entry& entry : entries) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", entry.value);
+        if (ini.SetValue(entry.section.c_str(), entry.key.c_str(), text, nullptr, /*forceReplace*/ true) < 0)
+            return;
+    }
 
     std::string saved;
     if (ini.Save(saved) < 0)
@@ -229,18 +290,27 @@ void CGeneralINI::WriteInt(const std::string& section, const std::string& key, s
     for (std::string_view comment : trailingComments)
         content.append(comment).push_back('\n');
 
-    replaceFile(m_path, content);
+    // A file that would not be read back is not written.
+    if (content.size() > kMaxFileSize) {
+        m_status = Status::TooLarge;
+        return;
+    }
+    if (replaceFile(m_path, content))
+        m_status = Status::Ok;
 }
 
 std::int32_t CGeneralINI::ReadInt(const std::string& section, const std::string& key,
                                   std::int32_t defaultValue) const
 {
-    std::string data;
-    if (readWholeFile(m_path, data) != ReadResult::Ok)
-        return defaultValue;
-    Ini ini;
-    if (ini.LoadData(data) < 0)
-        return defaultValue;
-    const char* value = ini.GetValue(section.c_str(), key.c_str(), nullptr);
+    if (!m_loaded) {
+        m_loaded = std::make_unique<Loaded>();
+        std::string data;
+        m_status = readWholeFile(m_path, data);
+        if (m_status == Status::Ok && m_loaded->ini.LoadData(data) < 0)
+            m_status = Status::Unreadable;
+        if (m_status != Status::Ok)
+            m_loaded->ini.Reset();
+    }
+    const char* value = m_loaded->ini.GetValue(section.c_str(), key.c_str(), nullptr);
     return value == nullptr ? defaultValue : parseProfileInt(value, defaultValue);
 }

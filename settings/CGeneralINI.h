@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 
 // A small reader and writer of one INI file, one integer at a time.
@@ -10,20 +13,55 @@
 // section to the end of the file; unknown sections, keys and comments stay. Lines are written as
 // "Key=Value" with no blanks and LF line ends.
 //
+// Only a regular file of at most kMaxFileSize bytes is read; a symbolic link to one counts as one.
+// Anything else at the path (a FIFO, a device, a socket, a folder, a link to nothing) or a larger
+// file is never opened for reading beyond a look at its type and size, so it cannot block or stall
+// the caller: reads give their defaults and writes leave the path alone. status() tells why.
+//
 // The file is never rewritten in place: a write goes to a temporary file beside it, which is then
 // renamed over the old one, so a failed write (read-only folder, full disk) leaves the old file as
-// it was. A write that fails is dropped silently; the caller does not look at the outcome.
+// it was. A write that fails is dropped; the caller may look at status() or not.
+//
+// An object reads its file once, at the first ReadInt, and answers later reads from what it read;
+// a write drops that, so the next read sees the file as written. Objects are meant to live for one
+// load or one save.
 class CGeneralINI
 {
 public:
+    // Settings files are a few hundred bytes; anything past this is not one.
+    static constexpr std::size_t kMaxFileSize = std::size_t(1) << 20;
+
+    // What the last read or write found.
+    enum class Status
+    {
+        Ok,             // read, or written
+        Missing,        // nothing at the path: reads give their defaults, a write creates the file
+        NotRegularFile, // a FIFO, a device, a socket, a folder, or links in a circle
+        DanglingLink,   // a symbolic link whose file is not there
+        TooLarge,       // more than kMaxFileSize bytes, or a write would have made it so
+        Unreadable,     // there, but it could not be read (no permission, a file in place of a folder)
+        WriteFailed     // the new file could not be written or put in place
+    };
+
     explicit CGeneralINI(std::string path);
     virtual ~CGeneralINI();
 
     CGeneralINI(const CGeneralINI&) = delete;
     CGeneralINI& operator=(const CGeneralINI&) = delete;
 
+    struct Entry
+    {
+        std::string section;
+        std::string key;
+        std::int32_t value;
+    };
+
     // Sets the key to the value in decimal ("%d"), creating the file and the section as needed.
+    // Refused, with the path left as it is, unless the path holds a readable regular file or nothing.
     void WriteInt(const std::string& section, const std::string& key, std::int32_t value);
+    // Sets several keys as WriteInt would one after the other, with one read and one replacement of
+    // the file, so it ends up with all of them or, when the write fails, none.
+    void WriteInts(std::span<const Entry> entries);
 
     // The key's value as an integer, or defaultValue when the file, the section or the key is
     // missing or the value is empty. Otherwise it reads like the classic private-profile read:
@@ -31,8 +69,15 @@ public:
     // reads as 0 ("12abc" is 12, "abc" is 0), and values beyond 32 bits stop at the nearest limit.
     std::int32_t ReadInt(const std::string& section, const std::string& key, std::int32_t defaultValue) const;
 
+    // The outcome of the last ReadInt or WriteInt; Ok before either.
+    Status status() const { return m_status; }
+
     const std::string& path() const { return m_path; }
 
 private:
+    struct Loaded;
+
     std::string m_path;
+    mutable std::unique_ptr<Loaded> m_loaded;
+    mutable Status m_status = Status::Ok;
 };

@@ -14,6 +14,47 @@ constexpr const char* kBackground = "BACKGROUND";
 constexpr const char* kAlarm = "ALRAM";
 constexpr const char* kMouse = "MOUSE";
 
+using Status = CGeneralINI::Status;
+
+std::string loadNoteFor(Status status)
+{
+    switch (status) {
+    case Status::Ok:
+    case Status::Missing:
+        return {};
+    case Status::NotRegularFile:
+        return "설정 파일이 일반 파일이 아니어서 읽지 않았습니다. 기본값을 씁니다.";
+    case Status::DanglingLink:
+        return "설정 파일 링크가 가리키는 파일이 없어서 읽지 않았습니다. 기본값을 씁니다.";
+    case Status::TooLarge:
+        return "설정 파일이 1 MB보다 커서 읽지 않았습니다. 기본값을 씁니다.";
+    case Status::Unreadable:
+    case Status::WriteFailed:
+        break;
+    }
+    return "설정 파일을 읽을 수 없습니다. 기본값을 씁니다.";
+}
+
+std::string saveNoteFor(Status status)
+{
+    switch (status) {
+    case Status::Ok:
+    case Status::Missing:
+        return {};
+    case Status::NotRegularFile:
+        return "설정 파일이 일반 파일이 아니어서 저장하지 않았습니다.";
+    case Status::DanglingLink:
+        return "설정 파일 링크가 가리키는 파일이 없어서 저장하지 않았습니다.";
+    case Status::TooLarge:
+        return "설정 파일이 1 MB를 넘게 되어 저장하지 않았습니다.";
+    case Status::Unreadable:
+        return "설정 파일을 읽을 수 없어서 저장하지 않았습니다.";
+    case Status::WriteFailed:
+        break;
+    }
+    return "설정 파일을 쓸 수 없어서 저장하지 못했습니다.";
+}
+
 } // namespace
 
 CPreference* CPreference::GetInstance()
@@ -54,15 +95,22 @@ void CPreference::Load()
     alarmOn = ini.ReadInt(kAlarm, "IsUse", 1) != 0;
     alarmKind = ini.ReadInt(kAlarm, "KindOf", 1);
     mouseOn = ini.ReadInt(kMouse, "IsUse", 1) != 0;
+    // The file is read once, at the first value, so one status covers all six.
+    m_loadNote = loadNoteFor(ini.status());
 }
 
 void CPreference::Save()
 {
+    // One write for all six keys, so a save that fails part-way leaves none of them.
+    const CGeneralINI::Entry entries[] = {
+        {kWindow, "IsMostTop", mostTop ? 1 : 0},
+        {kBackground, "IsVisible", backgroundTransparent ? 1 : 0},
+        {kBackground, "TransparencyRate", transparencyRate},
+        {kAlarm, "IsUse", alarmOn ? 1 : 0},
+        {kAlarm, "KindOf", alarmKind},
+        {kMouse, "IsUse", mouseOn ? 1 : 0},
+    };
     CGeneralINI ini(filePath());
-    ini.WriteInt(kWindow, "IsMostTop", mostTop ? 1 : 0);
-    ini.WriteInt(kBackground, "IsVisible", backgroundTransparent ? 1 : 0);
-    ini.WriteInt(kBackground, "TransparencyRate", transparencyRate);
-    ini.WriteInt(kAlarm, "IsUse", alarmOn ? 1 : 0);
-    ini.WriteInt(kAlarm, "KindOf", alarmKind);
-    ini.WriteInt(kMouse, "IsUse", mouseOn ? 1 : 0);
+    ini.WriteInts(entries);
+    m_saveNote = saveNoteFor(ini.status());
 }

@@ -19,10 +19,18 @@ public:
     CPreference() = default;
     virtual ~CPreference();
 
-    // Fills every field from the file; missing values take their defaults.
+    // Fills every field from the file; missing values take their defaults. A file that is not read
+    // (see CGeneralINI) gives every default, and LoadNote() says why.
     void Load();
-    // Writes all six values to the file. A save that fails is ignored and the fields keep their values.
+    // Writes all six values to the file at once. A save that fails is ignored: the file gets none of
+    // them, the fields keep their values, and SaveNote() says why it failed.
     void Save();
+
+    // Empty when the last load read the file or found none; otherwise one sentence for the player
+    // (in Korean, UTF-8) saying why the file was not read and that the defaults are in use.
+    std::string LoadNote() const { return m_loadNote; }
+    // Empty after a save that was written; otherwise one sentence for the player saying why it was not.
+    std::string SaveNote() const { return m_saveNote; }
 
     // The settings file in the current working directory, built afresh for each load and save.
     static std::string filePath();
@@ -33,4 +41,8 @@ public:
     bool alarmOn = true;
     std::int32_t alarmKind = 1;
     bool mouseOn = true;
+
+private:
+    std::string m_loadNote;
+    std::string m_saveNote;
 };

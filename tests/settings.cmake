@@ -2,5 +2,6 @@
 vek_core_test(settings_test
     settings/CGeneralINITest.cpp
     settings/CPreferenceTest.cpp
+    settings/OddSettingsFileTest.cpp
     settings/WorkingDirectory.cpp
 )

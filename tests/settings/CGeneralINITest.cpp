@@ -78,12 +78,57 @@ TEST_F(GeneralIniTest, AReplacedFileKeepsItsPermissionsAndALinkStaysALink)
     EXPECT_EQ(listFolder(dir()), (std::vector<std::string>{"link.ini", "real.ini"}));
 }
 
+TEST_F(GeneralIniTest, AnObjectReadsItsFileOnceAndSeesItsOwnWrites)
+{
+    writeFile("a.ini", "[S]\nK=1\n");
+    CGeneralINI ini("a.ini");
+    EXPECT_EQ(ini.ReadInt("S", "K", 0), 1);
+    writeFile("a.ini", "[S]\nK=2\n");
+    EXPECT_EQ(ini.ReadInt("S", "K", 0), 1) << "answered from the first read";
+    ini.WriteInt("S", "K", 3);
+    EXPECT_EQ(ini.ReadInt("S", "K", 0), 3);
+    EXPECT_EQ(ini.status(), CGeneralINI::Status::Ok);
+}
+
+TEST_F(GeneralIniTest, SeveralKeysAtOnceWriteWhatOneAtATimeWould)
+{
+    const std::string old = "; head\n[B]\nX=1\n\n[A]\n; about K\nk=5\n# tail\n";
+    const CGeneralINI::Entry entries[] = {{"A", "K", 7}, {"C", "N", -1}, {"b", "Y", 2}, {"A", "L", 0}};
+    writeFile("one.ini", old);
+    writeFile("all.ini", old);
+    CGeneralINI one("one.ini");
+    for (const auto& e : entries)
+        one.WriteInt(e.section, e.key, e.value);
+    CGeneralINI("all.ini").WriteInts(entries);
+    EXPECT_EQ(readFile("all.ini"), readFile("one.ini"));
+    EXPECT_EQ(readFile("all.ini"), "; head\n[B]\nX=1\nY=2\n[A]\n; about K\nK=7\nL=0\n[C]\nN=-1\n# tail\n");
+}
+
+TEST_F(GeneralIniTest, SeveralKeysAreWrittenAllOrNone)
+{
+    // The file is one byte short of the limit: the first key fits, the second would not.
+    const std::string head = "[S]\nK=1\n[F]\nFill=";
+    const std::string old = head + std::string(CGeneralINI::kMaxFileSize - 1 - head.size() - 1, 'x') + "\n";
+    writeFile("a.ini", old);
+    const CGeneralINI::Entry entries[] = {{"S", "K", 2}, {"S", "L", 3}};
+    CGeneralINI ini("a.ini");
+    ini.WriteInts(entries);
+    EXPECT_EQ(ini.status(), CGeneralINI::Status::TooLarge);
+    EXPECT_EQ(readFile("a.ini"), old);
+
+    ini.WriteInt("S", "K", 2);
+    EXPECT_EQ(ini.status(), CGeneralINI::Status::Ok);
+    EXPECT_EQ(readFile("a.ini").size(), CGeneralINI::kMaxFileSize - 1);
+    EXPECT_EQ(listFolder(dir()), std::vector<std::string>{"a.ini"});
+}
+
 TEST_F(GeneralIniTest, APathUnderAFileIsNeitherReadNorWritten)
 {
     writeFile("plain", "text");
     CGeneralINI ini("plain/a.ini");
     ini.WriteInt("S", "K", 1);
     EXPECT_EQ(ini.ReadInt("S", "K", 9), 9);
+    EXPECT_EQ(ini.status(), CGeneralINI::Status::Unreadable);
     EXPECT_EQ(readFile("plain"), "text");
     EXPECT_EQ(listFolder(dir()), std::vector<std::string>{"plain"});
 }
