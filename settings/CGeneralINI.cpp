@@ -22,6 +22,9 @@ namespace {
 
 using Status = CGeneralINI::Status;
 
+// The UTF-8 signature (byte order mark) that may open the file.
+constexpr std::string_view kSignature = "\xEF\xBB\xBF";
+
 // The status of a name that stat() or open() could not follow.
 Status statusOfError(const std::string& path, int error)
 {
@@ -181,11 +184,12 @@ bool isComment(std::string_view line)
 
 // SimpleIni ties a comment to the section or key after it, so comments after the last entry of a
 // file would be lost on a rewrite. They are cut off before parsing and written back at the end.
+// Lines end at CR as well as at LF, as they do for SimpleIni.
 std::pair<std::string_view, std::vector<std::string_view>> splitTrailingComments(std::string_view text)
 {
     std::vector<std::string_view> lines;
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t eol = std::min(text.find('\n', pos), text.size());
+        const std::size_t eol = std::min(text.find_first_of("\r\n", pos), text.size());
         lines.push_back(text.substr(pos, eol - pos));
         pos = eol + 1;
     }
@@ -195,15 +199,41 @@ std::pair<std::string_view, std::vector<std::string_view>> splitTrailingComments
 
     std::vector<std::string_view> comments;
     for (std::size_t i = keep; i < lines.size(); ++i) {
-        std::string_view line = lines[i];
-        if (!isComment(line))
-            continue;
-        if (line.back() == '\r')
-            line.remove_suffix(1);
-        comments.push_back(line);
+        if (isComment(lines[i]))
+            comments.push_back(lines[i]);
     }
     const std::size_t cut = keep < lines.size() ? std::size_t(lines[keep].data() - text.data()) : text.size();
     return {text.substr(0, cut), std::move(comments)};
+}
+
+// SimpleIni skips a section line that lacks its closing bracket, but keeps the name it began to read
+// for the keys that follow: they would land in a section named after the lines up to the next key,
+// which grows by a line with every save. Such lines are left out before parsing (SimpleIni drops
+// other lines it cannot read as well), so the keys after them stay in the section before.
+std::string withoutUnclosedSectionLines(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    // A UTF-8 signature is not part of the first line.
+    std::size_t pos = 0;
+    if (text.starts_with(kSignature)) {
+        out.append(text.substr(0, 3));
+        pos = 3;
+    }
+    while (pos < text.size()) {
+        // SimpleIni ends a line at CR as well as at LF.
+        const std::size_t eol = std::min(text.find_first_of("\r\n", pos), text.size());
+        const std::string_view line = text.substr(pos, eol - pos);
+        const std::size_t first = line.find_first_not_of(" \t");
+        const bool unclosed = first != std::string_view::npos && line[first] == '[' &&
+                              line.find(']', first) == std::string_view::npos;
+        if (!unclosed)
+            out.append(line);
+        if (eol < text.size())
+            out.push_back(text[eol]);
+        pos = eol + 1;
+    }
+    return out;
 }
 
 // Case-insensitive names; several values under one key are kept as they are, the first one is read.
@@ -263,7 +293,7 @@ void CGeneralINI::WriteInts(std::span<const Entry> entries)
 
     auto [kept, trailingComments] = splitTrailingComments(old);
     Ini ini;
-    if (ini.LoadData(kept.data(), kept.size()) < 0)
+    if (ini.LoadData(withoutUnclosedSectionLines(kept)) < 0)
         return;
     for (const Entry& entry : entries) {
         char text[16];
@@ -289,6 +319,10 @@ void CGeneralINI::WriteInts(std::span<const Entry> entries)
     }
     for (std::string_view comment : trailingComments)
         content.append(comment).push_back('\n');
+    // A UTF-8 signature stays. One is also put before content that starts with those bytes (a key
+    // named so), as the next read would otherwise take them for the signature and drop them.
+    if (old.starts_with(kSignature) || content.starts_with(kSignature))
+        content.insert(0, kSignature);
 
     // A file that would not be read back is not written.
     if (content.size() > kMaxFileSize) {
@@ -306,7 +340,7 @@ std::int32_t CGeneralINI::ReadInt(const std::string& section, const std::string&
         m_loaded = std::make_unique<Loaded>();
         std::string data;
         m_status = readWholeFile(m_path, data);
-        if (m_status == Status::Ok && m_loaded->ini.LoadData(data) < 0)
+        if (m_status == Status::Ok && m_loaded->ini.LoadData(withoutUnclosedSectionLines(data)) < 0)
             m_status = Status::Unreadable;
         if (m_status != Status::Ok)
             m_loaded->ini.Reset();

@@ -41,6 +41,50 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"-2147483648", INT32_MIN}, ValueCase{"99999999999999999999", INT32_MAX},
                       ValueCase{"-99999999999999999999", INT32_MIN}));
 
+// Files that once changed a little more with every save, or lost their keys to another section.
+struct OddTextCase
+{
+    const char* name;
+    std::string text;
+    std::string afterWrite; // after WriteInt("S", "N", 1); a second write leaves it as it is
+};
+
+void PrintTo(const OddTextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OddTextTest : public vektest::InTempWorkingDirectory, public ::testing::WithParamInterface<OddTextCase>
+{
+};
+
+TEST_P(OddTextTest, ReadsTheKeyAndASecondWriteChangesNothing)
+{
+    writeFile("a.ini", GetParam().text);
+    EXPECT_EQ(CGeneralINI("a.ini").ReadInt("S", "K", 77), 2);
+    CGeneralINI("a.ini").WriteInt("S", "N", 1);
+    EXPECT_EQ(readFile("a.ini"), GetParam().afterWrite);
+    CGeneralINI("a.ini").WriteInt("S", "N", 1);
+    EXPECT_EQ(readFile("a.ini"), GetParam().afterWrite);
+    EXPECT_EQ(CGeneralINI("a.ini").ReadInt("S", "K", 77), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, OddTextTest,
+    ::testing::Values(
+        // A section line without its closing bracket is left out; the keys after it stay where they were.
+        OddTextCase{"UnclosedSectionLine", "[S]\n[oops\nK=2\n", "[S]\nK=2\nN=1\n"},
+        OddTextCase{"UnclosedSectionLineAfterASignature", "\xEF\xBB\xBF[S]\n  [oops\nK=2\n",
+                    "\xEF\xBB\xBF[S]\nK=2\nN=1\n"},
+        OddTextCase{"SignatureIsKept", "\xEF\xBB\xBF[S]\nK=2\n", "\xEF\xBB\xBF[S]\nK=2\nN=1\n"},
+        // A key whose name starts with the signature's bytes gets a signature before it, or the next
+        // read would take its first bytes for one.
+        OddTextCase{"KeyNamedLikeTheSignature", "[]\n\xEF\xBB\xBF=x\n[S]\nK=2\n",
+                    "\xEF\xBB\xBF\xEF\xBB\xBF=x\n[S]\nK=2\nN=1\n"},
+        OddTextCase{"TrailingCommentWithCarriageReturns", "[S]\nK=2\n; end\r\r", "[S]\nK=2\nN=1\n; end\n"},
+        OddTextCase{"LinesEndingInCarriageReturnsOnly", "[S]\rK=2\r; end\r", "[S]\nK=2\nN=1\n; end\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(GeneralIniTest, MissingFileSectionOrKeyGivesTheDefault)
 {
     EXPECT_EQ(CGeneralINI("none.ini").ReadInt("S", "K", 5), 5);
