@@ -9,6 +9,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins
     libx11-dev libxi-dev libxext-dev libxcb1-dev libxcb-xinput-dev libsimpleini-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    # fuzz tests: clang with libFuzzer
+    clang libclang-rt-14-dev
     # alarm sound output straight to the PulseAudio server
     libpulse-dev
     # runtime: Korean font, audio back end for Qt Multimedia
