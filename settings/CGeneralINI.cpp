@@ -182,14 +182,38 @@ bool isComment(std::string_view line)
     return first != std::string_view::npos && (line[first] == ';' || line[first] == '#');
 }
 
+// Finds where lines end, at CR or at LF, as SimpleIni reads them. Each kind is searched for with one
+// fast scan that is remembered until it has been passed, so long texts stay linear.
+class LineEnds
+{
+public:
+    explicit LineEnds(std::string_view text) : m_text(text), m_cr(text.find('\r')), m_lf(text.find('\n')) {}
+
+    // The end of the line that starts at pos: the position of its CR or LF, or the text's size.
+    std::size_t after(std::size_t pos)
+    {
+        if (m_cr < pos)
+            m_cr = m_text.find('\r', pos);
+        if (m_lf < pos)
+            m_lf = m_text.find('\n', pos);
+        return std::min({m_cr, m_lf, m_text.size()});
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_cr;
+    std::size_t m_lf;
+};
+
 // SimpleIni ties a comment to the section or key after it, so comments after the last entry of a
 // file would be lost on a rewrite. They are cut off before parsing and written back at the end.
 // Lines end at CR as well as at LF, as they do for SimpleIni.
 std::pair<std::string_view, std::vector<std::string_view>> splitTrailingComments(std::string_view text)
 {
     std::vector<std::string_view> lines;
+    LineEnds ends(text);
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t eol = std::min(text.find_first_of("\r\n", pos), text.size());
+        const std::size_t eol = ends.after(pos);
         lines.push_back(text.substr(pos, eol - pos));
         pos = eol + 1;
     }
@@ -220,9 +244,9 @@ std::string withoutUnclosedSectionLines(std::string_view text)
         out.append(text.substr(0, 3));
         pos = 3;
     }
+    LineEnds ends(text);
     while (pos < text.size()) {
-        // SimpleIni ends a line at CR as well as at LF.
-        const std::size_t eol = std::min(text.find_first_of("\r\n", pos), text.size());
+        const std::size_t eol = ends.after(pos);
         const std::string_view line = text.substr(pos, eol - pos);
         const std::size_t first = line.find_first_not_of(" \t");
         const bool unclosed = first != std::string_view::npos && line[first] == '[' &&

@@ -74,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A section line without its closing bracket is left out; the keys after it stay where they were.
         OddTextCase{"UnclosedSectionLine", "[S]\n[oops\nK=2\n", "[S]\nK=2\nN=1\n"},
+        OddTextCase{"UnclosedSectionLineFirst", "[oops\nK=9\n[S]\nK=2\n", "K=9\n[S]\nK=2\nN=1\n"},
         OddTextCase{"UnclosedSectionLineAfterASignature", "\xEF\xBB\xBF[S]\n  [oops\nK=2\n",
                     "\xEF\xBB\xBF[S]\nK=2\nN=1\n"},
         OddTextCase{"SignatureIsKept", "\xEF\xBB\xBF[S]\nK=2\n", "\xEF\xBB\xBF[S]\nK=2\nN=1\n"},
