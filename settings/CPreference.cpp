@@ -46,7 +46,7 @@ std::string saveNoteFor(Status status)
     case Status::DanglingLink:
         return "설정 파일 링크가 가리키는 파일이 없어서 저장하지 않았습니다.";
     case Status::TooLarge:
-        return "설정 파일이 1 MB를 넘게 되어 저장하지 않았습니다.";
+        return "설정 파일이 1 MB를 넘어서 저장하지 않았습니다.";
     case Status::Unreadable:
         return "설정 파일을 읽을 수 없어서 저장하지 않았습니다.";
     case Status::WriteFailed:

@@ -190,6 +190,29 @@ TEST_F(PreferenceTest, CrlfFileIsReadAndRewrittenWithLineFeeds)
     EXPECT_EQ(fields(loaded()), fields(p));
 }
 
+TEST_F(PreferenceTest, AGoodLoadAndSaveLeaveNoNote)
+{
+    CPreference p = loaded();
+    EXPECT_EQ(p.LoadNote(), "") << "a missing file is no news";
+    p.Save();
+    EXPECT_EQ(p.SaveNote(), "");
+    p.Load();
+    EXPECT_EQ(p.LoadNote(), "");
+
+    // A note goes once the file is fine again.
+    std::filesystem::remove(kFile);
+    std::filesystem::create_directory(kFile);
+    p.Load();
+    p.Save();
+    EXPECT_NE(p.LoadNote(), "");
+    EXPECT_NE(p.SaveNote(), "");
+    std::filesystem::remove(kFile);
+    p.Load();
+    p.Save();
+    EXPECT_EQ(p.LoadNote(), "");
+    EXPECT_EQ(p.SaveNote(), "");
+}
+
 TEST_F(PreferenceTest, DeletingTheFileBringsBackTheDefaults)
 {
     record(false, false, 40, false, 2, false).Save();
@@ -273,6 +296,12 @@ TEST_P(FailedSaveTest, LeavesTheOldFileWhole)
     }
     // The record keeps what it was given.
     EXPECT_EQ(fields(p), std::make_tuple(false, false, 33, false, 5, false));
+    // It also says why the save was not written (the read-only folder's save ran in another process).
+    if (GetParam() == Failure::DiskFull) {
+        EXPECT_EQ(p.SaveNote(), "설정 파일을 쓸 수 없어서 저장하지 못했습니다.");
+    } else if (GetParam() == Failure::TargetIsAFolder) {
+        EXPECT_EQ(p.SaveNote(), "설정 파일이 일반 파일이 아니어서 저장하지 않았습니다.");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailedSaveTest,

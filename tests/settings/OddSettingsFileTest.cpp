@@ -141,7 +141,7 @@ void makeSocket(const std::string& path)
 const char* const kNotRegularLoad = "설정 파일이 일반 파일이 아니어서 읽지 않았습니다. 기본값을 씁니다.";
 const char* const kNotRegularSave = "설정 파일이 일반 파일이 아니어서 저장하지 않았습니다.";
 const char* const kTooLargeLoad = "설정 파일이 1 MB보다 커서 읽지 않았습니다. 기본값을 씁니다.";
-const char* const kTooLargeSave = "설정 파일이 1 MB를 넘게 되어 저장하지 않았습니다.";
+const char* const kTooLargeSave = "설정 파일이 1 MB를 넘어서 저장하지 않았습니다.";
 const char* const kDanglingLoad = "설정 파일 링크가 가리키는 파일이 없어서 읽지 않았습니다. 기본값을 씁니다.";
 const char* const kDanglingSave = "설정 파일 링크가 가리키는 파일이 없어서 저장하지 않았습니다.";
 const char* const kUnreadableLoad = "설정 파일을 읽을 수 없습니다. 기본값을 씁니다.";
