@@ -92,6 +92,12 @@ bool CVekDozov2Dlg::OnInitDialog()
     m_dlgHelp.show();
     m_pShownPage = &m_dlgHelp;
 
+    if (m_keyListener != nullptr) {
+        // A Wayland desktop hands X11 programs only the keys typed into X11 windows.
+        const bool waylandSession = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+        m_dlgHelp.SetKeyStatus(QString::fromStdString(vek::keyStatusText(m_keyListener->state(), waylandSession)));
+    }
+
     InitTabs();
     connect(&m_tab, &CTabCtrl::selectionChanged, this, &CVekDozov2Dlg::OnSelchangeTab);
     return true;
@@ -196,6 +202,12 @@ void CVekDozov2Dlg::OnCopyData(const void* data, std::size_t size)
         return;
     m_dlgBuyodo.OnHookKey(*record);
     m_dlgHyulpoong.OnHookKey(*record);
+    if (!record->isRelease()) {
+        // Only the boards' own keys ever get here; any other code shows nothing.
+        const std::string heard = vek::lastKeyText(record->virtualKey);
+        if (!heard.empty())
+            m_dlgHelp.SetLastKey(QString::fromStdString(heard));
+    }
 }
 
 long CVekDozov2Dlg::SendOptionMessage(unsigned message, std::int32_t lParam)

@@ -23,6 +23,24 @@ void VornaxKeyListener::Remove()
     VornaxRemove();
 }
 
+KeyListenerState VornaxKeyListener::state() const
+{
+    switch (VornaxState()) {
+    case VORNAX_LISTENING:
+        return KeyListenerState::Listening;
+    case VORNAX_NO_DISPLAY:
+        return KeyListenerState::NoDisplay;
+    case VORNAX_NO_XINPUT:
+        return KeyListenerState::NoXInput;
+    case VORNAX_NO_RESOURCES:
+        return KeyListenerState::NoResources;
+    case VORNAX_CONNECTION_LOST:
+        return KeyListenerState::ConnectionLost;
+    default:
+        return KeyListenerState::NotInstalled;
+    }
+}
+
 void VornaxKeyListener::deliver(void* context, const void* data, unsigned size)
 {
     auto* self = static_cast<VornaxKeyListener*>(context);

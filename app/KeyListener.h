@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "app/KeyStatus.h"
+
 class CVekDozov2Dlg;
 
 namespace vek {
@@ -13,6 +15,8 @@ public:
     virtual ~KeyListener() = default;
     virtual void Install(CVekDozov2Dlg* window) = 0;
     virtual void Remove() = 0;
+    // Whether keys are heard now, and if not, why.
+    virtual KeyListenerState state() const = 0;
 };
 
 // The listener of the Vornax library: it reads the desktop's keys on its own thread; each record is
@@ -23,6 +27,7 @@ public:
     ~VornaxKeyListener() override;
     void Install(CVekDozov2Dlg* window) override;
     void Remove() override;
+    KeyListenerState state() const override;
 
 private:
     static void deliver(void* context, const void* data, unsigned size);

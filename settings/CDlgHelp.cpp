@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 
 #include "app/DialogUnits.h"
+#include "app/KeyStatus.h"
 #include "app/Resources.h"
 #include "resources/ResourceIds.h"
 #include "settings/AlarmSound.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr int kPointSize = 8;
 const QColor kPaleCyan(225, 255, 255);
 const QColor kWhite(255, 255, 255);
+const QColor kPaleYellow(255, 236, 160);
+constexpr int kStatusPointSize = 7;
 
 // Text straight on the background picture, in the given colour.
 void colourOnPicture(QWidget& control, const QColor& colour)
@@ -39,7 +42,10 @@ CDlgHelp::CDlgHelp()
       m_chkMostTop(QStringLiteral("항상 위로"), this),
       m_btnManual(QStringLiteral("사용법"), this),
       m_btnPreview(QStringLiteral("듣기"), this),
-      m_chkMouse(QStringLiteral("마우스 사용"), this)
+      m_chkMouse(QStringLiteral("마우스 사용"), this),
+      m_lblKeys(this),
+      m_lblLastKey(this),
+      m_lblFile(this)
 {
     setObjectName(QStringLiteral("CDlgHelp"));
     m_background.setPicture(vek::loadBitmap(vek::res::kBitmapSettings));
@@ -77,10 +83,21 @@ void CDlgHelp::OnInitDialog()
     m_btnManual.setGeometry(units.rect(78, 174, 50, 14));
     m_btnPreview.setGeometry(units.rect(90, 114, 24, 14));
     m_chkMouse.setGeometry(units.rect(42, 132, 60, 10));
+    // Status lines where the template leaves room: above the first option and above the buttons.
+    m_lblKeys.setGeometry(units.rect(12, 19, 174, 17));
+    m_lblLastKey.setGeometry(units.rect(12, 36, 100, 9));
+    m_lblFile.setGeometry(units.rect(12, 146, 174, 26));
+    for (QLabel* line : {&m_lblKeys, &m_lblLastKey, &m_lblFile}) {
+        line->setWordWrap(true);
+        line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        line->setFont(vek::dialogFont(kStatusPointSize));
+    }
+    m_lblLastKey.setText(QString::fromStdString(vek::noLastKeyText()));
 
-    for (QLabel* label : {&m_lblOpacity, &m_lblSound, &m_lblVersion, &m_lblMaker})
+    for (QLabel* label : {&m_lblOpacity, &m_lblSound, &m_lblVersion, &m_lblMaker, &m_lblKeys, &m_lblLastKey})
         colourOnPicture(*label, kPaleCyan);
     colourOnPicture(m_chkAlarm, kPaleCyan);
+    colourOnPicture(m_lblFile, kPaleYellow);
     for (QCheckBox* box : {&m_chkBackground, &m_chkMostTop, &m_chkMouse})
         colourOnPicture(*box, kWhite);
 
@@ -103,6 +120,7 @@ void CDlgHelp::OnInitDialog()
         m_sldOpacity.setRange(30, 100);
     }
 
+    showFileNote(m_pPreference->LoadNote());
     m_alarmKind = m_pPreference->alarmKind;
     m_backgroundTransparent = m_pPreference->backgroundTransparent;
     m_alarmOn = m_pPreference->alarmOn;
@@ -201,6 +219,22 @@ void CDlgHelp::OnSave()
     m_pPreference->mostTop = m_chkMostTop.isChecked();
     m_pPreference->mouseOn = m_chkMouse.isChecked();
     m_pPreference->Save();
+    showFileNote(m_pPreference->SaveNote());
+}
+
+void CDlgHelp::showFileNote(const std::string& note)
+{
+    m_lblFile.setText(QString::fromStdString(note));
+}
+
+void CDlgHelp::SetKeyStatus(const QString& text)
+{
+    m_lblKeys.setText(text);
+}
+
+void CDlgHelp::SetLastKey(const QString& text)
+{
+    m_lblLastKey.setText(text);
 }
 
 void CDlgHelp::paintEvent(QPaintEvent*)

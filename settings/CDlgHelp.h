@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QWidget>
 #include <cstdint>
+#include <string>
 
 #include "app/OptionMessages.h"
 #include "app/StretchedPicture.h"
@@ -47,6 +48,15 @@ public:
     QSlider& opacityBar() { return m_sldOpacity; }
     CDlgManual& manual() { return m_dlgManual; }
 
+    // The status lines, in the space the options leave free: whether the desktop's keys are heard,
+    // the last board key heard (a self-test with the game focused), and what became of the settings
+    // file when it could not be read or saved.
+    void SetKeyStatus(const QString& text);
+    void SetLastKey(const QString& text);
+    QLabel& keyStatusLabel() { return m_lblKeys; }
+    QLabel& lastKeyLabel() { return m_lblLastKey; }
+    QLabel& fileStatusLabel() { return m_lblFile; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -56,6 +66,7 @@ private:
     long send(unsigned message, std::int32_t lParam);
     void mouseRuleFirstHalf();
     void mouseRuleSecondHalf();
+    void showFileNote(const std::string& note);
 
     CDlgManual m_dlgManual;
     vek::StretchedPicture m_background;
@@ -73,6 +84,9 @@ private:
     QPushButton m_btnManual;    // 1041
     QPushButton m_btnPreview;   // 1048
     QCheckBox m_chkMouse;       // 1050
+    QLabel m_lblKeys;
+    QLabel m_lblLastKey;
+    QLabel m_lblFile;
 
     CPreference* m_pPreference = nullptr;
     vek::OptionMessageSink* m_mainWindow = nullptr;

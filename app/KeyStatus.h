@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vek {
+
+// Whether the desktop's keys are heard, as the settings page tells the player.
+enum class KeyListenerState
+{
+    Listening,
+    NotInstalled,
+    NoDisplay,      // no X server: a bare Wayland session without XWayland, or no desktop at all
+    NoXInput,       // the X server lacks XInput 2.1
+    NoResources,    // no thread for the listener
+    ConnectionLost, // the X server went away
+};
+
+// One line for the settings page: whether the keys are heard and, when not, why and what to do.
+// waylandSession is a Wayland desktop, where only keys typed into X11 windows reach the listener.
+std::string keyStatusText(KeyListenerState state, bool waylandSession);
+
+// "마지막 키: 숫자패드 5" for a board key; "" for any other virtual key, which is never shown.
+std::string lastKeyText(std::uint32_t virtualKey);
+
+// The last-key line before any key was heard.
+std::string noLastKeyText();
+
+}  // namespace vek

@@ -1,0 +1,148 @@
+// The settings page's key lines: whether the desktop's keys are heard (and if not, why and what to
+// do), and the last board key heard, which only ever names one of the boards' eleven keys.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/CVekDozov2Dlg.h"
+#include "app/HookKeyRecord.h"
+#include "app/KeyListener.h"
+
+namespace {
+
+using vek::KeyListenerState;
+
+class FakeKeyListener : public vek::KeyListener
+{
+public:
+    explicit FakeKeyListener(KeyListenerState state) : m_state(state) {}
+    void Install(CVekDozov2Dlg*) override {}
+    void Remove() override {}
+    KeyListenerState state() const override { return m_state; }
+
+private:
+    KeyListenerState m_state;
+};
+
+// Sets or clears an environment variable for one test.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        m_had = std::getenv(name) != nullptr;
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            ::setenv(m_name, m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+struct StatusCase
+{
+    const char* name;
+    KeyListenerState state;
+    const char* waylandDisplay;
+    const char* text;
+};
+
+class KeyStatusLine : public ::testing::TestWithParam<StatusCase>
+{
+};
+
+TEST_P(KeyStatusLine, SaysWhetherKeysAreHeardAndWhatToDo)
+{
+    const ScopedEnv wayland("WAYLAND_DISPLAY", GetParam().waylandDisplay);
+    FakeKeyListener listener(GetParam().state);
+    CVekDozov2Dlg window(&listener);
+    window.OnInitDialog();
+    EXPECT_EQ(window.help().keyStatusLabel().text().toStdString(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, KeyStatusLine,
+    ::testing::Values(
+        StatusCase{"ListeningOnX11", KeyListenerState::Listening, nullptr,
+                   "전역 키: 켜짐. 게임 창에 초점이 있어도 숫자패드 키를 듣습니다."},
+        StatusCase{"ListeningOnAWaylandDesktop", KeyListenerState::Listening, "wayland-0",
+                   "전역 키: 켜짐. Wayland 세션에서는 X11 창(게임)에 초점이 있을 때 숫자패드 키를 듣습니다."},
+        StatusCase{"NoDisplay", KeyListenerState::NoDisplay, nullptr,
+                   "전역 키: 꺼짐. X 디스플레이가 없습니다. X11 데스크톱에서 실행하세요."},
+        StatusCase{"WaylandWithoutXWayland", KeyListenerState::NoDisplay, "wayland-0",
+                   "전역 키: 꺼짐. XWayland 없이 Wayland에서 실행 중입니다. XWayland를 켜고 "
+                   "QT_QPA_PLATFORM=xcb로 실행하세요."},
+        StatusCase{"NoXInput21", KeyListenerState::NoXInput, nullptr,
+                   "전역 키: 꺼짐. X 서버에 XInput 2.1 이상이 없습니다. X 서버를 업데이트하세요."},
+        StatusCase{"NoThread", KeyListenerState::NoResources, nullptr,
+                   "전역 키: 꺼짐. 키를 들을 스레드를 시작하지 못했습니다. 오버레이를 다시 시작하세요."},
+        StatusCase{"ConnectionLost", KeyListenerState::ConnectionLost, nullptr,
+                   "전역 키: 끊김. X 서버와의 연결이 끊겼습니다. 오버레이를 다시 시작하세요."}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+TEST(KeyStatusLineWithTheRealListener, ANoDisplayStartSaysSo)
+{
+    const ScopedEnv display("DISPLAY", nullptr);
+    const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    vek::VornaxKeyListener listener;
+    CVekDozov2Dlg window(&listener);
+    window.OnInitDialog();
+    EXPECT_EQ(listener.state(), KeyListenerState::NoDisplay);
+    EXPECT_EQ(window.help().keyStatusLabel().text().toStdString(),
+              "전역 키: 꺼짐. X 디스플레이가 없습니다. X11 데스크톱에서 실행하세요.");
+}
+
+TEST(LastKeyLine, NamesOnlyPressesOfTheBoardsKeys)
+{
+    FakeKeyListener listener(KeyListenerState::Listening);
+    CVekDozov2Dlg window(&listener);
+    window.OnInitDialog();
+    const auto lastKey = [&] { return window.help().lastKeyLabel().text().toStdString(); };
+    const auto send = [&](std::uint32_t virtualKey, bool release) {
+        unsigned char block[vek::kHookKeyRecordSize];
+        vek::encodeHookKeyRecord({virtualKey, release ? std::int32_t(0xC0000001u) : 1}, block);
+        window.OnCopyData(block, sizeof block);
+    };
+    EXPECT_EQ(lastKey(), "마지막 키: 없음");
+
+    // Heard on any tab, the settings page included.
+    struct Step
+    {
+        std::uint32_t virtualKey;
+        bool release;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {0x65, false, "마지막 키: 숫자패드 5"},
+        {0x67, true, "마지막 키: 숫자패드 5"}, // a release names nothing
+        {0x61, false, "마지막 키: 숫자패드 1"},
+        {0x69, false, "마지막 키: 숫자패드 9"},
+        {0x6D, false, "마지막 키: 숫자패드 -"},
+        {0x2E, false, "마지막 키: Delete"},
+        {0x41, false, "마지막 키: Delete"}, // not a board key: never shown
+        {0x60, false, "마지막 키: Delete"}, // keypad 0 is no board key either
+        {0x6E, false, "마지막 키: Delete"}, // nor the keypad's decimal key
+    };
+    for (const Step& step : steps) {
+        send(step.virtualKey, step.release);
+        EXPECT_EQ(lastKey(), step.shown) << std::hex << step.virtualKey;
+    }
+}
+
+} // namespace
