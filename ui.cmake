@@ -7,6 +7,7 @@ target_sources(vekui PRIVATE
     app/KeyListener.cpp
     app/Resources.cpp
     app/StretchedPicture.cpp
+    app/WindowDestroyWatch.cpp
     app/WindowEffects.cpp
     boards/BoardPage.cpp
     boards/CDlgBuyodo.cpp
