@@ -7,7 +7,8 @@
 #include "app/KeyListener.h"
 #include "app/Resources.h"
 #include "settings/AlarmSound.h"
-#include "settings/QtAlarmPlayer.h"
+#include "settings/EmbeddedWaves.h"
+#include "settings/PulseAlarmPlayer.h"
 
 namespace {
 CVekDozov2App* g_application = nullptr;
@@ -44,7 +45,7 @@ bool CVekDozov2App::InitInstance()
 {
     vek::installUiFont();
 
-    vek::QtAlarmPlayer player;
+    vek::PulseAlarmPlayer player(vek::decodeEmbeddedWaves());
     vek::installAlarmPlayer(&player);
     {
         vek::VornaxKeyListener keyListener;

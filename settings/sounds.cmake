@@ -1,2 +1,3 @@
-# Window-free part of the alarm sounds: the sound list, the wave table and PlayAlarmSound.
-target_sources(vekcore PRIVATE settings/AlarmSound.cpp)
+# Window-free part of the alarm sounds: the sound list, the wave table, PlayAlarmSound and the PCM
+# decoding of a wave.
+target_sources(vekcore PRIVATE settings/AlarmSound.cpp settings/PcmWave.cpp)

@@ -1,12 +1,13 @@
-// The Qt player against a real (private) PulseAudio server with a null sink: what the program plays
-// is recorded from the sink's monitor and measured by where it is loud.
+// The alarm player against a real (private) PulseAudio server with a null sink: what the program
+// plays is recorded from the sink's monitor and measured by where it is loud.
 #include "PulseServer.h"
-#include "app/Resources.h"
-#include "settings/QtAlarmPlayer.h"
+#include "SinkMonitor.h"
+#include "settings/EmbeddedWaves.h"
+#include "settings/PulseAlarmPlayer.h"
 
-#include <QCoreApplication>
-#include <QFile>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -47,25 +48,25 @@ private:
 // The loud part of a wave as the mono recording will hold it (stereo is mixed down by averaging).
 SoundSpan waveSpan(int waveId)
 {
-    QFile file(vek::wavePath(waveId));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::map<int, vek::PcmWave> waves = vek::decodeEmbeddedWaves();
+    const auto it = waves.find(waveId);
+    if (it == waves.end())
         return {};
-    const vek::PcmWave wave = vek::decodePcmWave(file.readAll());
-    const int channels = wave.format.channelCount();
-    const bool eightBit = wave.format.sampleFormat() == QAudioFormat::UInt8;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(wave.samples.constData());
-    const qsizetype frames = wave.format.framesForBytes(wave.samples.size());
-    std::vector<double> mono(std::size_t(frames), 0.0);
-    for (qsizetype f = 0; f < frames; ++f) {
+    const vek::PcmWave& wave = it->second;
+    const bool eightBit = wave.bitsPerSample == 8;
+    const unsigned char* bytes = wave.samples.data();
+    const std::size_t frames = wave.samples.size() / std::size_t(wave.bytesPerFrame());
+    std::vector<double> mono(frames, 0.0);
+    for (std::size_t f = 0; f < frames; ++f) {
         double sum = 0;
-        for (int c = 0; c < channels; ++c) {
-            const qsizetype i = f * channels + c;
+        for (int c = 0; c < wave.channels; ++c) {
+            const std::size_t i = f * std::size_t(wave.channels) + std::size_t(c);
             sum += eightBit ? (bytes[i] - 128) / 128.0
                             : std::int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8) / 32768.0;
         }
-        mono[std::size_t(f)] = sum / channels;
+        mono[f] = sum / wave.channels;
     }
-    return soundSpan(mono, wave.format.sampleRate(), kThreshold);
+    return soundSpan(mono, wave.sampleRate, kThreshold);
 }
 
 class AlarmAudio : public testing::Test
@@ -75,7 +76,7 @@ protected:
     {
         if (!g_server)
             GTEST_SKIP() << "no PulseAudio server could be started here";
-        player = std::make_unique<vek::QtAlarmPlayer>();
+        player = std::make_unique<vek::PulseAlarmPlayer>(vek::decodeEmbeddedWaves());
         vek::installAlarmPlayer(player.get());
         ASSERT_TRUE(g_server->startRecording());
     }
@@ -107,7 +108,7 @@ protected:
         return false;
     }
 
-    std::unique_ptr<vek::QtAlarmPlayer> player;
+    std::unique_ptr<vek::PulseAlarmPlayer> player;
 };
 
 TEST_F(AlarmAudio, PlaysTheWholeWaveAndThenClosesItsStream)
@@ -144,9 +145,12 @@ TEST_F(AlarmAudio, TheSameSoundAgainStartsOver)
 }
 
 // Two boards and the preview may call in quick succession from different threads: every sound
-// cuts off the one before, and when the last has ended no stream remains.
+// cuts off the one before, the last is heard to its end and nothing after it, and when it has
+// ended no stream remains.
 TEST_F(AlarmAudio, RapidCallsFromSeveralThreadsLeaveNoStreamOpen)
 {
+    SinkMonitor monitor(*g_server, 10);
+    ASSERT_TRUE(monitor.waitListening(5s));
     std::vector<std::thread> callers;
     for (int t = 0; t < 3; ++t)
         callers.emplace_back([t] {
@@ -157,9 +161,14 @@ TEST_F(AlarmAudio, RapidCallsFromSeveralThreadsLeaveNoStreamOpen)
         });
     for (std::thread& caller : callers)
         caller.join();
-    PlayAlarmSound(0); // "Anvil", 0.32 s, last: heard whole, within the tolerance of the other tests
-    const SoundSpan heard = recordedSpan(1500ms);
-    EXPECT_NEAR(heard.length(), waveSpan(159).length(), kTolerance);
+    const auto lastCall = SinkMonitor::Clock::now();
+    PlayAlarmSound(0); // "Anvil", 0.32 s, last
+    std::this_thread::sleep_for(1500ms);
+    const auto lastLoud = monitor.lastLoud();
+    ASSERT_TRUE(lastLoud);
+    // Had an earlier, longer sound gone on ("Jing" is 5 s long), the sink would still be loud.
+    const double end = std::chrono::duration<double>(*lastLoud - lastCall).count();
+    EXPECT_NEAR(end, waveSpan(159).last, kTolerance);
     EXPECT_TRUE(streamsClosed());
 }
 
@@ -171,11 +180,34 @@ TEST_F(AlarmAudio, FallbackClickIsHeard)
     EXPECT_LT(heard.length(), 0.1);
 }
 
+// From the call to its sound at the sink, connection to the server included (every call here
+// follows a silence, so each connects afresh). The recorder's own latency counts against us.
+TEST_F(AlarmAudio, SoundReachesTheSinkWithin50Milliseconds)
+{
+    SinkMonitor monitor(*g_server, 5);
+    ASSERT_TRUE(monitor.waitListening(5s));
+    std::this_thread::sleep_for(300ms);
+    std::vector<double> delays;
+    for (int run = 0; run < 12; ++run) {
+        const auto start = SinkMonitor::Clock::now();
+        PlayAlarmSound(0); // "Anvil": loud from its first milliseconds, 0.32 s long
+        const auto loud = monitor.firstLoudAfter(start, 2s);
+        ASSERT_TRUE(loud) << "run " << run << " was not heard";
+        delays.push_back(std::chrono::duration<double, std::milli>(*loud - start).count());
+        std::this_thread::sleep_for(600ms); // played out, connection closed, monitor silent again
+    }
+    std::sort(delays.begin(), delays.end());
+    std::printf("call to sound at the sink: min %.1f  median %.1f  max %.1f ms\n", delays.front(),
+                delays[delays.size() / 2], delays.back());
+    // The median, as this machine is shared: one run may meet a busy moment.
+    EXPECT_LT(delays[delays.size() / 2], 50.0);
+    EXPECT_LT(delays.back(), 250.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     testing::AddGlobalTestEnvironment(new ServerEnvironment);
     return RUN_ALL_TESTS();

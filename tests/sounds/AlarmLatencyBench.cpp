@@ -6,20 +6,17 @@
 //   alarm_latency_bench [--runs N] [--kind K] [--capture-ms M]
 //   alarm_latency_bench --no-server     (only the return time, with no server reachable)
 #include "PulseServer.h"
-#include "settings/QtAlarmPlayer.h"
+#include "SinkMonitor.h"
+#include "settings/EmbeddedWaves.h"
+#include "settings/PulseAlarmPlayer.h"
 
-#include <QCoreApplication>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -43,58 +40,6 @@ void summarise(const char* what, std::vector<double> values)
     std::printf("%-22s min %8.3f  median %8.3f  max %8.3f ms  (%zu runs)\n", what, values.front(),
                 values[values.size() / 2], values.back(), values.size());
 }
-
-// Reads the recorder's pipe and remembers when loud samples last arrived.
-class MonitorReader
-{
-public:
-    explicit MonitorReader(int fd) : m_fd(fd), m_thread([this] { loop(); }) {}
-    ~MonitorReader()
-    {
-        m_thread.join();
-        close(m_fd);
-    }
-    // Waits for the first loud samples after `since`; returns their arrival time.
-    bool waitLoud(Clock::time_point since, Clock::time_point* at)
-    {
-        const auto deadline = since + std::chrono::seconds(3);
-        while (Clock::now() < deadline) {
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_loudAt > since) {
-                    *at = m_loudAt;
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return false;
-    }
-
-private:
-    void loop()
-    {
-        std::int16_t buffer[256];
-        for (;;) {
-            const ssize_t got = read(m_fd, buffer, sizeof buffer);
-            if (got <= 0)
-                return;
-            const auto now = Clock::now();
-            for (ssize_t i = 0; i < got / 2; ++i) {
-                if (std::abs(buffer[i]) > 1000) {
-                    std::lock_guard lock(m_mutex);
-                    m_loudAt = now;
-                    break;
-                }
-            }
-        }
-    }
-
-    int m_fd;
-    std::mutex m_mutex;
-    Clock::time_point m_loudAt{};
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -133,10 +78,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QCoreApplication app(argc, argv);
     const auto created = Clock::now();
-    auto player = std::make_unique<vek::QtAlarmPlayer>();
-    std::printf("player start-up (decode %d waves)  %.3f ms\n", player->decodedWaveCount(),
+    auto player = std::make_unique<vek::PulseAlarmPlayer>(vek::decodeEmbeddedWaves());
+    std::printf("player start-up (decode %d waves)  %.3f ms\n", player->waveCount(),
                 ms(Clock::now() - created));
     vek::installAlarmPlayer(player.get());
 
@@ -150,25 +94,18 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     } else {
-        int fd = -1;
-        const pid_t recorder = server.spawnRecorderPipe(&fd, captureMs);
-        {
-            MonitorReader reader(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(800)); // recorder up and steady
-            for (int i = 0; i < runs; ++i) {
-                const auto start = Clock::now();
-                PlayAlarmSound(kind);
-                const auto returned = Clock::now();
-                returns.push_back(ms(returned - start));
-                Clock::time_point loud;
-                if (reader.waitLoud(start, &loud))
-                    toSound.push_back(ms(loud - start));
-                // Let the sound end and the monitor fall silent before the next call.
-                std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            }
-            kill(recorder, SIGINT);
+        SinkMonitor monitor(server, captureMs);
+        monitor.waitListening(std::chrono::seconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(800)); // recorder up and steady
+        for (int i = 0; i < runs; ++i) {
+            const auto start = Clock::now();
+            PlayAlarmSound(kind);
+            returns.push_back(ms(Clock::now() - start));
+            if (const auto loud = monitor.firstLoudAfter(start, std::chrono::seconds(3)))
+                toSound.push_back(ms(*loud - start));
+            // Let the sound end and the monitor fall silent before the next call.
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
         }
-        waitpid(recorder, nullptr, 0);
     }
 
     summarise("call returns after", returns);

@@ -1,6 +1,7 @@
 #include "PulseServer.h"
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -82,6 +83,7 @@ PulseServer::~PulseServer()
     if (m_keepAlive > 0)
         finish(m_keepAlive, SIGTERM);
     if (m_server > 0) {
+        ::kill(m_server, SIGCONT); // a paused server would not take the SIGTERM
         finish(m_server, SIGTERM);
     }
     if (!m_dir.empty()) {
@@ -91,6 +93,11 @@ PulseServer::~PulseServer()
 }
 
 bool PulseServer::start()
+{
+    return prepare() && launch() && openToPlayers();
+}
+
+bool PulseServer::prepare()
 {
     std::string templ = (std::filesystem::temp_directory_path() / "vek-pulse-XXXXXX").string();
     if (!mkdtemp(templ.data())) {
@@ -103,21 +110,26 @@ bool PulseServer::start()
     mkdir(runtime.c_str(), 0700);
     mkdir(home.c_str(), 0700);
     m_socket = runtime + "/native";
+    m_toolSocket = runtime + "/tools";
     // The server and every client of this process live in the private folder.
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("HOME", home.c_str(), 1);
-    unsetenv("PULSE_SERVER");
     setenv("PULSE_STATE_PATH", (m_dir + "/state").c_str(), 1);
+    setenv("PULSE_SERVER", serverAddress().c_str(), 1);
+    return true;
+}
+
+bool PulseServer::launch()
+{
     m_server = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                       "--system=no", "--disallow-module-loading=no", "--log-target=stderr",
                       "--load=module-null-sink sink_name=vek rate=44100",
-                      "--load=module-native-protocol-unix auth-anonymous=1 socket=" + m_socket},
+                      "--load=module-native-protocol-unix auth-anonymous=1 socket=" + m_toolSocket},
                      "/dev/null");
     if (m_server <= 0) {
         m_error = "pulseaudio cannot be started";
         return false;
     }
-    setenv("PULSE_SERVER", serverAddress().c_str(), 1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < deadline) {
         if (run({"pactl", "info"}).find("Default Sink: vek") != std::string::npos)
@@ -128,17 +140,53 @@ bool PulseServer::start()
             m_error = "pulseaudio exited at start";
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     m_error = "pulseaudio did not answer";
     return false;
+}
+
+bool PulseServer::openToPlayers()
+{
+    // A socket left by a killed server is found stale and replaced.
+    const std::string module = run(
+        {"pactl", "load-module", "module-native-protocol-unix", "auth-anonymous=1", "socket=" + m_socket});
+    if (module.empty() || !std::isdigit(static_cast<unsigned char>(module[0]))) {
+        m_error = "the player's socket cannot be opened";
+        return false;
+    }
+    m_openedAt = std::chrono::steady_clock::now();
+    return true;
+}
+
+void PulseServer::kill()
+{
+    finish(m_server, SIGKILL);
+    m_server = -1;
+    // Its clients lose the connection and end on their own; make sure of it.
+    finish(m_keepAlive, SIGTERM);
+    m_keepAlive = -1;
+    finish(m_recorder, SIGTERM);
+    m_recorder = -1;
+}
+
+void PulseServer::pause()
+{
+    if (m_server > 0)
+        ::kill(m_server, SIGSTOP);
+}
+
+void PulseServer::resume()
+{
+    if (m_server > 0)
+        ::kill(m_server, SIGCONT);
 }
 
 // A null sink that nothing plays to stops its clock, and the first stream after that waits about a
 // second before it is read: a sound card never does that. A stream of silence keeps it running.
 bool PulseServer::startKeepAlive()
 {
-    m_keepAlive = spawn({"pacat", "--server=" + serverAddress(), "--playback", "--raw", "--format=s16le",
+    m_keepAlive = spawn({"pacat", "--server=" + toolAddress(), "--playback", "--raw", "--format=s16le",
                          "--rate=44100", "--channels=2", "--client-name=vek-keep-alive", "--latency-msec=50"},
                         "/dev/null", -1, "/dev/zero");
     if (m_keepAlive <= 0) {
@@ -162,7 +210,7 @@ std::string PulseServer::run(const std::vector<std::string>& args) const
 {
     const std::string out = m_dir + "/client-" + std::to_string(getpid()) + ".out";
     std::vector<std::string> full = args;
-    full.insert(full.begin() + 1, "--server=" + serverAddress());
+    full.insert(full.begin() + 1, "--server=" + toolAddress());
     finish(spawn(full, out), 0);
     std::string text = slurp(out);
     std::remove(out.c_str());
@@ -176,8 +224,10 @@ int PulseServer::openStreams() const
 
 bool PulseServer::startRecording()
 {
+    if (m_recorder > 0)
+        finish(m_recorder, SIGINT); // a test that never stopped its recording
     m_recorder =
-        spawn({"parec", "--server=" + serverAddress(), "--device=vek.monitor", "--format=s16le",
+        spawn({"parec", "--server=" + toolAddress(), "--device=vek.monitor", "--format=s16le",
                "--rate=" + std::to_string(kRecordRate), "--channels=1", "--latency-msec=20", "--raw"},
               m_dir + "/record.raw");
     if (m_recorder <= 0)
@@ -208,7 +258,7 @@ pid_t PulseServer::spawnRecorderPipe(int* readFd, int latencyMs) const
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return -1;
-    const pid_t pid = spawn({"parec", "--server=" + serverAddress(), "--device=vek.monitor", "--format=s16le",
+    const pid_t pid = spawn({"parec", "--server=" + toolAddress(), "--device=vek.monitor", "--format=s16le",
                              "--rate=" + std::to_string(kRecordRate), "--channels=1",
                              "--latency-msec=" + std::to_string(latencyMs), "--raw"},
                             "", fds[1]);

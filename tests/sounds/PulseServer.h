@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -7,6 +8,12 @@
 
 // A private PulseAudio server with one null sink "vek", in a temporary folder of its own so test
 // runs in parallel never meet, and a recorder of that sink's monitor.
+//
+// The server has two sockets. The test's own tools (pactl, the recorders, a stream of silence)
+// use the first; the program under test is pointed at the second, which exists only once
+// openToPlayers() has loaded it. So the server can be started, its sink brought to a steady
+// latency and its monitor recorded before the player can see it: to the player, the server
+// appears at that moment, and how soon its sound follows is measured from there alone.
 class PulseServer
 {
 public:
@@ -15,10 +22,26 @@ public:
     PulseServer(const PulseServer&) = delete;
     PulseServer& operator=(const PulseServer&) = delete;
 
-    // Starts the server and points this process at it (PULSE_SERVER, XDG_RUNTIME_DIR, HOME).
-    // Call before Qt Multimedia first looks for a server. False when no server could be started.
+    // prepare(), launch() and openToPlayers(). False when no server could be started.
     bool start();
+    // Makes the private folder and points this process at the player's socket there (PULSE_SERVER,
+    // XDG_RUNTIME_DIR, HOME). A player made now finds no server until openToPlayers().
+    bool prepare();
+    // Starts the server, again after kill(), and waits until its null sink runs at a low latency
+    // (see startKeepAlive). The player's socket is not there yet.
+    bool launch();
+    // Opens the player's socket; true once it is served.
+    bool openToPlayers();
+    // When the last openToPlayers() had the player's socket served.
+    std::chrono::steady_clock::time_point openedAt() const { return m_openedAt; }
+    // Kills the server as a crash would (SIGKILL), with its silent stream and recorder.
+    void kill();
+    // Stops the server's process without ending it (SIGSTOP), so it holds its sockets and answers
+    // nothing; resume() lets it go on.
+    void pause();
+    void resume();
     const std::string& error() const { return m_error; }
+    // The player's socket.
     std::string serverAddress() const { return "unix:" + m_socket; }
 
     // Number of playback streams the program has open on the server right now.
@@ -29,7 +52,7 @@ public:
     bool startRecording();
     std::vector<std::int16_t> stopRecording();
 
-    // Runs a client tool of PulseAudio against this server; returns its output.
+    // Runs a client tool of PulseAudio against this server (the tools' socket); returns its output.
     std::string run(const std::vector<std::string>& args) const;
 
     // Starts parec on this server's monitor with its output on a pipe; returns the pid, fd in *readFd.
@@ -37,10 +60,13 @@ public:
 
 private:
     bool startKeepAlive();
+    std::string toolAddress() const { return "unix:" + m_toolSocket; }
 
     std::string m_dir;
-    std::string m_socket;
+    std::string m_socket;     // the player's
+    std::string m_toolSocket; // the test's own tools'
     std::string m_error;
+    std::chrono::steady_clock::time_point m_openedAt{};
     pid_t m_server = -1;
     pid_t m_recorder = -1;
     pid_t m_keepAlive = -1;
