@@ -42,6 +42,11 @@ CVekDozov2Dlg::CVekDozov2Dlg(vek::KeyListener* keyListener)
       m_keyListener(keyListener)
 {
     setObjectName(QStringLiteral("CVekDozov2Dlg"));
+    // The window has an alpha channel from the start, as a native window cannot gain one later without
+    // being made anew. It still paints its own colour everywhere: only a board's see-through background
+    // is left transparent, for a compositor to show what lies beneath.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground, false);
     setWindowTitle(QStringLiteral("Vek Dozov2 ver 1.4.1"));
     setFont(vek::dialogFont(kPointSize));
     const vek::DialogUnits units(font());

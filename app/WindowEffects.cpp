@@ -3,8 +3,12 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 
 namespace vek {
 
@@ -17,6 +21,36 @@ Display* x11Display()
     return nullptr;
 }
 
+// The native X window of a top-level widget that already has one, else 0.
+Window nativeWindow(QWidget* window)
+{
+    if (window->windowHandle() == nullptr || !window->testAttribute(Qt::WA_WState_Created))
+        return 0;
+    return static_cast<Window>(window->winId());
+}
+
+// Sets the window's input shape to the region (in device-independent pixels), or back to the whole
+// window for an empty region.
+void setInputShape(Display* display, Window native, const QRegion& keep, qreal ratio)
+{
+    if (keep.isEmpty()) {
+        XShapeCombineMask(display, native, ShapeInput, 0, 0, None, ShapeSet);
+        return;
+    }
+    std::vector<XRectangle> rects;
+    for (const QRect& r : keep) {
+        // Outward to whole device pixels: a control's edge never loses a row to rounding.
+        const int left = int(std::floor(r.x() * ratio));
+        const int top = int(std::floor(r.y() * ratio));
+        const int right = int(std::ceil((r.x() + r.width()) * ratio));
+        const int bottom = int(std::ceil((r.y() + r.height()) * ratio));
+        rects.push_back(XRectangle{short(left), short(top), static_cast<unsigned short>(right - left),
+                                   static_cast<unsigned short>(bottom - top)});
+    }
+    XShapeCombineRectangles(display, native, ShapeInput, 0, 0, rects.data(), int(rects.size()), ShapeSet,
+                            Unsorted);
+}
+
 }  // namespace
 
 void WindowEffects::setAlpha(QWidget* window, int alpha)
@@ -25,15 +59,43 @@ void WindowEffects::setAlpha(QWidget* window, int alpha)
     window->setWindowOpacity(alpha / 255.0);
 }
 
+bool WindowEffects::isComposited(QWidget* window)
+{
+    Display* display = x11Display();
+    const Window native = nativeWindow(window);
+    if (display == nullptr || native == 0)
+        return false;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, native, &attributes) == 0 || attributes.depth != 32)
+        return false;
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    if (XQueryExtension(display, "XWAYLAND", &opcode, &event, &error))
+        return true;
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(XScreenNumberOfScreen(attributes.screen));
+    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
+}
+
 void WindowEffects::setShape(QWidget* window, const QRegion& keep)
 {
-    if (keep == m_shape)
+    const bool inputOnly = !keep.isEmpty() && isComposited(window);
+    if (keep == m_shape && inputOnly == m_inputOnly)
         return;
     m_shape = keep;
-    if (keep.isEmpty())
+    m_inputOnly = inputOnly;
+    if (keep.isEmpty() || inputOnly)
         window->clearMask();
     else
         window->setMask(keep);
+
+    // The input shape is set apart only under a compositor; else the bounding shape holds for input too.
+    Display* display = x11Display();
+    const Window native = nativeWindow(window);
+    if (display == nullptr || native == 0)
+        return;
+    setInputShape(display, native, inputOnly ? keep : QRegion(), window->devicePixelRatioF());
+    XFlush(display);
 }
 
 void WindowEffects::setStaysOnTop(QWidget* window, bool on)

@@ -7,8 +7,15 @@ class QWidget;
 namespace vek {
 
 // The window effects of the overlay on X11: whole-window opacity (honoured by compositors through
-// _NET_WM_WINDOW_OPACITY), see-through and click-through areas through an X shape, and the window
-// manager's above state. On other platforms the calls only keep their state.
+// _NET_WM_WINDOW_OPACITY), see-through and click-through areas, and the window manager's above state.
+// On other platforms the calls only keep their state.
+//
+// See-through areas take one of two forms. With no compositor the X server draws windows itself and
+// ignores their alpha: the areas are cut out of the window with a bounding shape. Under a compositor
+// (a compositing manager on X11, or XWayland, which hands the whole window to the Wayland compositor
+// with its alpha and without its shape) the window draws those areas fully transparent itself, and a
+// bounding shape would only keep those transparent pixels from ever reaching the window's picture;
+// there the areas are cut out of the window's input shape alone, so that clicks still pass through.
 class WindowEffects
 {
 public:
@@ -24,6 +31,12 @@ public:
     int alpha() const { return m_alpha; }
     bool staysOnTop() const { return m_staysOnTop; }
     const QRegion& shape() const { return m_shape; }
+    // True while the shape is cut out of the input shape only, the window's alpha doing the rest.
+    bool shapeIsInputOnly() const { return m_inputOnly; }
+
+    // True when something composites this window with its alpha: a compositing manager holds the
+    // screen's selection or the server is XWayland, and the window has a visual with alpha.
+    static bool isComposited(QWidget* window);
 
 private:
     void sendAboveState(QWidget* window, bool on);
@@ -31,6 +44,7 @@ private:
     int m_alpha = 255;
     bool m_staysOnTop = false;
     QRegion m_shape;
+    bool m_inputOnly = false;
 };
 
 }  // namespace vek

@@ -17,6 +17,8 @@ namespace {
 constexpr int kPointSize = 8;
 const QColor kPureGreen(0, 255, 0);
 const QString kPlaceholderCaption = QStringLiteral("다음에 나올 몬스터");
+// The see-through picture is all this colour; the page leaves its pixels transparent.
+const QColor kSeeThroughKey(255, 0, 255);
 
 QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
@@ -105,6 +107,7 @@ BoardPage::BoardPage(int backgroundId)
       m_caption(kPlaceholderCaption, this)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_background.setColourKey(kSeeThroughKey);
     m_background.setPicture(vek::loadBitmap(backgroundId));
     m_clock.setObjectName(QStringLiteral("ctl1027"));
     m_reset.setObjectName(QStringLiteral("ctl1032"));

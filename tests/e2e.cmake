@@ -1,11 +1,18 @@
 # End-to-end tests: the real overlay on a private headless desktop (Xvfb, openbox, accessibility bus),
-# driven through xdotool and read through AT-SPI. Each test_*.py file is one ctest test.
+# driven through xdotool and read through AT-SPI. Each test_*.py file is one ctest test. A file whose
+# name ends in _picom runs with a compositing manager, one ending in _sway on a headless sway session.
 file(GLOB VEK_E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_*.py)
 foreach(script ${VEK_E2E_TESTS})
     get_filename_component(name ${script} NAME_WE)
     string(REGEX REPLACE "^test_" "" name ${name})
+    set(desktop)
+    if(name MATCHES "_picom$")
+        set(desktop --compositor)
+    elseif(name MATCHES "_sway$")
+        set(desktop --sway)
+    endif()
     add_test(NAME e2e.${name}
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/with-xvfb.sh --a11y /usr/bin/python3 -m unittest -v ${script}
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/with-xvfb.sh --a11y ${desktop} /usr/bin/python3 -m unittest -v ${script}
              WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
     set_tests_properties(e2e.${name} PROPERTIES
         ENVIRONMENT "VEK_APP=$<TARGET_FILE:vekdozov2>;VEK_SHOTS=${CMAKE_BINARY_DIR}/screenshots;PYTHONDONTWRITEBYTECODE=1"

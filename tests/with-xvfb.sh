@@ -1,28 +1,90 @@
 #!/usr/bin/env bash
 # Runs a command on a private headless desktop: Xvfb on a free display, openbox, and
-# (with --a11y) a session bus with the accessibility bus. Everything started here is stopped on exit.
+# (with --a11y) a session bus with the accessibility bus. With --compositor, picom composites the
+# desktop as on a composited X11 desktop; with --sway the desktop is instead a headless sway (a
+# wlroots Wayland session) whose XWayland the command reaches through DISPLAY, WAYLAND_DISPLAY and
+# SWAYSOCK. VEK_DESKTOP tells the command which: x11, picom or sway. Everything started here is
+# stopped on exit.
 set -euo pipefail
 
 a11y=0
-if [ "${1:-}" = "--a11y" ]; then a11y=1; shift; fi
-
-n=$(( 90 + RANDOM % 400 ))
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-export DISPLAY=":$n"
+desktop=x11
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --a11y) a11y=1; shift ;;
+        --compositor) desktop=picom; shift ;;
+        --sway) desktop=sway; shift ;;
+        *) break ;;
+    esac
+done
+export VEK_DESKTOP="$desktop"
 
 pids=()
+runtime=
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    if [ -n "$runtime" ]; then rm -rf "$runtime"; fi
 }
 trap cleanup EXIT
 
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+if [ "$desktop" = sway ]; then
+    # sway refuses to run as root: it runs as nobody, in a runtime folder of its own.
+    runtime=$(mktemp -d /tmp/vek-sway-XXXXXX)
+    chown 65534:65534 "$runtime"
+    chmod 700 "$runtime"
+    cat >"$runtime/config" <<'CONFIG'
+xwayland enable
+output HEADLESS-1 resolution 1280x1024 position 0 0 bg #303030 solid_color
+default_border none
+default_floating_border normal
+focus_follows_mouse no
+exec sh -c 'echo "$DISPLAY" > "$XDG_RUNTIME_DIR/x-display.tmp" && mv "$XDG_RUNTIME_DIR/x-display.tmp" "$XDG_RUNTIME_DIR/x-display"'
+CONFIG
+    chown 65534:65534 "$runtime/config"
+    setpriv --reuid=65534 --regid=65534 --clear-groups \
+        env -i HOME="$runtime" XDG_RUNTIME_DIR="$runtime" PATH=/usr/bin:/bin WLR_BACKENDS=headless \
+        WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$runtime/config" >"$runtime/sway.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 200); do [ -s "$runtime/x-display" ] && break; sleep 0.05; done
+    if [ ! -s "$runtime/x-display" ]; then
+        echo "sway did not start:" >&2
+        cat "$runtime/sway.log" >&2
+        exit 1
+    fi
+    export DISPLAY
+    DISPLAY=$(cat "$runtime/x-display")
+    export WAYLAND_DISPLAY="$runtime/wayland-1"
+    export SWAYSOCK
+    SWAYSOCK=$(ls "$runtime"/sway-ipc.*.sock)
+    # XWayland lets in only the user who started it; root (this command) is let in by name.
+    for _ in $(seq 100); do
+        setpriv --reuid=65534 --regid=65534 --clear-groups env DISPLAY="$DISPLAY" \
+            xhost +si:localuser:root >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    xdpyinfo >/dev/null
+else
+    n=$(( 90 + RANDOM % 400 ))
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    export DISPLAY=":$n"
 
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
+    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+
+    openbox --sm-disable >/dev/null 2>&1 &
+    pids+=($!)
+
+    if [ "$desktop" = picom ]; then
+        # No configuration file: no shadows, no fading, only what a window's alpha and opacity ask for.
+        picom --backend xrender --config /dev/null >/dev/null 2>&1 &
+        pids+=($!)
+        # Its own window stands for the screen's compositing manager selection, which it takes at start.
+        for _ in $(seq 100); do xdotool search --name '^picom$' >/dev/null 2>&1 && break; sleep 0.05; done
+        sleep 0.2
+    fi
+fi
 
 if [ "$a11y" = 1 ]; then
     eval "$(dbus-launch --sh-syntax)"

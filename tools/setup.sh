@@ -18,6 +18,8 @@ packages=(
     # desktop tests: X server, window manager, accessibility bus, sound server
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
     dbus-x11 at-spi2-core python3 python3-pyatspi pulseaudio
+    # see-through tests on a composited X11 desktop and on a wlroots Wayland session
+    picom sway xwayland grim
     # resource generators
     espeak-ng sox
 )

@@ -335,3 +335,230 @@ def click_without_sync(x, y):
     """click_at for a spot the pointer may already be on: "mousemove --sync" waits some 15 seconds for a
     move that never comes there. The server takes the move before the click all the same."""
     run("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+
+# A known colour beneath the overlay, and what the screen shows over it.
+
+# Drawn by a plain X window of its own: the whole window one colour, each button press on it printed as
+# "press X Y" (root coordinates), so a test can tell that a click went through the overlay to it.
+_COLOUR_WINDOW = r"""
+import ctypes, sys
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                    ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+x11.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
+x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+
+class Button(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("root", ctypes.c_ulong),
+                ("subwindow", ctypes.c_ulong), ("time", ctypes.c_ulong), ("x", ctypes.c_int), ("y", ctypes.c_int),
+                ("x_root", ctypes.c_int), ("y_root", ctypes.c_int), ("state", ctypes.c_uint),
+                ("button", ctypes.c_uint)]
+
+class Event(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("button", Button), ("pad", ctypes.c_long * 24)]
+
+name, pixel, width, height = sys.argv[1], int(sys.argv[2], 16), int(sys.argv[3]), int(sys.argv[4])
+display = x11.XOpenDisplay(None)
+window = x11.XCreateSimpleWindow(display, x11.XDefaultRootWindow(display), 0, 0, width, height, 0, 0, pixel)
+x11.XStoreName(display, window, name.encode())
+x11.XSelectInput(display, window, 1 << 2)  # ButtonPressMask
+x11.XMapWindow(display, window)
+event = Event()
+while True:
+    x11.XNextEvent(display, ctypes.byref(event))
+    if event.type == 4:  # ButtonPress
+        print("press", event.button.x_root, event.button.y_root, event.button.x, event.button.y, flush=True)
+"""
+
+
+class ColourWindow:
+    """A window of one solid colour (r, g, b) covering the screen, beneath the overlay. It records the
+    button presses that reach it."""
+
+    def __init__(self, colour, name="beneath", size=(1280, 1024)):
+        self.colour = colour
+        self.name = name
+        pixel = "%02x%02x%02x" % colour
+        self.presses_path = tempfile.mktemp(prefix="vek-presses-")
+        self._out = open(self.presses_path, "w")
+        self.process = subprocess.Popen(["/usr/bin/python3", "-c", _COLOUR_WINDOW, name, pixel, str(size[0]),
+                                         str(size[1])], stdout=self._out, stderr=subprocess.DEVNULL)
+        self.window = wait_for(
+            lambda: run("xdotool", "search", "--onlyvisible", "--name", "^" + name + "$", check=False).split(),
+            timeout=10, what="the coloured window")[0]
+
+    def presses(self):
+        """Button presses seen so far, as (x, y) in screen coordinates."""
+        with open(self.presses_path) as f:
+            return [tuple(int(v) for v in line.split()[1:3]) for line in f if line.startswith("press ")]
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+        self._out.close()
+        os.unlink(self.presses_path)
+
+
+class Shot:
+    """A screenshot's pixels: .width, .height and .pixel(x, y) as (r, g, b) in 0 to 255."""
+
+    def __init__(self, path):
+        self.path = path
+        size = run("identify", "-format", "%w %h", path).split()
+        self.width, self.height = int(size[0]), int(size[1])
+        self.data = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True, timeout=30,
+                                   capture_output=True).stdout
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.data[i:i + 3])
+
+    def pixels(self, left, top, width, height):
+        """(x, y, (r, g, b)) of every pixel of a rectangle, clipped to the picture."""
+        for y in range(max(0, top), min(self.height, top + height)):
+            for x in range(max(0, left), min(self.width, left + width)):
+                yield x, y, self.pixel(x, y)
+
+    def magenta(self):
+        """Positions of every pixel that is magenta or close to it, in the whole picture."""
+        found = []
+        data = self.data
+        for i in range(0, len(data), 3):
+            if data[i] > 200 and data[i + 1] < 80 and data[i + 2] > 200:
+                n = i // 3
+                found.append((n % self.width, n // self.width))
+        return found
+
+
+def near(colour, other, tolerance=6):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, other))
+
+
+def desktop_screenshot(name):
+    """screenshot() on the desktop the tests run on: grim on a Wayland session (VEK_WAYLAND set), the X
+    root window otherwise."""
+    if not os.environ.get("WAYLAND_DISPLAY"):
+        return screenshot(name)
+    folder = SHOTS or tempfile.gettempdir()
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name + ".png")
+    run("grim", path)
+    return path
+
+
+def extents(node):
+    """(x, y, width, height) of an accessible on the screen."""
+    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x, e.y, e.width, e.height
+
+
+# The same steps on every desktop: X11 with or without a compositor, or XWayland under sway. Widgets are
+# pressed through their accessible actions, the pointer goes through the desktop's own input.
+
+def desktop():
+    """The desktop tests/with-xvfb.sh set up: "x11", "picom" or "sway"."""
+    return os.environ.get("VEK_DESKTOP", "x11")
+
+
+def press(node):
+    """Presses a tab, button or check box through its accessible action, as a screen reader would."""
+    node.queryAction().doAction(0)
+
+
+def select_tab_by_action(overlay, caption):
+    press(overlay.find(role="page tab", name=caption, showing=None))
+    wait_for(lambda: overlay.selected_tab() == caption, what=f"tab {caption} selected")
+    time.sleep(0.3)
+
+
+def set_checked(overlay, name, on):
+    """Ticks or unticks a shown check box with a click: its accessible action would toggle it without the
+    click that the settings page acts on."""
+    box = overlay.find(role="check box", name=name)
+    if overlay.is_checked(box) != on:
+        pointer_click(*overlay.centre(box))
+    wait_for(lambda: overlay.is_checked(overlay.find(role="check box", name=name)) == on,
+             what=f"{name} {'ticked' if on else 'unticked'}")
+    pointer_park()
+
+
+def set_slider(overlay, value):
+    overlay.find(role="slider", name="투명도", showing=None).queryValue().currentValue = value
+    wait_for(lambda: overlay.find(role="slider", name="투명도", showing=None).queryValue().currentValue == value,
+             what=f"track bar at {value}")
+
+
+class WaylandPointer:
+    """The virtual pointer of wayland_pointer.py on the compositor's seat; one per test process, kept for its
+    whole run, as a pointer device leaving the seat would drop the clients' pointer."""
+
+    _shared = None
+
+    def __init__(self):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland_pointer.py")
+        self.process = subprocess.Popen(["/usr/bin/python3", script, "1280", "1024"], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "ready":
+            raise AssertionError("no virtual pointer on the Wayland seat")
+
+    @classmethod
+    def shared(cls):
+        if cls._shared is None:
+            cls._shared = cls()
+        return cls._shared
+
+    def send(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        if self.process.stdout.readline().strip() != "ok":
+            raise AssertionError("the virtual pointer did not take " + command)
+
+
+def pointer_click(x, y):
+    """A real click of the first button at (x, y) on the screen: through the compositor's seat on sway, else
+    through the X server's test extension."""
+    if desktop() == "sway":
+        pointer = WaylandPointer.shared()
+        pointer.send(f"move {x} {y}")
+        pointer.send("press")
+        pointer.send("release")
+    else:
+        click_without_sync(x, y)
+
+
+def pointer_park():
+    """Moves the pointer to the screen's top-left corner, off the overlay."""
+    if desktop() == "sway":
+        WaylandPointer.shared().send("move 2 2")
+    else:
+        run("xdotool", "mousemove", "2", "2")
+
+
+def close_overlay(overlay):
+    """Closes the overlay as its desktop's window manager does, and returns its exit status."""
+    if desktop() == "sway" and overlay.process.poll() is None:
+        run("swaymsg", f"[pid={overlay.process.pid}] kill", check=False)
+        try:
+            overlay.process.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            pass
+    return overlay.close()
+
+
+def client_area(window):
+    """(x, y, width, height) of a window's own area on the screen, without its frame, as the X server has it."""
+    fields = {}
+    for line in run("xwininfo", "-id", str(window)).splitlines():
+        if ":" in line:
+            name, value = line.split(":", 1)
+            fields[name.strip()] = value.strip()
+    return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]), int(fields["Width"]),
+            int(fields["Height"]))

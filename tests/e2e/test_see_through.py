@@ -1,0 +1,209 @@
+"""See-through boards over a window of one known colour, read back from screenshots: the board's background
+shows the colour beneath, its controls stay solid, no magenta pixel is ever shown, clicks on the background
+reach the window beneath, and switching the mode back and forth leaves the same picture.
+
+Run by tests/with-xvfb.sh, these cases meet the desktop it sets up: plain X11 here (no compositor: the
+background is cut out of the window), a compositing manager in test_see_through_picom.py and XWayland under
+sway in test_see_through_sway.py (there the window's alpha makes the background see-through)."""
+
+import time
+import unittest
+
+import pyatspi
+
+from harness import (ColourWindow, Overlay, Shot, client_area, close_overlay, desktop, desktop_screenshot, extents,
+                     near, pointer_click, pointer_park, select_tab_by_action, set_checked, set_slider, wait_for)
+
+# A colour that appears nowhere in the overlay's own pictures.
+BENEATH = (32, 160, 96)
+BOARDS = ("혈풍사막", "부유도")
+
+
+def inside(box, x, y, margin=0):
+    left, top, width, height = box
+    return left - margin <= x < left + width + margin and top - margin <= y < top + height + margin
+
+
+def share(pixels, colour):
+    """Share of the pixels (x, y, rgb) near the colour, and how many there were."""
+    pixels = list(pixels)
+    if not pixels:
+        return 0.0, 0
+    return sum(1 for _, _, rgb in pixels if near(rgb, colour)) / len(pixels), len(pixels)
+
+
+class SeeThroughCase(unittest.TestCase):
+    """One overlay on default settings (see-through on) over a window of colour BENEATH."""
+
+    scale = None  # QT_SCALE_FACTOR of the overlay
+    settings = None
+
+    def setUp(self):
+        self.beneath = ColourWindow(BENEATH)
+        time.sleep(0.3)
+        self.overlay = Overlay(settings=self.settings,
+                               env={"QT_SCALE_FACTOR": str(self.scale)} if self.scale else None)
+        pointer_park()
+
+    def tearDown(self):
+        close_overlay(self.overlay)
+        self.beneath.close()
+        err = self.overlay.stderr()
+        self.assertNotIn("ERROR: AddressSanitizer", err)
+        self.assertNotIn("runtime error:", err)
+
+    def shot(self, name):
+        return Shot(desktop_screenshot(f"see-through-{desktop()}-{name}"))
+
+    def show_board(self, caption):
+        select_tab_by_action(self.overlay, caption)
+        wait_for(lambda: self.overlay.slot_text(6), what=f"the {caption} slot buttons")
+        time.sleep(0.5)
+
+
+class SeeThroughTest(SeeThroughCase):
+    def layout(self):
+        """The shown board's area on the screen and the boxes of its controls, from the accessibility bus."""
+        overlay = self.overlay
+        dialog = extents(overlay.find(role="dialog"))
+        tabs = extents(overlay.find(role="page tab list"))
+        fillers = [extents(node) for node in overlay.find_all(role="filler", showing=True)]
+        # The tab control starts with its captions; the board page right below them, clipped by the control.
+        control = next(box for box in fillers if box[1] == tabs[1])
+        page_top = tabs[1] + tabs[3]
+        page = (dialog[0], page_top, dialog[2], control[1] + control[3] - page_top)
+        controls = []
+        for node in overlay.find_all(showing=True):
+            try:
+                role = node.getRoleName()
+                if role in ("dialog", "filler", "page tab list", "page tab"):
+                    continue
+                box = extents(node)
+            except Exception:
+                continue
+            if box[2] > 0 and box[3] > 0 and inside(page, box[0], box[1]):
+                controls.append((role, box))
+        # The check box's accessible box holds its label only; the control is as wide as 리셋 above it.
+        reset = next(box for role, box in controls if role == "push button" and box[1] < page_top + 30)
+        return dialog, page, [(box[0], box[1], reset[0] + reset[2] - box[0], box[3]) if role == "check box"
+                              else box for role, box in controls]
+
+    def background_pixels(self, shot, page, controls):
+        return [(x, y, rgb) for x, y, rgb in shot.pixels(*page)
+                if not any(inside(box, x, y, margin=2) for box in controls)]
+
+    def check_see_through(self, shot, caption):
+        dialog, page, controls = self.layout()
+        self.assertGreaterEqual(len(controls), 10, f"{caption}: slot buttons, clock, summary, 리셋, - 10 초")
+        self.assertEqual(shot.magenta()[:5], [], f"{caption}: no magenta pixel anywhere on the screen")
+
+        seen, count = share(self.background_pixels(shot, page, controls), BENEATH)
+        self.assertGreater(count, 10000, caption)
+        self.assertGreater(seen, 0.995, f"{caption}: the board's background shows the window beneath")
+
+        for box in controls:
+            x, y, w, h = box
+            solid, _ = share(shot.pixels(x + 3, y + 3, w - 6, h - 6), BENEATH)
+            self.assertLess(solid, 0.02, f"{caption}: the control at {box} stays solid")
+        # Title bar, frame and tab strip above the board are the overlay's own.
+        strip, _ = share(shot.pixels(dialog[0], dialog[1], dialog[2], page[1] - dialog[1]), BENEATH)
+        self.assertEqual(strip, 0.0, f"{caption}: the tab strip stays solid")
+
+    def test_a_board_background_shows_the_window_beneath_and_nothing_else_does(self):
+        for caption in BOARDS:
+            with self.subTest(board=caption):
+                self.show_board(caption)
+                self.check_see_through(self.shot(caption), caption)
+
+        # The settings page has no see-through part.
+        select_tab_by_action(self.overlay, "시작하기전에...")
+        time.sleep(0.5)
+        dialog = extents(self.overlay.find(role="dialog"))
+        seen, _ = share(self.shot("settings").pixels(*dialog), BENEATH)
+        self.assertEqual(seen, 0.0, "the settings page is solid")
+
+    def test_a_click_on_the_background_reaches_the_window_beneath(self):
+        self.show_board("혈풍사막")
+        _, page, controls = self.layout()
+        # The middle of the page's free area: between the summary box and the slot buttons' rows.
+        free = [(x, y) for x in range(page[0] + 8, page[0] + page[2] - 8, 3)
+                for y in range(page[1] + 8, page[1] + page[3] - 8, 3)
+                if not any(inside(box, x, y, margin=6) for box in controls)]
+        self.assertTrue(free, "a free spot on the board")
+        centre = (page[0] + page[2] // 2, page[1] + page[3] // 2)
+        x, y = min(free, key=lambda p: (p[0] - centre[0]) ** 2 + (p[1] - centre[1]) ** 2)
+
+        pointer_click(x, y)
+        presses = wait_for(self.beneath.presses, what=f"the press at {x},{y} on the window beneath")
+        self.assertEqual(presses, [(x, y)])
+
+        # A slot button stays the overlay's: the press starts its timer and never reaches the window beneath.
+        before = len(self.beneath.presses())
+        slot = self.overlay.find(role="push button", name=self.overlay.slot_text(5))
+        pointer_click(*self.overlay.centre(slot))
+        wait_for(lambda: "▷DIE◁" in (self.overlay.slot_text(5) or ""), what="slot 5 counting")
+        self.assertEqual(len(self.beneath.presses()), before)
+
+    def test_switching_the_mode_ten_times_leaves_the_first_picture(self):
+        overlay = self.overlay
+        self.show_board("혈풍사막")
+        _, page, controls = self.layout()
+        first = self.shot("first")
+        self.check_see_through(first, "first")
+        background = [(x, y) for x, y, _ in self.background_pixels(first, page, controls)]
+
+        for round_ in range(10):
+            select_tab_by_action(overlay, "시작하기전에...")
+            set_checked(overlay, "배경 투명", False)
+            # The window leaves see-through mode with the next opacity message.
+            set_slider(overlay, 99)
+            set_slider(overlay, 100)
+            self.show_board("혈풍사막")
+            solid = self.shot("solid") if round_ in (0, 9) else None
+            if solid is not None:
+                seen, _ = share((p for p in solid.pixels(*page)), BENEATH)
+                self.assertEqual(seen, 0.0, f"round {round_}: the map picture covers the board again")
+                self.assertEqual(solid.magenta()[:5], [])
+
+            select_tab_by_action(overlay, "시작하기전에...")
+            set_checked(overlay, "배경 투명", True)
+            self.show_board("혈풍사막")
+
+        last = self.shot("last")
+        changed = [(x, y) for x, y in background if first.pixel(x, y) != last.pixel(x, y)]
+        self.assertEqual(changed[:5], [], "the board's background is as it was the first time")
+        self.check_see_through(last, "last")
+
+
+class ScaledSeeThroughTest(SeeThroughCase):
+    """Scaled UIs: the accessibility bus gives unscaled places there, so the window's own place is used."""
+
+    def check_scaled(self):
+        self.show_board("혈풍사막")
+        x, y, width, height = client_area(self.overlay.window)
+        shot = self.shot(f"scale-{self.scale}")
+        self.assertEqual(shot.magenta()[:5], [], "no magenta pixel anywhere on the screen")
+        seen, _ = share(shot.pixels(x, y, width, height), BENEATH)
+        # The board's background lets the colour through; its controls and the tab strip do not.
+        self.assertGreater(seen, 0.2)
+        self.assertLess(seen, 0.8)
+        strip, _ = share(shot.pixels(x, y, width, int(18 * self.scale)), BENEATH)
+        self.assertEqual(strip, 0.0, "the tab strip stays solid")
+
+
+class ScaledOneAndAHalfTest(ScaledSeeThroughTest):
+    scale = 1.5
+
+    def test_scaled_board(self):
+        self.check_scaled()
+
+
+class ScaledTwiceTest(ScaledSeeThroughTest):
+    scale = 2
+
+    def test_scaled_board(self):
+        self.check_scaled()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,36 @@
+"""The see-through cases under a compositing manager (picom): there the window's alpha, not a cut-out,
+makes a board's background see-through. The window's opacity blends the whole window with what lies
+beneath."""
+
+import time
+import unittest
+
+from harness import extents, set_slider, wait_for
+from test_see_through import (BENEATH, ScaledOneAndAHalfTest, ScaledTwiceTest, SeeThroughCase,  # noqa: F401
+                              SeeThroughTest)
+
+
+class OpacityTest(SeeThroughCase):
+    settings = "[BACKGROUND]\nIsVisible=0\nTransparencyRate=50\n"
+
+    def test_the_track_bar_blends_the_whole_window(self):
+        self.show_board("혈풍사막")
+        dialog = extents(self.overlay.find(role="dialog"))
+        half = self.shot("opacity-50")
+        set_slider(self.overlay, 100)
+        time.sleep(0.5)
+        whole = self.shot("opacity-100")
+
+        # 50 % is alpha 127: every pixel of the window is 127/255 of its own colour over the colour beneath.
+        # The clock's text changes between the two pictures: a few pixels may miss, no more.
+        alpha = 127 / 255
+        misses = 0
+        for x, y, rgb in whole.pixels(*dialog):
+            expected = [alpha * c + (1 - alpha) * b for c, b in zip(rgb, BENEATH)]
+            if any(abs(e - h) > 6 for e, h in zip(expected, half.pixel(x, y))):
+                misses += 1
+        self.assertLess(misses, dialog[2] * dialog[3] // 100)
+
+
+if __name__ == "__main__":
+    unittest.main()
