@@ -2,17 +2,35 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/CVekDozov2Dlg.h"
 #include "app/KeyListener.h"
 #include "app/Resources.h"
+#include "app/WindowDestroyWatch.h"
 #include "settings/AlarmSound.h"
 #include "settings/EmbeddedWaves.h"
 #include "settings/PulseAlarmPlayer.h"
 
 namespace {
+
 CVekDozov2App* g_application = nullptr;
+std::atomic<bool> g_mainWindowRunning{false};
+
+// When the X server goes away, Qt ends the process with exit() from inside the main window's event
+// loop, while the boards' loops and the sound thread still run; tearing down the program's statics
+// under them could crash. Leave at once instead, with a failure status.
+void leaveAtOnceIfMainWindowRunning()
+{
+    if (g_mainWindowRunning.load()) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
 }
+
+}  // namespace
 
 namespace vek {
 
@@ -52,7 +70,12 @@ bool CVekDozov2App::InitInstance()
         auto dialog = std::make_unique<CVekDozov2Dlg>(&keyListener);
         m_pMainWnd = dialog.get();
         dialog->OnInitDialog();
+        vek::WindowDestroyWatch destroyWatch(dialog.get());
+        // Registered last, so it runs first of all exit handlers.
+        std::atexit(&leaveAtOnceIfMainWindowRunning);
+        g_mainWindowRunning = true;
         dialog->exec();
+        g_mainWindowRunning = false;
         dialog.reset();  // removes the key listener first, then the pages
         m_pMainWnd = nullptr;
     }
