@@ -15,7 +15,7 @@ foreach(script ${VEK_E2E_TESTS})
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/with-xvfb.sh --a11y ${desktop} /usr/bin/python3 -m unittest -v ${script}
              WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
     set_tests_properties(e2e.${name} PROPERTIES
-        ENVIRONMENT "VEK_APP=$<TARGET_FILE:vekdozov2>;VEK_SHOTS=${CMAKE_BINARY_DIR}/screenshots;PYTHONDONTWRITEBYTECODE=1"
+        ENVIRONMENT "VEK_APP=$<TARGET_FILE:vekdozov2>;VEK_GRAB=$<TARGET_FILE:vek-grab-keyboard>;VEK_SHOTS=${CMAKE_BINARY_DIR}/screenshots;PYTHONDONTWRITEBYTECODE=1"
         TIMEOUT 300
         RESOURCE_LOCK desktop)
 endforeach()
