@@ -16,13 +16,18 @@ THRESHOLD = 1000  # of 32767: well above the silence of a null sink
 
 
 class SoundServer:
-    """A PulseAudio server of its own in a private runtime folder, with one null sink named vek."""
+    """A PulseAudio server of its own in a private runtime folder, with one null sink named vek. It can be
+    killed as a crash would and started again in the same folder, where the overlay looks for it."""
 
     def __init__(self):
         self.runtime = tempfile.mkdtemp(prefix="vek-pulse-")
         os.chmod(self.runtime, 0o700)
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
         self.env.pop("PULSE_SERVER", None)
+        self.process = None
+        self.start()
+
+    def start(self):
         self.process = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
              "--load=module-null-sink sink_name=vek", "--load=module-native-protocol-unix"],
@@ -31,13 +36,18 @@ class SoundServer:
                  what="the sound server")
         subprocess.run(["pactl", "set-default-sink", "vek"], env=self.env, check=True, capture_output=True)
 
+    def kill(self):
+        self.process.kill()
+        self.process.wait()
+
     def record(self, path):
         return subprocess.Popen(["parec", "-d", "vek.monitor", "--format=s16le", f"--rate={RATE}", "--channels=1",
                                  path], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def close(self):
-        self.process.terminate()
-        self.process.wait()
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
