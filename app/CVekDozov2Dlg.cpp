@@ -104,6 +104,11 @@ bool CVekDozov2Dlg::OnInitDialog()
     }
 
     InitTabs();
+    // The row of tab captions has its height only once the tabs exist: the pages go below it now, so
+    // that none starts over the captions until the first resize.
+    placePage(m_dlgBuyodo, width, height);
+    placePage(m_dlgHyulpoong, width, height);
+    placePage(m_dlgHelp, width, height);
     connect(&m_tab, &CTabCtrl::selectionChanged, this, &CVekDozov2Dlg::OnSelchangeTab);
     return true;
 }

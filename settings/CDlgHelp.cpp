@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "app/DialogUnits.h"
 #include "app/KeyStatus.h"
@@ -17,6 +18,8 @@ const QColor kPaleCyan(225, 255, 255);
 const QColor kWhite(255, 255, 255);
 const QColor kPaleYellow(255, 236, 160);
 constexpr int kStatusPointSize = 7;
+constexpr std::int32_t kMinOpacity = 30;
+constexpr std::int32_t kMaxOpacity = 100;
 
 // Text straight on the background picture, in the given colour.
 void colourOnPicture(QWidget& control, const QColor& colour)
@@ -106,7 +109,11 @@ void CDlgHelp::OnInitDialog()
     connect(&m_chkMouse, &QCheckBox::clicked, this, &CDlgHelp::OnClickMouse);
     connect(&m_chkAlarm, &QCheckBox::clicked, this, &CDlgHelp::OnClickAlarm);
     connect(&m_cmbSound, &QComboBox::activated, this, &CDlgHelp::OnSelchangeSound);
-    connect(&m_sldOpacity, &QSlider::valueChanged, this, [this] { OnHScroll(&m_sldOpacity); });
+    // Every notification of the track bar counts, also one that leaves the value as it was (a click on
+    // the thumb, End at the top, a wheel step at the end): the window may still need the opacity again,
+    // for instance after leaving the see-through mode.
+    connect(&m_sldOpacity, &QSlider::actionTriggered, this, [this] { OnHScroll(&m_sldOpacity); });
+    connect(&m_sldOpacity, &QSlider::sliderReleased, this, [this] { OnHScroll(&m_sldOpacity); });
     connect(&m_btnPreview, &QPushButton::clicked, this, &CDlgHelp::OnPreview);
     connect(&m_btnManual, &QPushButton::clicked, this, &CDlgHelp::OnManual);
     connect(&m_btnSave, &QPushButton::clicked, this, &CDlgHelp::OnSave);
@@ -117,14 +124,16 @@ void CDlgHelp::OnInitDialog()
         m_pPreference = CPreference::GetInstance();
     {
         const QSignalBlocker quiet(m_sldOpacity);
-        m_sldOpacity.setRange(30, 100);
+        m_sldOpacity.setRange(kMinOpacity, kMaxOpacity);
     }
 
     showFileNote(m_pPreference->LoadNote());
     m_alarmKind = m_pPreference->alarmKind;
     m_backgroundTransparent = m_pPreference->backgroundTransparent;
     m_alarmOn = m_pPreference->alarmOn;
-    m_opacity = m_pPreference->transparencyRate;
+    // A rate from the file goes to the window as the track bar shows it: never below its 30 %, which
+    // keeps the window from turning invisible.
+    m_opacity = std::clamp(m_pPreference->transparencyRate, kMinOpacity, kMaxOpacity);
     m_mostTop = m_pPreference->mostTop;
     m_mouseOn = m_pPreference->mouseOn;
     send(UM_SET_OPACITY, m_opacity);
@@ -145,7 +154,7 @@ void CDlgHelp::OnInitDialog()
     {
         // Setting the position is not a scroll notification.
         const QSignalBlocker quiet(m_sldOpacity);
-        m_sldOpacity.setValue(m_opacity);  // a value outside the range shows at its nearer end
+        m_sldOpacity.setValue(m_opacity);
     }
 
     m_chkAlarm.setChecked(m_alarmOn);
@@ -202,8 +211,9 @@ void CDlgHelp::OnSelchangeSound() { send(UM_SET_ALARM_KIND, m_cmbSound.currentIn
 
 void CDlgHelp::OnHScroll(QObject* source)
 {
+    // During an action the position is already where the action takes it, the value not yet.
     if (source == &m_sldOpacity)
-        send(UM_SET_OPACITY, m_sldOpacity.value());
+        send(UM_SET_OPACITY, m_sldOpacity.sliderPosition());
 }
 
 void CDlgHelp::OnPreview() { PlayAlarmSound(m_cmbSound.currentIndex()); }

@@ -325,6 +325,17 @@ bool waitForPulse(vek::Board& board, int key)
     return false;
 }
 
+TEST(MainWindowPlacement, PagesStartBelowTheTabCaptionsBeforeAnyResize)
+{
+    CVekDozov2Dlg window(nullptr);
+    window.OnInitDialog();
+    const int captions = window.tab().captionHeight();
+    ASSERT_GT(captions, 0);
+    for (QWidget* page : {static_cast<QWidget*>(&window.help()), static_cast<QWidget*>(&window.hyulpoong()),
+                          static_cast<QWidget*>(&window.buyodo())})
+        EXPECT_EQ(page->y(), captions) << page->objectName().toStdString();
+}
+
 TEST_F(MainWindowTest, KeyRecordsShorterThanTwelveBytesAreIgnored)
 {
     CVekDozov2Dlg& w = window();

@@ -8,9 +8,12 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <memory>
 #include <mutex>
@@ -242,12 +245,25 @@ INSTANTIATE_TEST_SUITE_P(
                   {opacity(100), mouse(1), mouse(1), topmost(1), transparent(1), mouse(1), alarmSwitch(1),
                    alarmKind(-1), mouse(1)},
                   true, true, true, true, -1, 100},
-        // 20 % goes to the window as read, while the track bar stands at its lower end.
+        // A rate below the track bar's range goes to the window as the bar shows it, so the window
+        // never turns invisible; one above it likewise.
         StartCase{"OpacityBelowRange",
                   "[BACKGROUND]\nTransparencyRate=20\n",
-                  {opacity(20), mouse(1), mouse(1), topmost(1), transparent(1), mouse(1), alarmSwitch(1),
+                  {opacity(30), mouse(1), mouse(1), topmost(1), transparent(1), mouse(1), alarmSwitch(1),
                    alarmKind(1), mouse(1)},
                   true, true, true, true, 1, 30},
+        StartCase{"OpacityZero",
+                  "[BACKGROUND]\nIsVisible=0\nTransparencyRate=0\n",
+                  {opacity(30), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
+                  true, false, true, true, 1, 30},
+        StartCase{"OpacityNegative",
+                  "[BACKGROUND]\nIsVisible=0\nTransparencyRate=-5\n",
+                  {opacity(30), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
+                  true, false, true, true, 1, 30},
+        StartCase{"OpacityAboveRange",
+                  "[BACKGROUND]\nIsVisible=0\nTransparencyRate=250\n",
+                  {opacity(100), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
+                  true, false, true, true, 1, 100},
         StartCase{"EverythingOff",
                   "[WINDOW]\nIsMostTop=0\n[BACKGROUND]\nIsVisible=0\nTransparencyRate=55\n"
                   "[ALRAM]\nIsUse=0\nKindOf=0\n[MOUSE]\nIsUse=0\n",
@@ -349,6 +365,7 @@ TEST_F(SettingsPageTest, DraggingTheTrackBarSendsEveryPositionOnTheWay)
         }
     }
     mouseEvent(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    expected.push_back(opacity(30));  // letting go of the thumb is a notification of its own
 
     const std::vector<Message> sent = takeMessages();
     EXPECT_EQ(sent, expected);
@@ -358,20 +375,60 @@ TEST_F(SettingsPageTest, DraggingTheTrackBarSendsEveryPositionOnTheWay)
     EXPECT_EQ(bar.value(), 30);
 }
 
-TEST_F(SettingsPageTest, KeysOnTheTrackBarSendTheNewPosition)
+// Every key, wheel step or click on the track bar sends the opacity, also when the position stays
+// where it was: after "배경 투명" is unticked, that is how the window gets its opacity back.
+TEST_F(SettingsPageTest, EveryNotificationOfTheTrackBarSendsThePosition)
 {
     CDlgHelp& page = createPage();
     takeMessages();
     QSlider& bar = page.opacityBar();
+    ASSERT_EQ(bar.value(), 100);
 
-    sendKey(bar, Qt::Key_Left);
-    EXPECT_EQ(takeMessages(), (std::vector<Message>{opacity(99)}));
-    sendKey(bar, Qt::Key_Home);
-    EXPECT_EQ(takeMessages(), (std::vector<Message>{opacity(30)}));
-    sendKey(bar, Qt::Key_Home);  // already there: no change, nothing to send
-    EXPECT_EQ(takeMessages(), std::vector<Message>{});
-    sendKey(bar, Qt::Key_End);
-    EXPECT_EQ(takeMessages(), (std::vector<Message>{opacity(100)}));
+    const auto wheel = [&bar](int steps) {
+        const QPointF at(bar.width() / 2.0, bar.height() / 2.0);
+        QWheelEvent event(at, bar.mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&bar, &event);
+    };
+    const auto clickThumb = [&bar] {
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = bar.orientation();
+        option.minimum = bar.minimum();
+        option.maximum = bar.maximum();
+        option.sliderPosition = bar.sliderPosition();
+        option.sliderValue = bar.value();
+        option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+        const QPoint at =
+            bar.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &bar).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(at), QPointF(bar.mapToGlobal(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&bar, &event);
+        }
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        std::vector<Message> sent;
+    };
+    const std::vector<Step> steps = {
+        {"End at the top", [&] { sendKey(bar, Qt::Key_End); }, {opacity(100)}},
+        {"a wheel step up at the top", [&] { wheel(1); }, {opacity(100)}},
+        {"a click on the thumb", clickThumb, {opacity(100)}},
+        {"Left", [&] { sendKey(bar, Qt::Key_Left); }, {opacity(99)}},
+        {"Home", [&] { sendKey(bar, Qt::Key_Home); }, {opacity(30)}},
+        {"Home at the bottom", [&] { sendKey(bar, Qt::Key_Home); }, {opacity(30)}},
+        {"a wheel step down at the bottom", [&] { wheel(-1); }, {opacity(30)}},
+        {"Page Up", [&] { sendKey(bar, Qt::Key_PageUp); }, {opacity(30 + bar.pageStep())}},
+        {"End", [&] { sendKey(bar, Qt::Key_End); }, {opacity(100)}},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(takeMessages(), step.sent) << step.what;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
