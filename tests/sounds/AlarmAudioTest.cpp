@@ -97,11 +97,12 @@ protected:
         return soundSpan(samples, PulseServer::kRecordRate, kThreshold);
     }
 
-    // True once the program has no stream open, waiting up to two seconds for a busy machine.
+    // True once the program has no stream open, nor a connection, waiting up to two seconds for a
+    // busy machine.
     static bool streamsClosed()
     {
         for (int i = 0; i < 40; ++i) {
-            if (g_server->openStreams() == 0)
+            if (g_server->openStreams() == 0 && g_server->playerConnections() == 0)
                 return true;
             std::this_thread::sleep_for(50ms);
         }
@@ -116,6 +117,7 @@ TEST_F(AlarmAudio, PlaysTheWholeWaveAndThenClosesItsStream)
     PlayAlarmSound(1); // "Beam", 3.67 s
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(g_server->openStreams(), 1);
+    EXPECT_EQ(g_server->playerConnections(), 1);
     const SoundSpan heard = recordedSpan(3500ms);
     const SoundSpan wave = waveSpan(160);
     ASSERT_GT(wave.length(), 3.0);

@@ -222,6 +222,16 @@ int PulseServer::openStreams() const
     return countLines(run({"pactl", "list", "short", "sink-inputs"})) - 1; // less the silent stream
 }
 
+int PulseServer::playerConnections() const
+{
+    const std::string clients = run({"pactl", "list", "clients"});
+    const std::string name = "application.name = \"Vek Dozov2\"";
+    int n = 0;
+    for (std::size_t at = clients.find(name); at != std::string::npos; at = clients.find(name, at + 1))
+        ++n;
+    return n;
+}
+
 bool PulseServer::startRecording()
 {
     if (m_recorder > 0)

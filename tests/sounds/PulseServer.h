@@ -46,6 +46,8 @@ public:
 
     // Number of playback streams the program has open on the server right now.
     int openStreams() const;
+    // Number of connections the overlay's player holds to the server right now.
+    int playerConnections() const;
 
     static constexpr int kRecordRate = 22050;
     // Records the sink's monitor as mono 16-bit at kRecordRate, into a file until stopRecording.
