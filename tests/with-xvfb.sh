@@ -35,7 +35,7 @@ if [ "$desktop" = sway ]; then
     chmod 700 "$runtime"
     cat >"$runtime/config" <<'CONFIG'
 xwayland enable
-output HEADLESS-1 resolution 1280x1024 position 0 0 bg #303030 solid_color
+output HEADLESS-1 resolution 1280x1024 position 0 0
 default_border none
 default_floating_border normal
 focus_follows_mouse no
