@@ -35,9 +35,10 @@ constexpr pa_usec_t kQueueMicroseconds = 100 * 1000;
 
 // Lives on the player's thread from run() on; only post() and stop() are called from elsewhere.
 //
-// libpulse never calls back into this class. After every turn of the loop, settle() looks at the
-// state of the connection and the stream and acts on it, so objects are created and released only
-// there, never inside one of the library's own callbacks.
+// Beyond emptying the wake-up counter, libpulse never calls back into this class. After every turn
+// of the loop, settle() looks at the state of the connection and the stream and acts on it, so
+// objects are created and released only there, never inside one of the library's own callbacks
+// (where releasing the object that called is the classic way to crash).
 class PulseAlarmPlayer::Output
 {
 public:
@@ -215,7 +216,7 @@ void PulseAlarmPlayer::Output::settleLeaving()
 {
     std::erase_if(m_leaving, [](pa_stream* stream) {
         const pa_stream_state_t state = pa_stream_get_state(stream);
-        if (state == PA_STREAM_CREATING || state == PA_STREAM_UNCONNECTED)
+        if (state == PA_STREAM_CREATING)
             return false;
         if (state == PA_STREAM_READY)
             pa_stream_disconnect(stream);
