@@ -126,6 +126,39 @@ TEST_F(AlarmServer, AHungServerBlocksNoCallAndIsUsedAgainWhenItWakes)
     }
 }
 
+// Sounds asked for while a hung server is still to create the one before: each is cut off in turn,
+// and once the server wakes the last one plays and every other stream goes.
+TEST_F(AlarmServer, SoundsCutOffWhileAHungServerCreatesThemLeaveNothingBehind)
+{
+    const auto monitor = launch();
+    ASSERT_TRUE(monitor) << server.error();
+    PlayAlarmSound(7); // "Jing", 5.25 s
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(server.openStreams(), 1);
+
+    server.pause();
+    for (int kind = 1; kind <= 5; ++kind) {
+        EXPECT_LT(timedCall(kind), 20ms);
+        std::this_thread::sleep_for(100ms);
+    }
+    server.resume();
+    const auto resumed = Clock::now();
+    const auto loud = monitor->firstLoudAfter(resumed, 3s);
+    ASSERT_TRUE(loud) << "nothing heard after the server woke";
+    EXPECT_LT(*loud - resumed, 2s) << ms(*loud - resumed) << " ms";
+    // The cut-off ones went before the last one's samples were sent.
+    EXPECT_EQ(server.openStreams(), 1);
+
+    // "Incoming", the last, is 0.59 s long; then nothing of the player stays on the server.
+    bool closed = false;
+    for (int i = 0; i < 60 && !closed; ++i) {
+        std::this_thread::sleep_for(50ms);
+        closed = server.openStreams() == 0 && server.playerConnections() == 0;
+    }
+    EXPECT_TRUE(closed) << server.openStreams() << " streams and " << server.playerConnections()
+                        << " connections left";
+}
+
 // 2000 calls from three threads (two boards and the preview), each waiting a random 0 to 200 ms
 // between its calls, with random kinds, fallback included; meanwhile the server is killed twice
 // and started again a few seconds later.
