@@ -1,41 +1,73 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing the overlay need on Debian 12.
+# Installs the Debian 12 packages a task needs, only those missing, and nothing else.
+#
+#   bash tools/setup.sh            what building and running the overlay need
+#   bash tools/setup.sh --package  that, and what building its Debian package needs
+#   bash tools/setup.sh --test     all of the above, and what the tests and the art generators need
+#
+# Run it as yourself: when something is missing it says what and asks sudo to install it; when
+# nothing is, it changes nothing and needs no rights. As root (CI) it calls apt-get directly.
 # Safe to run again: packages already present are not fetched twice.
 set -euo pipefail
 
-packages=(
-    # build
-    build-essential cmake ninja-build pkg-config clang-format
+run_packages=(
+    build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins
     libx11-dev libxi-dev libxext-dev libxcb1-dev libxcb-xinput-dev libsimpleini-dev
+    # alarm sound output straight to the PulseAudio server
+    libpulse-dev
+    # Korean font for the pages and the manual
+    fonts-nanum fonts-dejavu-core
+)
+
+# CPack's Debian generator reads the binaries' types with file(1).
+package_packages=(file)
+
+test_packages=(
+    clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
     # fuzz tests: clang with libFuzzer
     clang libclang-rt-14-dev
-    # alarm sound output straight to the PulseAudio server
-    libpulse-dev
-    # runtime: Korean font, audio back end for Qt Multimedia
-    fonts-nanum fonts-dejavu-core libqt6multimedia6 gstreamer1.0-plugins-base pulseaudio-utils
+    libqt6multimedia6 gstreamer1.0-plugins-base pulseaudio-utils
     # desktop tests: X server, window manager, accessibility bus, sound server
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
     dbus-x11 at-spi2-core python3 python3-pyatspi pulseaudio
     # see-through tests on a composited X11 desktop and on a wlroots Wayland session
     picom sway xwayland grim
+    # checks of the Debian package, its desktop entry and its AppStream file
+    lintian appstream desktop-file-utils
     # resource generators
     espeak-ng sox
 )
+
+packages=("${run_packages[@]}")
+case "${1:-}" in
+    "") ;;
+    --package) packages+=("${package_packages[@]}") ;;
+    --test) packages+=("${package_packages[@]}" "${test_packages[@]}") ;;
+    *)
+        echo "usage: $0 [--package | --test]" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+((${#missing[@]})) || exit 0
 
-if ((${#missing[@]})); then
-    if [ "$(id -u)" -ne 0 ]; then
-        SUDO=sudo
-    else
-        SUDO=
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "These Debian packages are missing: ${missing[*]}" >&2
+        echo "Install them as root (apt-get install ${missing[*]}), then run this again." >&2
+        exit 1
     fi
+    SUDO=(sudo)
+    echo "Installing with sudo, which may ask for your password: ${missing[*]}"
+else
     echo "Installing: ${missing[*]}"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+"${SUDO[@]}" apt-get update -qq
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -3,7 +3,7 @@
 # part again with ThreadSanitizer) into build-test/, and runs every test headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh --test
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEK_SANITIZE=address,undefined \
       -DVEK_WERROR=ON -DVEK_TSAN_TESTS=ON >/dev/null
 cmake --build build-test
