@@ -1,9 +1,13 @@
 #include "app/WindowEffects.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,7 +55,57 @@ void setInputShape(Display* display, Window native, const QRegion& keep, qreal r
                             Unsorted);
 }
 
+std::string compositorSelection(int screen)
+{
+    return "_NET_WM_CM_S" + std::to_string(screen);
+}
+
 }  // namespace
+
+// Tells when the owner of the screen's compositing manager selection changes, that is when a compositor
+// starts or stops. The X11 platform of Qt asks the server for these XFixes events itself; this only
+// listens to them as they pass.
+class WindowEffects::CompositorWatch final : public QAbstractNativeEventFilter
+{
+public:
+    CompositorWatch(Display* display, std::function<void()> changed) : m_changed(std::move(changed))
+    {
+        int opcode = 0;
+        int error = 0;
+        if (!XQueryExtension(display, "XFIXES", &opcode, &m_firstEvent, &error))
+            m_firstEvent = -1;
+        const std::string name = compositorSelection(DefaultScreen(display));
+        m_selection = static_cast<std::uint32_t>(XInternAtom(display, name.c_str(), False));
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (m_firstEvent < 0 || eventType != "xcb_generic_event_t")
+            return false;
+        const auto* bytes = static_cast<const unsigned char*>(message);
+        // XFixesSelectionNotify (the extension's first event): the selection atom is at byte 12.
+        if ((bytes[0] & 0x7f) != m_firstEvent)
+            return false;
+        std::uint32_t selection = 0;
+        std::memcpy(&selection, bytes + 12, sizeof selection);
+        if (selection == m_selection)
+            m_changed();
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+    int m_firstEvent = -1;
+    std::uint32_t m_selection = 0;
+};
+
+WindowEffects::WindowEffects() = default;
+
+WindowEffects::~WindowEffects()
+{
+    if (m_watch && qGuiApp != nullptr)
+        qGuiApp->removeNativeEventFilter(m_watch.get());
+}
 
 void WindowEffects::setAlpha(QWidget* window, int alpha)
 {
@@ -73,7 +127,7 @@ bool WindowEffects::isComposited(QWidget* window)
     int error = 0;
     if (XQueryExtension(display, "XWAYLAND", &opcode, &event, &error))
         return true;
-    const std::string selection = "_NET_WM_CM_S" + std::to_string(XScreenNumberOfScreen(attributes.screen));
+    const std::string selection = compositorSelection(XScreenNumberOfScreen(attributes.screen));
     return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
 }
 
@@ -82,8 +136,14 @@ void WindowEffects::setShape(QWidget* window, const QRegion& keep)
     const bool inputOnly = !keep.isEmpty() && isComposited(window);
     if (keep == m_shape && inputOnly == m_inputOnly)
         return;
+    applyShape(window, keep, inputOnly);
+}
+
+void WindowEffects::applyShape(QWidget* window, const QRegion& keep, bool inputOnly)
+{
     m_shape = keep;
     m_inputOnly = inputOnly;
+    m_shaped = window;
     if (keep.isEmpty() || inputOnly)
         window->clearMask();
     else
@@ -96,6 +156,19 @@ void WindowEffects::setShape(QWidget* window, const QRegion& keep)
         return;
     setInputShape(display, native, inputOnly ? keep : QRegion(), window->devicePixelRatioF());
     XFlush(display);
+    if (!m_watch) {
+        m_watch = std::make_unique<CompositorWatch>(display, [this] { compositorChanged(); });
+        qGuiApp->installNativeEventFilter(m_watch.get());
+    }
+}
+
+void WindowEffects::compositorChanged()
+{
+    if (m_shaped.isNull() || m_shape.isEmpty())
+        return;
+    const bool inputOnly = isComposited(m_shaped);
+    if (inputOnly != m_inputOnly)
+        applyShape(m_shaped, m_shape, inputOnly);
 }
 
 void WindowEffects::setStaysOnTop(QWidget* window, bool on)

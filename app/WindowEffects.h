@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QRegion>
-
-class QWidget;
+#include <QWidget>
+#include <memory>
 
 namespace vek {
 
@@ -16,9 +17,15 @@ namespace vek {
 // with its alpha and without its shape) the window draws those areas fully transparent itself, and a
 // bounding shape would only keep those transparent pixels from ever reaching the window's picture;
 // there the areas are cut out of the window's input shape alone, so that clicks still pass through.
+// A compositor that starts or stops while areas are cut out has them cut out anew in its way.
 class WindowEffects
 {
 public:
+    WindowEffects();
+    ~WindowEffects();
+    WindowEffects(const WindowEffects&) = delete;
+    WindowEffects& operator=(const WindowEffects&) = delete;
+
     // Alpha 0 to 255 over the whole window.
     void setAlpha(QWidget* window, int alpha);
     // The window keeps only the given region (in its own coordinates); an empty region keeps all.
@@ -39,12 +46,18 @@ public:
     static bool isComposited(QWidget* window);
 
 private:
+    class CompositorWatch;
+
     void sendAboveState(QWidget* window, bool on);
+    void applyShape(QWidget* window, const QRegion& keep, bool inputOnly);
+    void compositorChanged();
 
     int m_alpha = 255;
     bool m_staysOnTop = false;
     QRegion m_shape;
     bool m_inputOnly = false;
+    QPointer<QWidget> m_shaped;  // the window the shape was last set on
+    std::unique_ptr<CompositorWatch> m_watch;
 };
 
 }  // namespace vek

@@ -6,13 +6,15 @@ Run by tests/with-xvfb.sh, these cases meet the desktop it sets up: plain X11 he
 background is cut out of the window), a compositing manager in test_see_through_picom.py and XWayland under
 sway in test_see_through_sway.py (there the window's alpha makes the background see-through)."""
 
+import subprocess
 import time
 import unittest
 
 import pyatspi
 
 from harness import (ColourWindow, Overlay, Shot, client_area, close_overlay, desktop, desktop_screenshot, extents,
-                     near, pointer_click, pointer_park, select_tab_by_action, set_checked, set_slider, wait_for)
+                     near, pointer_click, pointer_park, run, select_tab_by_action, set_checked, set_slider,
+                     wait_for)
 
 # A colour that appears nowhere in the overlay's own pictures.
 BENEATH = (32, 160, 96)
@@ -60,8 +62,6 @@ class SeeThroughCase(unittest.TestCase):
         wait_for(lambda: self.overlay.slot_text(6), what=f"the {caption} slot buttons")
         time.sleep(0.5)
 
-
-class SeeThroughTest(SeeThroughCase):
     def layout(self):
         """The shown board's area on the screen and the boxes of its controls, from the accessibility bus."""
         overlay = self.overlay
@@ -109,6 +109,19 @@ class SeeThroughTest(SeeThroughCase):
         strip, _ = share(shot.pixels(dialog[0], dialog[1], dialog[2], page[1] - dialog[1]), BENEATH)
         self.assertEqual(strip, 0.0, f"{caption}: the tab strip stays solid")
 
+
+    def free_spot(self):
+        """The point of the shown board's free area nearest to its middle."""
+        _, page, controls = self.layout()
+        free = [(x, y) for x in range(page[0] + 8, page[0] + page[2] - 8, 3)
+                for y in range(page[1] + 8, page[1] + page[3] - 8, 3)
+                if not any(inside(box, x, y, margin=6) for box in controls)]
+        self.assertTrue(free, "a free spot on the board")
+        centre = (page[0] + page[2] // 2, page[1] + page[3] // 2)
+        return min(free, key=lambda p: (p[0] - centre[0]) ** 2 + (p[1] - centre[1]) ** 2)
+
+
+class SeeThroughTest(SeeThroughCase):
     def test_a_board_background_shows_the_window_beneath_and_nothing_else_does(self):
         for caption in BOARDS:
             with self.subTest(board=caption):
@@ -124,14 +137,7 @@ class SeeThroughTest(SeeThroughCase):
 
     def test_a_click_on_the_background_reaches_the_window_beneath(self):
         self.show_board("혈풍사막")
-        _, page, controls = self.layout()
-        # The middle of the page's free area: between the summary box and the slot buttons' rows.
-        free = [(x, y) for x in range(page[0] + 8, page[0] + page[2] - 8, 3)
-                for y in range(page[1] + 8, page[1] + page[3] - 8, 3)
-                if not any(inside(box, x, y, margin=6) for box in controls)]
-        self.assertTrue(free, "a free spot on the board")
-        centre = (page[0] + page[2] // 2, page[1] + page[3] // 2)
-        x, y = min(free, key=lambda p: (p[0] - centre[0]) ** 2 + (p[1] - centre[1]) ** 2)
+        x, y = self.free_spot()
 
         pointer_click(x, y)
         presses = wait_for(self.beneath.presses, what=f"the press at {x},{y} on the window beneath")
@@ -173,6 +179,38 @@ class SeeThroughTest(SeeThroughCase):
         changed = [(x, y) for x, y in background if first.pixel(x, y) != last.pixel(x, y)]
         self.assertEqual(changed[:5], [], "the board's background is as it was the first time")
         self.check_see_through(last, "last")
+
+
+class CompositorComingAndGoingTest(SeeThroughCase):
+    """A compositor that starts or stops while a see-through board is shown: the board stays see-through
+    and click-through. Starts its own compositor, so it runs on a plain X11 desktop only."""
+
+    def test_the_board_stays_see_through_while_a_compositor_comes_and_goes(self):
+        if desktop() != "x11":
+            self.skipTest("needs a desktop without a compositor of its own")
+        self.show_board("혈풍사막")
+        self.check_see_through(self.shot("compositor-none"), "no compositor")
+
+        compositor = subprocess.Popen(["picom", "--backend", "xrender", "--config", "/dev/null"],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_for(lambda: run("xdotool", "search", "--name", "^picom$", check=False).strip(),
+                     what="the compositor")
+            time.sleep(1)
+            self.check_see_through(self.shot("compositor-started"), "compositor started")
+            # Shown anew under the compositor.
+            select_tab_by_action(self.overlay, "시작하기전에...")
+            self.show_board("혈풍사막")
+            self.check_see_through(self.shot("compositor-running"), "compositor running")
+        finally:
+            compositor.terminate()
+            compositor.wait()
+        time.sleep(1)
+        self.check_see_through(self.shot("compositor-stopped"), "compositor stopped")
+
+        x, y = self.free_spot()
+        pointer_click(x, y)
+        self.assertEqual(wait_for(self.beneath.presses, what="the press on the window beneath"), [(x, y)])
 
 
 class ScaledSeeThroughTest(SeeThroughCase):
