@@ -9,6 +9,7 @@
 #include "app/CVekDozov2Dlg.h"
 #include "app/KeyListener.h"
 #include "app/Resources.h"
+#include "app/Version.h"
 #include "app/WindowDestroyWatch.h"
 #include "settings/AlarmSound.h"
 #include "settings/EmbeddedWaves.h"
@@ -51,7 +52,7 @@ CVekDozov2App::CVekDozov2App(int& argc, char** argv) : m_application(argc, argv)
     g_application = this;
     vek::initResources();
     QApplication::setApplicationName(QStringLiteral("vekdozov2"));
-    QApplication::setApplicationVersion(QStringLiteral("1.4.1"));
+    QApplication::setApplicationVersion(QStringLiteral(VEK_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vekdozov2"));
 }
 

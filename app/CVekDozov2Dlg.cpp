@@ -8,6 +8,7 @@
 #include "app/HookKeyRecord.h"
 #include "app/KeyListener.h"
 #include "app/Resources.h"
+#include "app/Version.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -47,7 +48,7 @@ CVekDozov2Dlg::CVekDozov2Dlg(vek::KeyListener* keyListener)
     // is left transparent, for a compositor to show what lies beneath.
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground, false);
-    setWindowTitle(QStringLiteral("Vek Dozov2 ver 1.4.1"));
+    setWindowTitle(QStringLiteral(VEK_CAPTION));
     setFont(vek::dialogFont(kPointSize));
     const vek::DialogUnits units(font());
     // The template reserves a 21-pixel row of tab captions above the pages; where this platform's

@@ -1,9 +1,77 @@
-#include <QtGlobal>
-
 #include "app/CVekDozov2App.h"
+#include "app/Version.h"
+#include "settings/CPreference.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QtGlobal>
+#include <cstdio>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// Reads the command line before any window or sound exists, so that --help, --version and a mistyped
+// option need neither a display nor a sound server. Returns -1 to go on with the overlay, otherwise
+// the status to exit with.
+int readCommandLine(int argc, char** argv)
+{
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vekdozov2"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VEK_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A respawn timer overlay: counts down monster respawns and the field-boss chain beside "
+        "the game, driven by the numeric keypad."));
+    // Qt's own help option would also offer --help-all, Qt's options, which this program does not take.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays these options."));
+    parser.addOption(help);
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption settings(
+        QStringLiteral("settings"),
+        QStringLiteral("Read and save the settings in <file> instead of \"%1\" in the folder the overlay was "
+                       "started from.")
+            .arg(QString::fromUtf8(CPreference::kFileName)),
+        QStringLiteral("file"));
+    parser.addOption(settings);
+
+    const auto fail = [](const QString& message) {
+        std::fprintf(stderr, "vekdozov2: %s\nTry 'vekdozov2 --help' for the options.\n", qPrintable(message));
+        return kUsageError;
+    };
+    if (!parser.parse(QCoreApplication::arguments()))
+        return fail(parser.errorText());
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("vekdozov2 %s\n", VEK_VERSION);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return fail(
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
+    if (parser.isSet(settings)) {
+        const QString path = parser.value(settings);
+        if (path.isEmpty())
+            return fail(QStringLiteral("--settings needs a file name."));
+        // Made absolute now, so that the file stays the same whatever the working folder later is.
+        CPreference::SetPathOverride(QFileInfo(path).absoluteFilePath().toLocal8Bit().toStdString());
+    }
+    return -1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (const int status = readCommandLine(argc, argv); status >= 0)
+        return status;
+
     // Staying on top and hearing the desktop's keys need X11: under Wayland run through XWayland.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsSet("DISPLAY"))

@@ -4,6 +4,7 @@
 
 #include "app/DialogUnits.h"
 #include "app/Resources.h"
+#include "app/Version.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -25,7 +26,7 @@ void placeLabel(QLabel& label, const vek::DialogUnits& units, QRect place)
 CDlgManual::CDlgManual(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       m_close(QStringLiteral("닫기"), this),
-      m_version(QStringLiteral("Ver 1.4.1"), this),
+      m_version(QStringLiteral("Ver " VEK_VERSION), this),
       m_maker(QStringLiteral("제작자 : Morvane"), this),
       m_feedback(QStringLiteral("피드백 주신분 : Tessaly"), this),
       m_next(QStringLiteral("다음 설명"), this)

@@ -7,6 +7,7 @@
 #include "app/DialogUnits.h"
 #include "app/KeyStatus.h"
 #include "app/Resources.h"
+#include "app/Version.h"
 #include "resources/ResourceIds.h"
 #include "settings/AlarmSound.h"
 #include "settings/CPreference.h"
@@ -37,7 +38,7 @@ CDlgHelp::CDlgHelp()
       m_chkAlarm(QStringLiteral("알람 On/Off"), this),
       m_cmbSound(this),
       m_lblSound(QStringLiteral("알람 소리"), this),
-      m_lblVersion(QStringLiteral("Ver 1.4.1"), this),
+      m_lblVersion(QStringLiteral("Ver " VEK_VERSION), this),
       m_lblMaker(QStringLiteral("제작자 : Morvane"), this),
       m_btnSave(QStringLiteral("설정 저장"), this),
       m_lblOpacity(QStringLiteral("투명도"), this),

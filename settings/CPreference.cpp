@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -15,6 +16,12 @@ constexpr const char* kAlarm = "ALRAM";
 constexpr const char* kMouse = "MOUSE";
 
 using Status = CGeneralINI::Status;
+
+std::string& pathOverride()
+{
+    static std::string path;
+    return path;
+}
 
 std::string loadNoteFor(Status status)
 {
@@ -70,8 +77,12 @@ CPreference* CPreference::GetInstance()
 
 CPreference::~CPreference() = default;
 
+void CPreference::SetPathOverride(std::string path) { pathOverride() = std::move(path); }
+
 std::string CPreference::filePath()
 {
+    if (!pathOverride().empty())
+        return pathOverride();
     std::string name(kFileName);
     char* cwd = ::getcwd(nullptr, 0);
     if (cwd == nullptr)

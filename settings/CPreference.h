@@ -32,8 +32,12 @@ public:
     // Empty after a save that was written; otherwise one sentence for the player saying why it was not.
     std::string SaveNote() const { return m_saveNote; }
 
-    // The settings file in the current working directory, built afresh for each load and save.
+    // The settings file: the one given to SetPathOverride(), or else the one in the current working
+    // directory, built afresh for each load and save.
     static std::string filePath();
+    // Makes filePath() return this path (the command line's --settings); an empty path goes back to
+    // the working directory. Call it before the record is first used, from the main thread.
+    static void SetPathOverride(std::string path);
 
     bool mostTop = true;
     bool backgroundTransparent = true;

@@ -50,7 +50,7 @@ def walk(node, depth=0):
 class Overlay:
     """One running overlay, in a working directory of its own (where its settings file lives)."""
 
-    def __init__(self, workdir=None, settings=None, env=None):
+    def __init__(self, workdir=None, settings=None, env=None, args=()):
         self.workdir = workdir or tempfile.mkdtemp(prefix="vek-e2e-")
         if settings is not None:
             with open(os.path.join(self.workdir, "Vek Timer Setting.ini"), "w") as f:
@@ -65,7 +65,7 @@ class Overlay:
         environment.update(env or {})
         self.stderr_path = os.path.join(self.workdir, "stderr.txt")
         self._stderr = open(self.stderr_path, "w")
-        self.process = subprocess.Popen([os.path.abspath(APP)], cwd=self.workdir, env=environment,
+        self.process = subprocess.Popen([os.path.abspath(APP), *args], cwd=self.workdir, env=environment,
                                         stdout=subprocess.DEVNULL, stderr=self._stderr)
         self.window = wait_for(self._find_window, timeout=30, what="the main window")
         self.app = wait_for(self._find_accessible_app, timeout=30, what="the accessible application")

@@ -1,5 +1,6 @@
 #include "tools/make-art/ManualArt.h"
 
+#include "app/Version.h"
 #include "resources/ResourceIds.h"
 #include "tools/make-art/ArtKit.h"
 #include "tools/make-art/IconArt.h"
@@ -676,7 +677,7 @@ QImage makerPage(const QString& iconDir)
     p.setFont(font(12));
     p.setPen(kMuted);
     p.drawText(QRectF(letter.left(), sy + 24, letter.width() - 40, 20), Qt::AlignRight | Qt::AlignVCenter,
-               "Vek Dozov2 ver 1.4.1");
+               VEK_CAPTION);
     return page.finish();
 }
 
