@@ -157,6 +157,7 @@ class SeeThroughTest(SeeThroughCase):
         first = self.shot("first")
         self.check_see_through(first, "first")
         background = [(x, y) for x, y, _ in self.background_pixels(first, page, controls)]
+        spot = self.free_spot()
 
         for round_ in range(10):
             select_tab_by_action(overlay, "시작하기전에...")
@@ -170,6 +171,11 @@ class SeeThroughTest(SeeThroughCase):
                 seen, _ = share((p for p in solid.pixels(*page)), BENEATH)
                 self.assertEqual(seen, 0.0, f"round {round_}: the map picture covers the board again")
                 self.assertEqual(solid.magenta()[:5], [])
+                # Nothing of the window is cut out any more, neither for the eye nor for the pointer.
+                pointer_click(*spot)
+                time.sleep(0.5)
+                self.assertEqual(self.beneath.presses(), [], f"round {round_}: the overlay takes the click")
+                pointer_park()
 
             select_tab_by_action(overlay, "시작하기전에...")
             set_checked(overlay, "배경 투명", True)
