@@ -42,6 +42,7 @@ class SeeThroughCase(unittest.TestCase):
 
     def setUp(self):
         self.beneath = ColourWindow(BENEATH)
+        self.addCleanup(self.beneath.close)
         time.sleep(0.3)
         self.overlay = Overlay(settings=self.settings,
                                env={"QT_SCALE_FACTOR": str(self.scale)} if self.scale else None)
@@ -49,7 +50,6 @@ class SeeThroughCase(unittest.TestCase):
 
     def tearDown(self):
         close_overlay(self.overlay)
-        self.beneath.close()
         err = self.overlay.stderr()
         self.assertNotIn("ERROR: AddressSanitizer", err)
         self.assertNotIn("runtime error:", err)
