@@ -10,8 +10,11 @@
 #include "app/KeyListener.h"
 #include "app/Resources.h"
 #include "app/Version.h"
+#include "app/SingleInstance.h"
 #include "app/WindowDestroyWatch.h"
+#include "session/SessionKeeper.h"
 #include "settings/AlarmSound.h"
+#include "settings/CPreference.h"
 #include "settings/EmbeddedWaves.h"
 #include "settings/PulseAlarmPlayer.h"
 
@@ -62,14 +65,24 @@ CVekDozov2App* CVekDozov2App::instance() { return g_application; }
 
 bool CVekDozov2App::InitInstance()
 {
+    // A second start brings the running overlay to the front and ends here.
+    vek::SingleInstance single;
+    if (!single.claim())
+        return false;
+
     vek::installUiFont();
 
     vek::PulseAlarmPlayer player(vek::decodeEmbeddedWaves());
     vek::installAlarmPlayer(&player);
+    // Outlives the main window, so that the last change is on disk before the process ends.
+    vek::SessionKeeper session(CPreference::pathInFolder(vek::SessionKeeper::kFileName));
+    session.load();
     {
         vek::VornaxKeyListener keyListener;
         auto dialog = std::make_unique<CVekDozov2Dlg>(&keyListener);
         m_pMainWnd = dialog.get();
+        dialog->SetSession(&session);
+        single.onRaiseRequested([window = dialog.get()] { window->RaiseAndFocus(); });
         dialog->OnInitDialog();
         vek::WindowDestroyWatch destroyWatch(dialog.get());
         // Registered last, so it runs first of all exit handlers.
@@ -77,6 +90,8 @@ bool CVekDozov2App::InitInstance()
         g_mainWindowRunning = true;
         dialog->exec();
         g_mainWindowRunning = false;
+        single.onRaiseRequested({});
+        session.attach(nullptr, nullptr);
         dialog.reset();  // removes the key listener first, then the pages
         m_pMainWnd = nullptr;
     }

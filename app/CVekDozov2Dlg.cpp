@@ -1,8 +1,12 @@
 #include "app/CVekDozov2Dlg.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "app/DialogUnits.h"
 #include "app/HookKeyRecord.h"
@@ -10,6 +14,8 @@
 #include "app/Resources.h"
 #include "app/Version.h"
 #include "resources/ResourceIds.h"
+#include "session/SessionKeeper.h"
+#include "session/WindowPlacement.h"
 
 namespace {
 
@@ -24,6 +30,13 @@ constexpr int kTemplateCaptionHeight = 21;
 // While being dragged the outer window never gets smaller than this.
 constexpr int kMinDragWidth = 300;
 constexpr int kMinDragHeight = 395;
+
+// How long the window keeps still before a move counts as ended and its place is kept.
+constexpr int kMoveSettleMs = 400;
+// Moves this soon after the window first shows, and by no more than a window frame, are the window
+// manager placing it, not the player.
+constexpr qint64 kPlacingMs = 1500;
+constexpr int kPlacingReach = 64;
 
 int captionRowHeight(const QFont& font)
 {
@@ -57,6 +70,9 @@ CVekDozov2Dlg::CVekDozov2Dlg(vek::KeyListener* keyListener)
     // The frame has no sizing border: the window keeps its template's size.
     setFixedSize(units.x(kTemplateWidth), units.y(kTemplateHeight) + extra);
     m_tab.setGeometry(0, 0, units.x(kTabWidth), units.y(kTabHeight) + extra);
+    m_moveSettle.setSingleShot(true);
+    m_moveSettle.setInterval(kMoveSettleMs);
+    connect(&m_moveSettle, &QTimer::timeout, this, &CVekDozov2Dlg::onMoveSettled);
 }
 
 CVekDozov2Dlg::~CVekDozov2Dlg()
@@ -83,12 +99,16 @@ bool CVekDozov2Dlg::OnInitDialog()
     const int width = m_tab.width();
     const int height = m_tab.height();
 
-    m_dlgBuyodo.Create(&m_tab);
+    const vek::Session* restored = nullptr;
+    if (m_session != nullptr && m_session->restored())
+        restored = &*m_session->restored();
+
+    m_dlgBuyodo.Create(&m_tab, restored != nullptr ? &restored->buyodo : nullptr);
     placePage(m_dlgBuyodo, width, height);
     m_dlgBuyodo.show();
     m_pShownPage = &m_dlgBuyodo;
 
-    m_dlgHyulpoong.Create(&m_tab);
+    m_dlgHyulpoong.Create(&m_tab, restored != nullptr ? &restored->hyulpoong : nullptr);
     placePage(m_dlgHyulpoong, width, height);
     m_dlgHyulpoong.show();
     m_pShownPage = &m_dlgHyulpoong;
@@ -97,6 +117,11 @@ bool CVekDozov2Dlg::OnInitDialog()
     placePage(m_dlgHelp, width, height);
     m_dlgHelp.show();
     m_pShownPage = &m_dlgHelp;
+
+    if (m_session != nullptr) {
+        m_session->attach(&m_dlgHyulpoong.board(), &m_dlgBuyodo.board());
+        m_dlgHelp.SetSessionNote(QString::fromStdString(m_session->loadNote()));
+    }
 
     if (m_keyListener != nullptr) {
         // A Wayland desktop hands X11 programs only the keys typed into X11 windows.
@@ -110,8 +135,68 @@ bool CVekDozov2Dlg::OnInitDialog()
     placePage(m_dlgBuyodo, width, height);
     placePage(m_dlgHyulpoong, width, height);
     placePage(m_dlgHelp, width, height);
-    connect(&m_tab, &CTabCtrl::selectionChanged, this, &CVekDozov2Dlg::OnSelchangeTab);
+    // The board last shown comes back shown, so that the keypad acts from the first second.
+    if (restored != nullptr && restored->tab != vek::Session::kSettingsTab) {
+        m_tab.SetCurSel(restored->tab);
+        OnSelchangeTab();
+    }
+    connect(&m_tab, &CTabCtrl::selectionChanged, this, [this] {
+        OnSelchangeTab();
+        if (m_session != nullptr)
+            m_session->setTab(m_tab.GetCurSel());
+    });
+    placeFromSession();
     return true;
+}
+
+void CVekDozov2Dlg::placeFromSession()
+{
+    if (m_session == nullptr)
+        return;
+    const std::optional<vek::WindowPlace> place = m_session->windowPlace();
+    if (!place)
+        return;
+    std::vector<vek::ScreenArea> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->geometry();
+        screens.push_back({area.x(), area.y(), area.width(), area.height()});
+    }
+    // Where the place is on no screen any more, the window opens where it would without one.
+    if (vek::placeIsOnScreens(*place, width(), height(), screens))
+        move(place->x, place->y);
+}
+
+void CVekDozov2Dlg::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    if (m_session != nullptr && isVisible())
+        m_moveSettle.start();
+}
+
+void CVekDozov2Dlg::onMoveSettled()
+{
+    const vek::WindowPlace place{pos().x(), pos().y()};
+    const QPoint shift = pos() - m_shownAt;
+    if (!m_placeSettled && m_sinceShown.isValid() && m_sinceShown.elapsed() < kPlacingMs &&
+        std::abs(shift.x()) <= kPlacingReach && std::abs(shift.y()) <= kPlacingReach) {
+        m_placeSettled = true;
+        // Where the window manager put a window with no place of its own is no place to keep yet.
+        if (!m_session->windowPlace()) {
+            m_session->noteWindowPlace(place);
+            return;
+        }
+    }
+    m_placeSettled = true;
+    m_session->setWindowPlace(place);
+}
+
+void CVekDozov2Dlg::RaiseAndFocus()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
 }
 
 void CVekDozov2Dlg::LayoutTab(LayoutMode mode)
@@ -310,6 +395,11 @@ void CVekDozov2Dlg::stopBoards()
 
 void CVekDozov2Dlg::closeEvent(QCloseEvent* event)
 {
+    // A move that ended just now is kept all the same.
+    if (m_moveSettle.isActive()) {
+        m_moveSettle.stop();
+        onMoveSettled();
+    }
     // The loops stop and are joined before any page window goes.
     stopBoards();
     QDialog::closeEvent(event);
@@ -319,6 +409,10 @@ void CVekDozov2Dlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_effects.windowShown(this);
+    if (!m_sinceShown.isValid()) {
+        m_sinceShown.start();
+        m_shownAt = pos();
+    }
 }
 
 void CVekDozov2Dlg::keyPressEvent(QKeyEvent* event)

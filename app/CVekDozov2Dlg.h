@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QIcon>
+#include <QTimer>
 #include <cstdint>
 
 #include "app/CTabCtrl.h"
@@ -16,6 +18,7 @@ struct HookKeyRecord;
 
 namespace vek {
 class KeyListener;
+class SessionKeeper;
 }
 
 // The main window: a tab control with the settings page and the two boards.
@@ -28,8 +31,16 @@ public:
     explicit CVekDozov2Dlg(vek::KeyListener* keyListener = nullptr);
     ~CVekDozov2Dlg() override;
 
-    // Creates the window's contents: hook, tab layout, the three pages, the tabs.
+    // The session file's keeper, set before OnInitDialog; without one the overlay starts blank and
+    // keeps no session.
+    void SetSession(vek::SessionKeeper* session) { m_session = session; }
+
+    // Creates the window's contents: hook, tab layout, the three pages, the tabs; with a session, the
+    // boards, the tab and the window's place as they were.
     bool OnInitDialog();
+
+    // Brings the window to the front and gives it the focus: a second start of the overlay asks for it.
+    void RaiseAndFocus();
 
     // The six option messages of the settings page; each answers 1.
     long SendOptionMessage(unsigned message, std::int32_t lParam) override;
@@ -57,6 +68,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 public:
     // Window alpha for an opacity in percent, 0 to 255.
@@ -70,6 +82,8 @@ private:
     void placePage(QWidget& page, int width, int height);
     void refreshColourKeyShape();
     void stopBoards();
+    void placeFromSession();
+    void onMoveSettled();
 
     QIcon m_hIcon;
     CDlgBuyodo m_dlgBuyodo;
@@ -85,4 +99,11 @@ private:
     QMargins m_tabMargins;
     bool m_boardsStopped = false;
     LayeredMode m_layeredMode = LayeredMode::None;
+
+    vek::SessionKeeper* m_session = nullptr;
+    // A move counts as ended once the window has kept still this long.
+    QTimer m_moveSettle;
+    QElapsedTimer m_sinceShown;
+    QPoint m_shownAt;
+    bool m_placeSettled = false;
 };

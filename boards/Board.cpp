@@ -4,6 +4,7 @@
 #include "resources/ResourceIds.h"
 
 #include <limits>
+#include <utility>
 
 namespace vek {
 
@@ -83,9 +84,11 @@ void Board::deliver(const BoardEffects& fx)
 
 // ---- page and loops ----
 
-void Board::pageStart()
+void Board::pageStart(const BoardSession* session)
 {
     setUpPage();
+    if (session != nullptr)
+        restoreSession(*session);
     startLoops();
 }
 
@@ -95,6 +98,8 @@ void Board::setUpPage()
         for (std::size_t i = 0; i < m_slots.size(); ++i)
             m_slots[i].label = m_config.labels[i];
         resetLocked(fx);
+        // The page start's reset is no change of the session: the session may be restored next.
+        m_sessionChanged = false;
     });
 }
 
@@ -195,8 +200,10 @@ void Board::OnHookKey(const HookKeyRecord& record)
         if (record.isRelease()) {
             operate([&](BoardEffects& fx) {
                 m_minusTen = !m_minusTen;
+                sessionChangedLocked();
                 fx.minusTenCheck(m_minusTen);
             });
+            notifySession();
         }
         return;
     }
@@ -210,6 +217,7 @@ void Board::OnHookKey(const HookKeyRecord& record)
         const int index = int(record.virtualKey - vk::kNumpad1);
         operate([&](BoardEffects& fx) { digitKeyLocked(index, fx); });
         m_wake.notify_all(); // its pulse counter may have dropped below the threshold
+        notifySession();
     }
 }
 
@@ -219,17 +227,40 @@ void Board::clickSlot(int key)
         return;
     operate([&](BoardEffects& fx) { pressLocked(key - 1, fx); });
     m_wake.notify_all();
+    notifySession();
 }
 
 void Board::clickReset()
 {
     operate([&](BoardEffects& fx) { resetLocked(fx); });
+    notifySession();
 }
 
 void Board::clickMinusTen(bool ticked)
 {
-    std::lock_guard lock(m_mutex);
-    m_minusTen = ticked;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_minusTen != ticked)
+            sessionChangedLocked();
+        m_minusTen = ticked;
+    }
+    notifySession();
+}
+
+void Board::setSessionListener(SessionListener* listener)
+{
+    m_sessionListener = listener;
+}
+
+void Board::notifySession()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!std::exchange(m_sessionChanged, false))
+            return;
+    }
+    if (SessionListener* listener = m_sessionListener.load())
+        listener->boardSessionChanged();
 }
 
 bool Board::minusTen() const
@@ -291,6 +322,7 @@ void Board::resetLocked(BoardEffects& fx)
     for (std::size_t i = 0; i < m_slots.size(); ++i)
         fx.slotIcon(keyOf(int(i)), res::kIconIdle);
     m_alarmPending = false;
+    sessionChangedLocked();
 }
 
 void Board::startSlotLocked(int index, std::int32_t seconds, BoardEffects& fx)
@@ -304,10 +336,14 @@ void Board::startSlotLocked(int index, std::int32_t seconds, BoardEffects& fx)
     slot.countdown = timeText(remainingLocked(index));
     fx.slotIcon(keyOf(index), res::kIconCounting);
     m_alarmPending = true;
+    m_alarmSince = m_daySecond;
+    sessionChangedLocked();
 }
 
 void Board::clearSlotLocked(int index, BoardEffects& fx)
 {
+    if (m_slots[index].running)
+        sessionChangedLocked();
     m_slots[index].running = false;
     m_slots[index].due = 0;
     showIdleLocked(index, fx);
@@ -324,6 +360,7 @@ void Board::shiftSlotLocked(int index)
     Slot& slot = m_slots[index];
     if (!slot.running)
         return;
+    sessionChangedLocked();
     slot.due = clampToInt32(std::int64_t(slot.due) - kShiftSeconds);
     slot.correction = clampToInt32(std::int64_t(slot.correction) - kShiftSeconds);
 }
@@ -362,9 +399,11 @@ void Board::clockPass()
             const std::int64_t days = reading.dayNumber - *m_firstDay;
             m_daySecond = clampToInt32(days * kSecondsPerDay + reading.second + 60 * reading.minute +
                                        3600 * reading.hour);
+            m_anchor = ClockAnchor{m_daySecond, reading.epoch};
         } else {
             m_hour = m_minute = m_second = -1;
             m_daySecond = kFailedDaySecond;
+            m_anchor.reset();
         }
         fx.clockText(clockText(m_hour, m_minute, m_second));
     });
@@ -374,22 +413,26 @@ void Board::statePass()
 {
     operate([&](BoardEffects& fx) {
         beforeStateSlotsLocked(fx);
-        for (std::size_t i = 0; i < m_slots.size(); ++i) {
-            Slot& slot = m_slots[i];
-            if (!slot.running)
-                continue;
-            const std::int32_t d = remainingLocked(int(i));
-            if (d < 0) {
-                slot.state = kLive;
-            } else if (d < kReadySeconds) {
-                slot.state = kReady;
-                slot.blink = slot.blink ? 0 : 1;
-            } else {
-                slot.state = kCounting;
-            }
-            refreshLocked(int(i), fx);
-        }
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            evaluateSlotLocked(int(i), fx);
     });
+}
+
+void Board::evaluateSlotLocked(int index, BoardEffects& fx)
+{
+    Slot& slot = m_slots[index];
+    if (!slot.running)
+        return;
+    const std::int32_t d = remainingLocked(index);
+    if (d < 0) {
+        slot.state = kLive;
+    } else if (d < kReadySeconds) {
+        slot.state = kReady;
+        slot.blink = slot.blink ? 0 : 1;
+    } else {
+        slot.state = kCounting;
+    }
+    refreshLocked(index, fx);
 }
 
 void Board::refreshLocked(int index, BoardEffects& fx)
@@ -424,7 +467,12 @@ void Board::countdownPass()
 
 void Board::summaryPass()
 {
-    operate([&](BoardEffects& fx) {
+    operate([&](BoardEffects& fx) { summaryLocked(fx); });
+}
+
+void Board::summaryLocked(BoardEffects& fx)
+{
+    {
         constexpr int kPicks = 3;
         int picks[kPicks] = {-1, -1, -1};
         std::int32_t remaining[kPicks] = {0, 0, 0};
@@ -449,7 +497,7 @@ void Board::summaryPass()
                 text += summaryLineLocked(picks[p], p, timeText(remaining[p]));
         }
         fx.summaryText(std::move(text));
-    });
+    }
 }
 
 void Board::pulsePass()
@@ -490,6 +538,72 @@ BoardSnapshot Board::snapshot() const
     for (const auto& slot : m_slots)
         shot.slots.push_back(slot);  // the record without its label
     return shot;
+}
+
+} // namespace vek
+
+namespace vek {
+
+// ---- session ----
+
+std::optional<BoardSession> Board::sessionState() const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_anchor)
+        return std::nullopt;
+    BoardSession session;
+    session.minusTen = m_minusTen;
+    if (m_alarmPending)
+        session.alarmOwedSince = m_anchor->toEpoch(m_alarmSince);
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        const Slot& slot = m_slots[i];
+        if (slot.running)
+            session.running.push_back({keyOf(int(i)), m_anchor->toEpoch(slot.due), slot.correction});
+        if (slot.state == kKilled)
+            session.killed.push_back(keyOf(int(i)));
+    }
+    return session;
+}
+
+void Board::restoreSession(const BoardSession& session)
+{
+    clockPass();
+    operate([&](BoardEffects& fx) {
+        if (!m_anchor)
+            return;
+        const ClockAnchor anchor = *m_anchor;
+        const std::int64_t now = anchor.epoch;
+        m_minusTen = session.minusTen;
+        fx.minusTenCheck(m_minusTen);
+        for (const int key : session.killed) {
+            if (key >= 1 && key <= slotCount())
+                m_slots[key - 1].state = kKilled;
+        }
+        // The owed alarm is settled by the first Ready after the start that owed it. A slot that has
+        // gone through its Ready since then (it is Live now) has settled it, as it would have had the
+        // overlay run all along; a slot Ready right now still plays it.
+        bool owed = session.alarmOwedSince.has_value();
+        for (const SessionSlot& saved : session.running) {
+            if (saved.key < 1 || saved.key > slotCount() || saved.due < now - kSessionMaxAge)
+                continue;
+            const int index = saved.key - 1;
+            Slot& slot = m_slots[index];
+            slot.running = true;
+            slot.due = anchor.toDaySecond(saved.due);
+            slot.correction = saved.correction;
+            slot.countdown = timeText(remainingLocked(index));
+            if (owed && saved.due < now && saved.due >= *session.alarmOwedSince)
+                owed = false;
+        }
+        m_alarmPending = owed;
+        m_alarmSince = owed ? anchor.toDaySecond(*session.alarmOwedSince) : 0;
+        beforeStateSlotsLocked(fx);
+        for (int i = 0; i < slotCount(); ++i)
+            evaluateSlotLocked(i, fx);
+        summaryLocked(fx);
+        // What was restored is what the file holds.
+        m_sessionChanged = false;
+    });
 }
 
 } // namespace vek

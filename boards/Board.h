@@ -4,6 +4,7 @@
 #include "boards/AlarmSink.h"
 #include "boards/BoardDisplay.h"
 #include "boards/BoardEffects.h"
+#include "boards/BoardSession.h"
 #include "boards/LoopErrorReporter.h"
 #include "boards/LoopThreadStarter.h"
 #include "boards/TimeSource.h"
@@ -65,6 +66,11 @@ struct BoardSnapshot
 // sleep. The pulse loop parks while every pulse counter has reached kPulseThreshold (only a press reads
 // them, and a press that zeroes one wakes it), so an idle board does not wake 100 times a second.
 //
+// Session: sessionState() gives what a restart needs, with due moments as seconds since the epoch;
+// pageStart(session) takes it back after the reset and before the loops start. After every click or
+// key that changed it, the session listener is told, outside the locks; the loop passes never tell it
+// (the one change a pass makes, 대왕고룡's time-out, is made again by the restore).
+//
 // Idle is kept as a flag of its own, not as a due time of 0: a running slot whose due time comes to 0
 // (a shift, a day-second near 0) keeps running and shows d = due - day-second like any other.
 class Board
@@ -102,7 +108,7 @@ public:
     // Page start: sets the slot labels, resets, then starts the five loop threads in the order clock,
     // state, countdown, summary, pulse. A loop that cannot start is reported ("thread 1 Error" ...) and
     // the next one is started all the same.
-    void pageStart();
+    void pageStart(const BoardSession* session = nullptr);
     // The first two steps of pageStart() without threads: for tests and the scenario runner.
     void setUpPage();
     void startLoops();
@@ -143,6 +149,17 @@ public:
 
     BoardSnapshot snapshot() const;
 
+    // What the session file keeps of this board; empty until the clock has been read once, and while
+    // the local time cannot be read.
+    std::optional<BoardSession> sessionState() const;
+    // Reads the clock, then takes back the running slots, corrections, "- 10 초", Killed marks and the
+    // owed alarm, and shows the slots' states and the summary at once. Due moments more than
+    // kSessionMaxAge back are dropped, as are keys the board does not have. Nothing is restored while
+    // the local time cannot be read. Meant for page start, between the reset and the loops.
+    void restoreSession(const BoardSession& session);
+    // Null to stop telling.
+    void setSessionListener(SessionListener* listener);
+
     static const std::array<const char*, kLoopCount> kLoopErrorTexts;
 
 protected:
@@ -172,6 +189,9 @@ protected:
     bool takePulseLocked(int index);
     std::int32_t remainingLocked(int index) const;
 
+    // The session changed; told to the listener when the user operation ends.
+    void sessionChangedLocked() { m_sessionChanged = true; }
+
     static std::int32_t clampToInt32(std::int64_t value);
     static int keyOf(int index) { return index + 1; }
 
@@ -187,6 +207,9 @@ private:
     template <typename Work> void operate(Work&& work);
     void deliver(const BoardEffects& fx);
     void refreshLocked(int index, BoardEffects& fx);
+    void evaluateSlotLocked(int index, BoardEffects& fx);
+    void summaryLocked(BoardEffects& fx);
+    void notifySession();
     bool anyPulseBelowThresholdLocked() const;
     void runLoop(Loop loop);
     void runPass(Loop loop);
@@ -199,6 +222,12 @@ private:
     LoopThreadStarter& m_starter;
 
     std::optional<std::int64_t> m_firstDay; // local date of the first good clock reading
+    // The last good clock reading as both a day-second and an epoch second; none while the local
+    // time cannot be read.
+    std::optional<ClockAnchor> m_anchor;
+    std::int32_t m_alarmSince = 0; // day-second of the start that set the owed alarm
+    bool m_sessionChanged = false;
+    std::atomic<SessionListener*> m_sessionListener{nullptr};
 
     std::atomic<std::int32_t> m_alarmKind{0};
     std::atomic<bool> m_alarmSwitch{true};

@@ -117,7 +117,7 @@ BoardPage::BoardPage(int backgroundId)
 
 BoardPage::~BoardPage() { StopLoops(); }
 
-void BoardPage::Create(QWidget* parent)
+void BoardPage::Create(QWidget* parent, const vek::BoardSession* session)
 {
     setParent(parent);
     setFont(vek::dialogFont(kPointSize));
@@ -175,7 +175,7 @@ void BoardPage::Create(QWidget* parent)
     m_board = makeBoard(*m_display, m_time, *m_alarm, *this);
     m_board->setPageVisible(!isHidden());
     update();
-    m_board->pageStart();
+    m_board->pageStart(session);
     applyMouseOption();
 }
 

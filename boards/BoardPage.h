@@ -29,8 +29,9 @@ class BoardPage : public QWidget, private vek::LoopErrorReporter
 public:
     ~BoardPage() override;
 
-    // Creates the controls in the tab control and runs the page start (labels, reset, the five loops).
-    void Create(QWidget* parent);
+    // Creates the controls in the tab control and runs the page start (labels, reset, the five loops);
+    // a session given is taken back between the reset and the loops.
+    void Create(QWidget* parent, const vek::BoardSession* session = nullptr);
     // Stops and joins the board's loops; the main window calls it before any page goes.
     void StopLoops();
 

@@ -64,6 +64,7 @@ void BuyodoBoard::killLocked(int index, BoardEffects& fx)
     // 대왕고룡 keeps its state; only the birds' Killed marks are ever read.
     if (index != kGreatDragon)
         slot.state = kKilled;
+    sessionChangedLocked();
     showIdleLocked(index, fx);
     switch (index) {
     case kIceBird:

@@ -12,6 +12,7 @@ LocalTimeReading SystemTimeSource::now()
     if (seconds == static_cast<std::time_t>(-1) || localtime_r(&seconds, &local) == nullptr)
         return reading;
     reading.ok = true;
+    reading.epoch = std::int64_t(seconds);
     reading.hour = local.tm_hour;
     reading.minute = local.tm_min;
     // A leap second reads as the last ordinary second of its minute.

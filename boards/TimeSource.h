@@ -12,6 +12,7 @@ struct LocalTimeReading
     int minute = 0;
     int second = 0;
     std::int64_t dayNumber = 0; // local date as days since 1970-01-01; only differences are used
+    std::int64_t epoch = 0;     // the same instant as seconds since 1970-01-01 00:00 UTC
 };
 
 // Where a board's clock loop reads the time. Only the clock loop calls it.

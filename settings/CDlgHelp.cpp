@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <algorithm>
 
 #include "app/DialogUnits.h"
@@ -235,7 +236,24 @@ void CDlgHelp::OnSave()
 
 void CDlgHelp::showFileNote(const std::string& note)
 {
-    m_lblFile.setText(QString::fromStdString(note));
+    m_settingsNote = QString::fromStdString(note);
+    showFileLines();
+}
+
+void CDlgHelp::SetSessionNote(const QString& text)
+{
+    m_sessionNote = text;
+    showFileLines();
+}
+
+void CDlgHelp::showFileLines()
+{
+    QStringList lines;
+    for (const QString* note : {&m_settingsNote, &m_sessionNote}) {
+        if (!note->isEmpty())
+            lines << *note;
+    }
+    m_lblFile.setText(lines.join(QLatin1Char('\n')));
 }
 
 void CDlgHelp::SetKeyStatus(const QString& text)

@@ -53,6 +53,8 @@ public:
     // file when it could not be read or saved.
     void SetKeyStatus(const QString& text);
     void SetLastKey(const QString& text);
+    // Why the session file was not used at start; shown below the settings file's note, which stays.
+    void SetSessionNote(const QString& text);
     QLabel& keyStatusLabel() { return m_lblKeys; }
     QLabel& lastKeyLabel() { return m_lblLastKey; }
     QLabel& fileStatusLabel() { return m_lblFile; }
@@ -67,6 +69,7 @@ private:
     void mouseRuleFirstHalf();
     void mouseRuleSecondHalf();
     void showFileNote(const std::string& note);
+    void showFileLines();
 
     CDlgManual m_dlgManual;
     vek::StretchedPicture m_background;
@@ -87,6 +90,8 @@ private:
     QLabel m_lblKeys;
     QLabel m_lblLastKey;
     QLabel m_lblFile;
+    QString m_settingsNote;
+    QString m_sessionNote;
 
     CPreference* m_pPreference = nullptr;
     vek::OptionMessageSink* m_mainWindow = nullptr;

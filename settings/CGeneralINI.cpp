@@ -294,6 +294,16 @@ struct CGeneralINI::Loaded
 
 CGeneralINI::CGeneralINI(std::string path) : m_path(std::move(path)) {}
 
+CGeneralINI::Status CGeneralINI::ReadFile(const std::string& path, std::string& out)
+{
+    return readWholeFile(path, out);
+}
+
+bool CGeneralINI::ReplaceFile(const std::string& path, std::string_view data)
+{
+    return data.size() <= kMaxFileSize && replaceFile(path, data);
+}
+
 CGeneralINI::~CGeneralINI() = default;
 
 void CGeneralINI::WriteInt(const std::string& section, const std::string& key, std::int32_t value)

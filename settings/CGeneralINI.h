@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 // A small reader and writer of one INI file, one integer at a time.
 //
@@ -68,6 +69,13 @@ public:
     // blanks are skipped, an optional sign, then the leading decimal digits; text without digits
     // reads as 0 ("12abc" is 12, "abc" is 0), and values beyond 32 bits stop at the nearest limit.
     std::int32_t ReadInt(const std::string& section, const std::string& key, std::int32_t defaultValue) const;
+
+    // The file rules above for a whole file of any format: reads it if it is a regular file of at most
+    // kMaxFileSize bytes (Ok, with `out` filled, or why not), and replaces it in one rename with
+    // `data` written to a temporary file beside it and synced (false, with the old file kept, when
+    // that fails or the path holds something other than a regular file).
+    static Status ReadFile(const std::string& path, std::string& out);
+    static bool ReplaceFile(const std::string& path, std::string_view data);
 
     // The outcome of the last ReadInt or WriteInt; Ok before either.
     Status status() const { return m_status; }

@@ -83,7 +83,11 @@ std::string CPreference::filePath()
 {
     if (!pathOverride().empty())
         return pathOverride();
-    std::string name(kFileName);
+    return pathInFolder(kFileName);
+}
+
+std::string CPreference::pathInFolder(const std::string& name)
+{
     char* cwd = ::getcwd(nullptr, 0);
     if (cwd == nullptr)
         return name;

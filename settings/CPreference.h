@@ -38,6 +38,9 @@ public:
     // Makes filePath() return this path (the command line's --settings); an empty path goes back to
     // the working directory. Call it before the record is first used, from the main thread.
     static void SetPathOverride(std::string path);
+    // A file of the given name in the folder of the settings file. Every file the overlay keeps
+    // between runs is found through this, so they stay together.
+    static std::string pathInFolder(const std::string& name);
 
     bool mostTop = true;
     bool backgroundTransparent = true;

@@ -1,6 +1,7 @@
 # Board engine: unit tests, the loops under real threads, and scenario files run through vek-board-sim.
 vek_core_test(boards_test
     boards/BoardLoopsTest.cpp
+    boards/BoardSessionTest.cpp
     boards/BoardStressTest.cpp
     boards/BoardUnitTest.cpp
     boards/ScenarioRunnerTest.cpp

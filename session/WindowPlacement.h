@@ -1,0 +1,23 @@
+#pragma once
+
+#include "session/SessionFile.h"
+
+#include <span>
+
+namespace vek {
+
+// A screen's rectangle on the desktop, in pixels.
+struct ScreenArea
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Whether a window of this size put at `place` could still be taken by its title bar: at least 64
+// pixels (or the whole width of a narrower window) of its top 24 pixels lie on one screen. A place
+// that fails this, after a screen was unplugged or the resolution went down, is not used.
+bool placeIsOnScreens(WindowPlace place, int width, int height, std::span<const ScreenArea> screens);
+
+} // namespace vek

@@ -1,0 +1,157 @@
+// The session file's text: what is written reads back the same, and a file that is cut, changed or
+// someone else's is refused as a whole.
+#include "session/SessionFile.h"
+#include "session/WindowPlacement.h"
+
+#include <gtest/gtest.h>
+
+namespace vek {
+namespace {
+
+Session fullSession()
+{
+    Session session;
+    session.tab = Session::kBuyodoTab;
+    session.window = WindowPlace{-40, 1200};
+    session.hyulpoong = {true, 1765800000, {{1, 1765800419, 0}, {5, 1765800899, -30}, {9, 1765700000, 0}}, {}};
+    session.buyodo = {false, std::nullopt, {{3, 1765801020, -10}, {4, 1765800899, 0}}, {1, 5}};
+    return session;
+}
+
+const char* const kFullText = "[VekTimerSession]\n"
+                              "Version=1\n"
+                              "Tab=2\n"
+                              "Window=-40,1200\n"
+                              "[Hyulpoong]\n"
+                              "MinusTen=1\n"
+                              "AlarmOwedSince=1765800000\n"
+                              "Slot=1,1765800419,0\n"
+                              "Slot=5,1765800899,-30\n"
+                              "Slot=9,1765700000,0\n"
+                              "[Buyodo]\n"
+                              "MinusTen=0\n"
+                              "Killed=1\n"
+                              "Killed=5\n"
+                              "Slot=3,1765801020,-10\n"
+                              "Slot=4,1765800899,0\n"
+                              "[End]\n";
+
+TEST(SessionFileTest, WritesTheDocumentedLinesAndReadsThemBack)
+{
+    EXPECT_EQ(formatSession(fullSession()), kFullText);
+    std::string why;
+    const auto read = parseSession(kFullText, &why);
+    ASSERT_TRUE(read.has_value()) << why;
+    EXPECT_EQ(*read, fullSession());
+
+    const Session empty;
+    const auto emptyRead = parseSession(formatSession(empty), &why);
+    ASSERT_TRUE(emptyRead.has_value()) << why;
+    EXPECT_EQ(*emptyRead, empty);
+    EXPECT_FALSE(emptyRead->window.has_value());
+}
+
+TEST(SessionFileTest, EveryCutOfAWholeFileIsRefused)
+{
+    const std::string text = kFullText;
+    for (std::size_t size = 0; size < text.size(); ++size)
+        EXPECT_FALSE(parseSession(text.substr(0, size)).has_value()) << "cut at " << size;
+}
+
+struct BadCase
+{
+    const char* name;
+    std::string find;    // the first occurrence of this in the whole file...
+    std::string replace; // ...is replaced with this
+};
+
+class SessionFileBadTest : public ::testing::TestWithParam<BadCase>
+{
+};
+
+TEST_P(SessionFileBadTest, IsRefusedAsAWholeWithAReason)
+{
+    std::string text = kFullText;
+    const std::size_t at = text.find(GetParam().find);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, GetParam().find.size(), GetParam().replace);
+    std::string why;
+    EXPECT_FALSE(parseSession(text, &why).has_value()) << text;
+    EXPECT_FALSE(why.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SessionFileBadTest,
+    ::testing::Values(BadCase{"Foreign", "[VekTimerSession]", "[WINDOW]"},
+                      BadCase{"SettingsFile", "[VekTimerSession]\nVersion=1\nTab=2\n", "[WINDOW]\nIsMostTop=1\n"},
+                      BadCase{"LaterVersion", "Version=1", "Version=2"},
+                      BadCase{"TabOutOfRange", "Tab=2", "Tab=3"},
+                      BadCase{"TabNotANumber", "Tab=2", "Tab=two"},
+                      BadCase{"WindowOneNumber", "Window=-40,1200", "Window=-40"},
+                      BadCase{"WindowThreeNumbers", "Window=-40,1200", "Window=1,2,3"},
+                      BadCase{"WindowHuge", "Window=-40,1200", "Window=99999999999,0"},
+                      BadCase{"KeyOutOfRange", "Slot=9,", "Slot=10,"},
+                      BadCase{"BuyodoKeySeven", "Slot=4,", "Slot=7,"},
+                      BadCase{"KeyZero", "Slot=1,", "Slot=0,"},
+                      BadCase{"KeysOutOfOrder", "Slot=5,", "Slot=1,"},
+                      BadCase{"PositiveCorrection", "-30\n", "30\n"},
+                      BadCase{"CorrectionNotOfTen", "-30\n", "-35\n"},
+                      BadCase{"LeadingZero", "Slot=5,", "Slot=05,"},
+                      BadCase{"PlusSign", "Slot=5,", "Slot=+5,"},
+                      BadCase{"Blank", "Slot=5,", "Slot= 5,"},
+                      BadCase{"DueBeyondAnyClock", "1765800899,-30", "99999999999999,-30"},
+                      BadCase{"MinusTenTwo", "MinusTen=1", "MinusTen=2"},
+                      BadCase{"MinusTenMissing", "MinusTen=0\n", ""},
+                      BadCase{"MinusTenTwice", "MinusTen=0\n", "MinusTen=0\nMinusTen=0\n"},
+                      BadCase{"KilledAfterSlots", "Killed=5\nSlot=3,1765801020,-10\n", "Slot=3,1765801020,-10\nKilled=5\n"},
+                      BadCase{"KilledTwice", "Killed=5", "Killed=1"},
+                      BadCase{"UnknownKey", "MinusTen=0\n", "MinusTen=0\nColour=3\n"},
+                      BadCase{"SectionsSwapped", "[Hyulpoong]", "[Buyodo]"},
+                      BadCase{"NoEnd", "[End]\n", ""},
+                      BadCase{"TextAfterEnd", "[End]\n", "[End]\nSlot=1,1,0\n"},
+                      BadCase{"CarriageReturns", "Tab=2\n", "Tab=2\r\n"},
+                      BadCase{"NulByte", "Tab=2", std::string("Tab=\0" "2", 6)},
+                      BadCase{"Garbage", "[Hyulpoong]", "\x89PNG\r\n\x1a\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PlaceCase
+{
+    const char* name;
+    WindowPlace place;
+    bool onScreen;
+};
+
+class WindowPlacementTest : public ::testing::TestWithParam<PlaceCase>
+{
+};
+
+// Two screens side by side, the right one lower: 1280 x 1024 at 0,0 and 1920 x 1080 at 1280,200.
+TEST_P(WindowPlacementTest, NeedsAGripOfTheTitleBarOnOneScreen)
+{
+    const ScreenArea screens[] = {{0, 0, 1280, 1024}, {1280, 200, 1920, 1080}};
+    EXPECT_EQ(placeIsOnScreens(GetParam().place, 320, 420, screens), GetParam().onScreen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowPlacementTest,
+                         ::testing::Values(PlaceCase{"TopLeft", {0, 0}, true},
+                                           PlaceCase{"MostlyOffTheLeftEdge", {-256, 100}, true},
+                                           PlaceCase{"TooFarOffTheLeftEdge", {-257, 100}, false},
+                                           PlaceCase{"AboveTheTop", {100, -1}, false},
+                                           PlaceCase{"TitleBarAtTheBottomEdge", {100, 1000}, true},
+                                           PlaceCase{"TitleBarBelowTheBottomEdge", {100, 1001}, false},
+                                           PlaceCase{"OnTheSecondScreen", {2000, 900}, true},
+                                           PlaceCase{"InTheGapAboveTheSecondScreen", {2000, 100}, false},
+                                           PlaceCase{"AcrossBothScreens", {1100, 300}, true},
+                                           PlaceCase{"FarAway", {100000, 100000}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowPlacementTest, NoScreensOrNoSizeIsNowhere)
+{
+    EXPECT_FALSE(placeIsOnScreens({0, 0}, 320, 420, {}));
+    const ScreenArea screen[] = {{0, 0, 1280, 1024}};
+    EXPECT_FALSE(placeIsOnScreens({0, 0}, 0, 420, screen));
+    EXPECT_TRUE(placeIsOnScreens({0, 0}, 10, 10, screen));
+}
+
+} // namespace
+} // namespace vek
