@@ -88,6 +88,11 @@ std::string CPreference::filePath()
 
 std::string CPreference::pathInFolder(const std::string& name)
 {
+    // Beside a settings file named on the command line; a name without a folder is in the working one.
+    const std::string& chosen = pathOverride();
+    const std::size_t slash = chosen.rfind('/');
+    if (slash != std::string::npos)
+        return chosen.substr(0, slash + 1) + name;
     char* cwd = ::getcwd(nullptr, 0);
     if (cwd == nullptr)
         return name;

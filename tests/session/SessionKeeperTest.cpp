@@ -68,6 +68,16 @@ TEST_F(SessionKeeperTest, LivesBesideTheSettingsFile)
 {
     EXPECT_EQ(fs::path(CPreference::pathInFolder(SessionKeeper::kFileName)).parent_path(),
               fs::path(CPreference::filePath()).parent_path());
+    // A settings file named on the command line takes the session file along to its folder.
+    for (const std::string& chosen : {std::string("profiles/second.ini"), (dir() / "a" / "b.ini").string(),
+                                      std::string("/third.ini")}) {
+        CPreference::SetPathOverride(chosen);
+        EXPECT_EQ(fs::path(CPreference::pathInFolder(SessionKeeper::kFileName)).parent_path(),
+                  fs::path(CPreference::filePath()).parent_path())
+            << chosen;
+    }
+    CPreference::SetPathOverride("");
+    EXPECT_EQ(CPreference::pathInFolder("x"), (dir() / "x").string());
 }
 
 struct FoundCase
