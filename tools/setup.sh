@@ -33,7 +33,7 @@ test_packages=(
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
     dbus-x11 at-spi2-core python3 python3-pyatspi pulseaudio
     # see-through tests on a composited X11 desktop and on a wlroots Wayland session
-    picom sway xwayland grim
+    picom sway xwayland grim wtype
     # checks of the Debian package, its desktop entry and its AppStream file
     lintian appstream desktop-file-utils
     # resource generators

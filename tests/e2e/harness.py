@@ -491,14 +491,38 @@ def set_checked(overlay, name, on):
 
 
 def set_slider(overlay, value):
-    overlay.find(role="slider", name="투명도", showing=None).queryValue().currentValue = value
-    wait_for(lambda: overlay.find(role="slider", name="투명도", showing=None).queryValue().currentValue == value,
+    """Moves the shown 투명도 track bar to a value as a user does: a click gives it the focus, then Home or End
+    and the arrow keys. Its accessible value would move it without the notification the settings page
+    acts on."""
+    slider = overlay.find(role="slider", name="투명도")
+    pointer_click(*overlay.centre(slider))
+    if value - 30 < 100 - value:
+        desktop_keys("Home", *["Right"] * (value - 30))
+    else:
+        desktop_keys("End", *["Left"] * (100 - value))
+    wait_for(lambda: overlay.find(role="slider", name="투명도").queryValue().currentValue == value,
              what=f"track bar at {value}")
+    pointer_park()
+
+
+def desktop_keys(*names):
+    """Types keys into the focused window: through the compositor's seat on sway, else through the X server's
+    test extension."""
+    if desktop() == "sway":
+        WaylandPointer.shared()
+        args = []
+        for name in names:
+            args += ["-k", name]
+        run("wtype", *args)
+    else:
+        run("xdotool", "key", *names)
 
 
 class WaylandPointer:
     """The virtual pointer of wayland_pointer.py on the compositor's seat; one per test process, kept for its
-    whole run, as a pointer device leaving the seat would drop the clients' pointer."""
+    whole run, as a pointer device leaving the seat would drop the clients' pointer. A virtual keyboard
+    that does nothing but stay (wtype sleeping) keeps the seat's keyboard for the same reason: each wtype
+    that types brings a keyboard of its own, which would come too late for the window in focus."""
 
     _shared = None
 
@@ -508,12 +532,23 @@ class WaylandPointer:
                                         stdout=subprocess.PIPE, text=True)
         if self.process.stdout.readline().strip() != "ready":
             raise AssertionError("no virtual pointer on the Wayland seat")
+        self.keyboard = subprocess.Popen(["wtype", "-s", "86400000"], stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
+        time.sleep(0.2)
 
     @classmethod
     def shared(cls):
         if cls._shared is None:
+            import atexit
             cls._shared = cls()
+            atexit.register(cls._shared.close)
         return cls._shared
+
+    def close(self):
+        self.keyboard.terminate()
+        self.keyboard.wait()
+        self.process.stdin.close()
+        self.process.wait(timeout=10)
 
     def send(self, command):
         self.process.stdin.write(command + "\n")

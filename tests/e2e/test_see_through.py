@@ -163,7 +163,6 @@ class SeeThroughTest(SeeThroughCase):
             select_tab_by_action(overlay, "시작하기전에...")
             set_checked(overlay, "배경 투명", False)
             # The window leaves see-through mode with the next opacity message.
-            set_slider(overlay, 99)
             set_slider(overlay, 100)
             self.show_board("혈풍사막")
             solid = self.shot("solid") if round_ in (0, 9) else None

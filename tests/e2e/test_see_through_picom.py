@@ -2,10 +2,9 @@
 makes a board's background see-through. The window's opacity blends the whole window with what lies
 beneath."""
 
-import time
 import unittest
 
-from harness import extents, set_slider, wait_for
+from harness import extents, select_tab_by_action, set_slider
 from test_see_through import (BENEATH, ScaledOneAndAHalfTest, ScaledTwiceTest, SeeThroughCase,  # noqa: F401
                               SeeThroughTest)
 
@@ -17,8 +16,9 @@ class OpacityTest(SeeThroughCase):
         self.show_board("혈풍사막")
         dialog = extents(self.overlay.find(role="dialog"))
         half = self.shot("opacity-50")
+        select_tab_by_action(self.overlay, "시작하기전에...")
         set_slider(self.overlay, 100)
-        time.sleep(0.5)
+        self.show_board("혈풍사막")
         whole = self.shot("opacity-100")
 
         # 50 % is alpha 127: every pixel of the window is 127/255 of its own colour over the colour beneath.
