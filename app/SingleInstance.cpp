@@ -18,7 +18,7 @@ constexpr char kRaise[] = "raise\n";
 constexpr int kReachMs = 5000;
 constexpr int kStepMs = 100;
 
-}  // namespace
+} // namespace
 
 QString SingleInstance::baseName()
 {
@@ -99,4 +99,4 @@ void SingleInstance::serve()
     }
 }
 
-}  // namespace vek
+} // namespace vek

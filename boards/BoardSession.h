@@ -10,8 +10,8 @@ namespace vek {
 // One running slot as the session file keeps it.
 struct SessionSlot
 {
-    int key = 0;               // 1..slot count
-    std::int64_t due = 0;      // seconds since the epoch at which the monster is due
+    int key = 0;                 // 1..slot count
+    std::int64_t due = 0;        // seconds since the epoch at which the monster is due
     std::int32_t correction = 0; // 0 or a negative multiple of 10
 
     bool operator==(const SessionSlot&) const = default;

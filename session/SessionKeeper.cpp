@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -47,7 +48,8 @@ void removeStaleTemporaries(const std::string& path)
             continue;
         const std::string rest = name.substr(prefix.size());
         const std::size_t dot = rest.find('.');
-        if (dot == 0 || dot == std::string::npos || rest.find_first_not_of("0123456789.") != std::string::npos)
+        if (dot == 0 || dot == std::string::npos ||
+            rest.find_first_not_of("0123456789.") != std::string::npos)
             continue;
         const long pid = std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
         if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)) {

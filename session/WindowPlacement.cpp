@@ -10,10 +10,11 @@ namespace {
 constexpr std::int64_t kGripWidth = 64;
 constexpr std::int64_t kGripHeight = 24;
 
-std::int64_t overlap(std::int64_t start, std::int64_t length, std::int64_t otherStart, std::int64_t otherLength)
+std::int64_t overlap(std::int64_t start, std::int64_t length, std::int64_t otherStart,
+                     std::int64_t otherLength)
 {
-    return std::max<std::int64_t>(
-        0, std::min(start + length, otherStart + otherLength) - std::max(start, otherStart));
+    return std::max<std::int64_t>(0, std::min(start + length, otherStart + otherLength) -
+                                         std::max(start, otherStart));
 }
 
 } // namespace

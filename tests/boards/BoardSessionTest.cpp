@@ -6,9 +6,9 @@
 #include "resources/ResourceIds.h"
 #include "tests/boards/BoardFakes.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 
@@ -38,7 +38,11 @@ public:
     int calls = 0;
 };
 
-enum class Kind { Hyulpoong, Buyodo };
+enum class Kind
+{
+    Hyulpoong,
+    Buyodo
+};
 
 std::unique_ptr<Board> makeBoard(Kind kind, RecordingDisplay& display, FakeTimeSource& time)
 {
@@ -85,8 +89,8 @@ struct RestoreCase
     std::map<int, std::string> texts; // the running slots' texts right after the restore; others idle
     std::map<int, int> icons;
     std::string summary;
-    int alarms;           // alarms played by the restore itself
-    bool owedAfter;       // whether an alarm is still owed
+    int alarms;     // alarms played by the restore itself
+    bool owedAfter; // whether an alarm is still owed
 };
 
 class BoardRestoreTest : public ::testing::TestWithParam<RestoreCase>
@@ -148,87 +152,86 @@ const std::string kFireBird = "[4 Key]\n폭열신조\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BoardRestoreTest,
-    ::testing::Values(
-        RestoreCase{"Counting",
-                    Kind::Hyulpoong,
-                    {false, kNoon - 299, {{5, kNoon + 600, -10}, {9, kNoon + 125, 0}}, {}},
-                    {{5, kPig2 + "▷DIE◁\n10분 0초(-10)"}, {9, kHillPig + "▷DIE◁\n2분 5초"}},
-                    {{5, res::kIconCounting}, {9, res::kIconCounting}},
-                    "2분 5초 뒤 [언덕 돼지]\r\n10분 0초 뒤 [중앙 돼지2]\r\n",
-                    0,
-                    true},
-        RestoreCase{"ReadyPlaysTheOwedAlarm",
-                    Kind::Hyulpoong,
-                    {false, kNoon - 894, {{5, kNoon + 5, 0}}, {}},
-                    {{5, kPig2 + "▷▶READY◀◁\n5초"}},
-                    {{5, res::kIconReadyRed}},
-                    "5초 뒤 [중앙 돼지2]\r\n\r\n",
-                    1,
-                    false},
-        RestoreCase{"ReadyWithNoAlarmOwedIsSilent",
-                    Kind::Hyulpoong,
-                    {false, std::nullopt, {{5, kNoon, 0}}, {}},
-                    {{5, kPig2 + "▷▶READY◀◁\n0초"}},
-                    {{5, res::kIconReadyRed}},
-                    "\r\n\r\n",
-                    0,
-                    false},
-        RestoreCase{"LiveHasSettledTheAlarmOwedBeforeIt",
-                    Kind::Hyulpoong,
-                    {true, kNoon - 929, {{5, kNoon - 30, -20}, {9, kNoon + 800, 0}}, {}},
-                    {{5, kPig2 + "▶▶LIVE◀◀\n-30초(-20)"}, {9, kHillPig + "▷DIE◁\n13분 20초"}},
-                    {{5, res::kIconLive}, {9, res::kIconCounting}},
-                    "13분 20초 뒤 [언덕 돼지]\r\n\r\n",
-                    0,
-                    false},
-        RestoreCase{"LiveFromBeforeTheOwingStartKeepsTheAlarmOwed",
-                    Kind::Hyulpoong,
-                    {false, kNoon - 10, {{5, kNoon - 30, 0}, {9, kNoon + 889, 0}}, {}},
-                    {{5, kPig2 + "▶▶LIVE◀◀\n-30초"}, {9, kHillPig + "▷DIE◁\n14분 49초"}},
-                    {{5, res::kIconLive}, {9, res::kIconCounting}},
-                    "14분 49초 뒤 [언덕 돼지]\r\n\r\n",
-                    0,
-                    true},
-        RestoreCase{"ADayOldIsKeptAndOlderDropped",
-                    Kind::Hyulpoong,
-                    {false, std::nullopt, {{5, kNoon - 86400, 0}, {9, kNoon - 86401, 0}}, {}},
-                    {{5, kPig2 + "▶▶LIVE◀◀\n-86400초"}},
-                    {{5, res::kIconLive}},
-                    "\r\n\r\n",
-                    0,
-                    false},
-        RestoreCase{"KeysTheBoardHasNotAreLeftOut",
-                    Kind::Buyodo,
-                    {false, std::nullopt, {{7, kNoon + 100, 0}, {9, kNoon + 100, 0}}, {8}},
-                    {},
-                    {},
-                    "\r\n\r\n",
-                    0,
-                    false},
-        RestoreCase{"BirdsAreRandomWithoutAKilledMark",
-                    Kind::Buyodo,
-                    {false, kNoon - 1, {{1, kNoon + 898, 0}, {4, kNoon + 898, 0}}, {}},
-                    {{1, kIceBird + "▷DIE◁\n14분 58초"}, {4, kFireBird + "▷DIE◁\n14분 58초"}},
-                    {{1, res::kIconCounting}, {4, res::kIconCounting}},
-                    "14분 58초 뒤 [랜닭]\r\n14분 58초 뒤 [랜닭]\r\n",
-                    0,
-                    true},
-        RestoreCase{"AKilledBirdNamesTheOtherOne",
-                    Kind::Buyodo,
-                    {true, kNoon - 1, {{1, kNoon + 898, 0}}, {4}},
-                    {{1, kIceBird + "▷DIE◁\n14분 58초"}},
-                    {{1, res::kIconCounting}},
-                    "14분 58초 뒤 [빙백신조]\r\n\r\n",
-                    0,
-                    true},
-        RestoreCase{"TheGreatDragonMoreThanAMinuteOverdueIsCleared",
-                    Kind::Buyodo,
-                    {false, std::nullopt, {{2, kNoon - 61, 0}, {3, kNoon + 1000, -10}}, {}},
-                    {{3, "[3 Key]\n월각수\n▷DIE◁\n16분 40초(-10)"}},
-                    {{3, res::kIconCounting}},
-                    "16분 40초~(+3분) 뒤 [월각수]\r\n\r\n",
-                    0,
-                    false}),
+    ::testing::Values(RestoreCase{"Counting",
+                                  Kind::Hyulpoong,
+                                  {false, kNoon - 299, {{5, kNoon + 600, -10}, {9, kNoon + 125, 0}}, {}},
+                                  {{5, kPig2 + "▷DIE◁\n10분 0초(-10)"}, {9, kHillPig + "▷DIE◁\n2분 5초"}},
+                                  {{5, res::kIconCounting}, {9, res::kIconCounting}},
+                                  "2분 5초 뒤 [언덕 돼지]\r\n10분 0초 뒤 [중앙 돼지2]\r\n",
+                                  0,
+                                  true},
+                      RestoreCase{"ReadyPlaysTheOwedAlarm",
+                                  Kind::Hyulpoong,
+                                  {false, kNoon - 894, {{5, kNoon + 5, 0}}, {}},
+                                  {{5, kPig2 + "▷▶READY◀◁\n5초"}},
+                                  {{5, res::kIconReadyRed}},
+                                  "5초 뒤 [중앙 돼지2]\r\n\r\n",
+                                  1,
+                                  false},
+                      RestoreCase{"ReadyWithNoAlarmOwedIsSilent",
+                                  Kind::Hyulpoong,
+                                  {false, std::nullopt, {{5, kNoon, 0}}, {}},
+                                  {{5, kPig2 + "▷▶READY◀◁\n0초"}},
+                                  {{5, res::kIconReadyRed}},
+                                  "\r\n\r\n",
+                                  0,
+                                  false},
+                      RestoreCase{"LiveHasSettledTheAlarmOwedBeforeIt",
+                                  Kind::Hyulpoong,
+                                  {true, kNoon - 929, {{5, kNoon - 30, -20}, {9, kNoon + 800, 0}}, {}},
+                                  {{5, kPig2 + "▶▶LIVE◀◀\n-30초(-20)"}, {9, kHillPig + "▷DIE◁\n13분 20초"}},
+                                  {{5, res::kIconLive}, {9, res::kIconCounting}},
+                                  "13분 20초 뒤 [언덕 돼지]\r\n\r\n",
+                                  0,
+                                  false},
+                      RestoreCase{"LiveFromBeforeTheOwingStartKeepsTheAlarmOwed",
+                                  Kind::Hyulpoong,
+                                  {false, kNoon - 10, {{5, kNoon - 30, 0}, {9, kNoon + 889, 0}}, {}},
+                                  {{5, kPig2 + "▶▶LIVE◀◀\n-30초"}, {9, kHillPig + "▷DIE◁\n14분 49초"}},
+                                  {{5, res::kIconLive}, {9, res::kIconCounting}},
+                                  "14분 49초 뒤 [언덕 돼지]\r\n\r\n",
+                                  0,
+                                  true},
+                      RestoreCase{"ADayOldIsKeptAndOlderDropped",
+                                  Kind::Hyulpoong,
+                                  {false, std::nullopt, {{5, kNoon - 86400, 0}, {9, kNoon - 86401, 0}}, {}},
+                                  {{5, kPig2 + "▶▶LIVE◀◀\n-86400초"}},
+                                  {{5, res::kIconLive}},
+                                  "\r\n\r\n",
+                                  0,
+                                  false},
+                      RestoreCase{"KeysTheBoardHasNotAreLeftOut",
+                                  Kind::Buyodo,
+                                  {false, std::nullopt, {{7, kNoon + 100, 0}, {9, kNoon + 100, 0}}, {8}},
+                                  {},
+                                  {},
+                                  "\r\n\r\n",
+                                  0,
+                                  false},
+                      RestoreCase{"BirdsAreRandomWithoutAKilledMark",
+                                  Kind::Buyodo,
+                                  {false, kNoon - 1, {{1, kNoon + 898, 0}, {4, kNoon + 898, 0}}, {}},
+                                  {{1, kIceBird + "▷DIE◁\n14분 58초"}, {4, kFireBird + "▷DIE◁\n14분 58초"}},
+                                  {{1, res::kIconCounting}, {4, res::kIconCounting}},
+                                  "14분 58초 뒤 [랜닭]\r\n14분 58초 뒤 [랜닭]\r\n",
+                                  0,
+                                  true},
+                      RestoreCase{"AKilledBirdNamesTheOtherOne",
+                                  Kind::Buyodo,
+                                  {true, kNoon - 1, {{1, kNoon + 898, 0}}, {4}},
+                                  {{1, kIceBird + "▷DIE◁\n14분 58초"}},
+                                  {{1, res::kIconCounting}},
+                                  "14분 58초 뒤 [빙백신조]\r\n\r\n",
+                                  0,
+                                  true},
+                      RestoreCase{"TheGreatDragonMoreThanAMinuteOverdueIsCleared",
+                                  Kind::Buyodo,
+                                  {false, std::nullopt, {{2, kNoon - 61, 0}, {3, kNoon + 1000, -10}}, {}},
+                                  {{3, "[3 Key]\n월각수\n▷DIE◁\n16분 40초(-10)"}},
+                                  {{3, res::kIconCounting}},
+                                  "16분 40초~(+3분) 뒤 [월각수]\r\n\r\n",
+                                  0,
+                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoardSessionTest, NothingIsSavedOrRestoredWhileTheLocalTimeCannotBeRead)
@@ -307,7 +310,12 @@ TEST(BoardSessionTest, EveryUserChangeTellsTheListenerOnceAndNothingElseDoes)
         int calls;
     };
     const std::vector<Step> steps = {
-        {"shift of an idle slot", [&] { board.clickMinusTen(true); board.clickSlot(3); }, 1},
+        {"shift of an idle slot",
+         [&] {
+             board.clickMinusTen(true);
+             board.clickSlot(3);
+         },
+         1},
         {"untick", [&] { board.clickMinusTen(false); }, 1},
         {"untick again", [&] { board.clickMinusTen(false); }, 0},
         {"restart 월각수", [&] { board.clickSlot(3); }, 1},
@@ -317,16 +325,23 @@ TEST(BoardSessionTest, EveryUserChangeTellsTheListenerOnceAndNothingElseDoes)
         {"keypad minus pressed", [&] { board.OnHookKey(keyPress(vk::kSubtract)); }, 0},
         {"keypad minus released again", [&] { board.OnHookKey(keyRelease(vk::kSubtract)); }, 1},
         {"a key the board has not", [&] { board.OnHookKey(keyPress(vk::kNumpad1 + 7)); }, 0},
-        {"passes", [&] {
+        {"passes",
+         [&] {
              time.set(readingAt(kNoon + 700));
              board.clockPass();
              board.countdownPass();
              board.statePass(); // clears 대왕고룡, more than 60 s overdue
              board.summaryPass();
              board.pulsePass();
-         }, 0},
+         },
+         0},
         {"reset", [&] { board.clickReset(); }, 1},
-        {"hidden page", [&] { board.setPageVisible(false); board.OnHookKey(keyPress(vk::kDelete)); }, 0},
+        {"hidden page",
+         [&] {
+             board.setPageVisible(false);
+             board.OnHookKey(keyPress(vk::kDelete));
+         },
+         0},
     };
     for (const Step& step : steps) {
         const int before = listener.calls;

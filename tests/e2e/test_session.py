@@ -36,6 +36,24 @@ def is_whole(path):
     return data.startswith(b"[VekTimerSession]\nVersion=1\n") and data.endswith(b"\n[End]\n")
 
 
+def listening_sockets(pid):
+    """How many local (unix) sockets a process listens on, from /proc."""
+    try:
+        links = [os.readlink(f"/proc/{pid}/fd/{fd}") for fd in os.listdir(f"/proc/{pid}/fd")]
+    except FileNotFoundError:
+        return 0
+    inodes = {link[8:-1] for link in links if link.startswith("socket:[")}
+    count = 0
+    with open("/proc/net/unix") as table:
+        next(table)
+        for row in table:
+            fields = row.split()
+            # Flags holds __SO_ACCEPTCON (0x10000) for a listening socket.
+            if int(fields[3], 16) & 0x10000 and fields[6] in inodes:
+                count += 1
+    return count
+
+
 def visible_overlays():
     return run("xdotool", "search", "--onlyvisible", "--name", "^" + CAPTION + "$", check=False).split()
 
@@ -165,10 +183,7 @@ class SessionTest(unittest.TestCase):
         self.assertEqual(visible_overlays(), [first.window])
         wait_for(lambda: focused_window() == first.window, timeout=5, what="the overlay focused")
         # Other desktops on this machine may run overlays of their own: only these two processes count.
-        listeners = [line for line in run("ss", "-xlp").splitlines()
-                     if any(f"pid={pid}," in line for pid in pids)]
-        self.assertEqual(len(listeners), 1, listeners)
-        self.assertIn(f"pid={first.process.pid},", listeners[0])
+        self.assertEqual({pid: listening_sockets(pid) for pid in pids}, {first.process.pid: 1, second.pid: 0})
 
     def test_two_starts_at_once_give_one_window(self):
         workdir = tempfile.mkdtemp(prefix="vek-e2e-")

@@ -12,7 +12,10 @@
 
 namespace {
 
-class Quiet final : public vek::BoardDisplay, public vek::AlarmSink, public vek::LoopErrorReporter, public vek::TimeSource
+class Quiet final : public vek::BoardDisplay,
+                    public vek::AlarmSink,
+                    public vek::LoopErrorReporter,
+                    public vek::TimeSource
 {
 public:
     void setClockText(const std::string&) override {}

@@ -1,6 +1,7 @@
 // The session file's text: what is written reads back the same, and a file that is cut, changed or
 // someone else's is refused as a whole.
 #include "session/SessionFile.h"
+
 #include "session/WindowPlacement.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,8 @@ Session fullSession()
     Session session;
     session.tab = Session::kBuyodoTab;
     session.window = WindowPlace{-40, 1200};
-    session.hyulpoong = {true, 1765800000, {{1, 1765800419, 0}, {5, 1765800899, -30}, {9, 1765700000, 0}}, {}};
+    session.hyulpoong = {
+        true, 1765800000, {{1, 1765800419, 0}, {5, 1765800899, -30}, {9, 1765700000, 0}}, {}};
     session.buyodo = {false, std::nullopt, {{3, 1765801020, -10}, {4, 1765800899, 0}}, {1, 5}};
     return session;
 }
@@ -82,36 +84,33 @@ TEST_P(SessionFileBadTest, IsRefusedAsAWholeWithAReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SessionFileBadTest,
-    ::testing::Values(BadCase{"Foreign", "[VekTimerSession]", "[WINDOW]"},
-                      BadCase{"SettingsFile", "[VekTimerSession]\nVersion=1\nTab=2\n", "[WINDOW]\nIsMostTop=1\n"},
-                      BadCase{"LaterVersion", "Version=1", "Version=2"},
-                      BadCase{"TabOutOfRange", "Tab=2", "Tab=3"},
-                      BadCase{"TabNotANumber", "Tab=2", "Tab=two"},
-                      BadCase{"WindowOneNumber", "Window=-40,1200", "Window=-40"},
-                      BadCase{"WindowThreeNumbers", "Window=-40,1200", "Window=1,2,3"},
-                      BadCase{"WindowHuge", "Window=-40,1200", "Window=99999999999,0"},
-                      BadCase{"KeyOutOfRange", "Slot=9,", "Slot=10,"},
-                      BadCase{"BuyodoKeySeven", "Slot=4,", "Slot=7,"},
-                      BadCase{"KeyZero", "Slot=1,", "Slot=0,"},
-                      BadCase{"KeysOutOfOrder", "Slot=5,", "Slot=1,"},
-                      BadCase{"PositiveCorrection", "-30\n", "30\n"},
-                      BadCase{"CorrectionNotOfTen", "-30\n", "-35\n"},
-                      BadCase{"LeadingZero", "Slot=5,", "Slot=05,"},
-                      BadCase{"PlusSign", "Slot=5,", "Slot=+5,"},
-                      BadCase{"Blank", "Slot=5,", "Slot= 5,"},
-                      BadCase{"DueBeyondAnyClock", "1765800899,-30", "99999999999999,-30"},
-                      BadCase{"MinusTenTwo", "MinusTen=1", "MinusTen=2"},
-                      BadCase{"MinusTenMissing", "MinusTen=0\n", ""},
-                      BadCase{"MinusTenTwice", "MinusTen=0\n", "MinusTen=0\nMinusTen=0\n"},
-                      BadCase{"KilledAfterSlots", "Killed=5\nSlot=3,1765801020,-10\n", "Slot=3,1765801020,-10\nKilled=5\n"},
-                      BadCase{"KilledTwice", "Killed=5", "Killed=1"},
-                      BadCase{"UnknownKey", "MinusTen=0\n", "MinusTen=0\nColour=3\n"},
-                      BadCase{"SectionsSwapped", "[Hyulpoong]", "[Buyodo]"},
-                      BadCase{"NoEnd", "[End]\n", ""},
-                      BadCase{"TextAfterEnd", "[End]\n", "[End]\nSlot=1,1,0\n"},
-                      BadCase{"CarriageReturns", "Tab=2\n", "Tab=2\r\n"},
-                      BadCase{"NulByte", "Tab=2", std::string("Tab=\0" "2", 6)},
-                      BadCase{"Garbage", "[Hyulpoong]", "\x89PNG\r\n\x1a\n"}),
+    ::testing::Values(
+        BadCase{"Foreign", "[VekTimerSession]", "[WINDOW]"},
+        BadCase{"SettingsFile", "[VekTimerSession]\nVersion=1\nTab=2\n", "[WINDOW]\nIsMostTop=1\n"},
+        BadCase{"LaterVersion", "Version=1", "Version=2"}, BadCase{"TabOutOfRange", "Tab=2", "Tab=3"},
+        BadCase{"TabNotANumber", "Tab=2", "Tab=two"},
+        BadCase{"WindowOneNumber", "Window=-40,1200", "Window=-40"},
+        BadCase{"WindowThreeNumbers", "Window=-40,1200", "Window=1,2,3"},
+        BadCase{"WindowHuge", "Window=-40,1200", "Window=99999999999,0"},
+        BadCase{"KeyOutOfRange", "Slot=9,", "Slot=10,"}, BadCase{"BuyodoKeySeven", "Slot=4,", "Slot=7,"},
+        BadCase{"KeyZero", "Slot=1,", "Slot=0,"}, BadCase{"KeysOutOfOrder", "Slot=5,", "Slot=1,"},
+        BadCase{"PositiveCorrection", "-30\n", "30\n"}, BadCase{"CorrectionNotOfTen", "-30\n", "-35\n"},
+        BadCase{"LeadingZero", "Slot=5,", "Slot=05,"}, BadCase{"PlusSign", "Slot=5,", "Slot=+5,"},
+        BadCase{"Blank", "Slot=5,", "Slot= 5,"},
+        BadCase{"DueBeyondAnyClock", "1765800899,-30", "99999999999999,-30"},
+        BadCase{"MinusTenTwo", "MinusTen=1", "MinusTen=2"}, BadCase{"MinusTenMissing", "MinusTen=0\n", ""},
+        BadCase{"MinusTenTwice", "MinusTen=0\n", "MinusTen=0\nMinusTen=0\n"},
+        BadCase{"KilledAfterSlots", "Killed=5\nSlot=3,1765801020,-10\n", "Slot=3,1765801020,-10\nKilled=5\n"},
+        BadCase{"KilledTwice", "Killed=5", "Killed=1"},
+        BadCase{"UnknownKey", "MinusTen=0\n", "MinusTen=0\nColour=3\n"},
+        BadCase{"SectionsSwapped", "[Hyulpoong]", "[Buyodo]"}, BadCase{"NoEnd", "[End]\n", ""},
+        BadCase{"TextAfterEnd", "[End]\n", "[End]\nSlot=1,1,0\n"},
+        BadCase{"CarriageReturns", "Tab=2\n", "Tab=2\r\n"},
+        BadCase{"NulByte", "Tab=2",
+                std::string("Tab=\0"
+                            "2",
+                            6)},
+        BadCase{"Garbage", "[Hyulpoong]", "\x89PNG\r\n\x1a\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PlaceCase

@@ -1,8 +1,9 @@
 // The keeper between the boards and the file: what a start finds, when it writes, a write that fails,
 // and 200 kills at random moments while a board changes as fast as keys come, each leaving a whole file.
+#include "session/SessionKeeper.h"
+
 #include "boards/BuyodoBoard.h"
 #include "boards/HyulpoongBoard.h"
-#include "session/SessionKeeper.h"
 #include "settings/CGeneralINI.h"
 #include "settings/CPreference.h"
 #include "tests/boards/BoardFakes.h"
@@ -69,8 +70,8 @@ TEST_F(SessionKeeperTest, LivesBesideTheSettingsFile)
     EXPECT_EQ(fs::path(CPreference::pathInFolder(SessionKeeper::kFileName)).parent_path(),
               fs::path(CPreference::filePath()).parent_path());
     // A settings file named on the command line takes the session file along to its folder.
-    for (const std::string& chosen : {std::string("profiles/second.ini"), (dir() / "a" / "b.ini").string(),
-                                      std::string("/third.ini")}) {
+    for (const std::string& chosen :
+         {std::string("profiles/second.ini"), (dir() / "a" / "b.ini").string(), std::string("/third.ini")}) {
         CPreference::SetPathOverride(chosen);
         EXPECT_EQ(fs::path(CPreference::pathInFolder(SessionKeeper::kFileName)).parent_path(),
                   fs::path(CPreference::filePath()).parent_path())
@@ -112,18 +113,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FoundCase{"Missing", [](const std::string&) {}, false, false},
         FoundCase{"Whole", [](const std::string& p) { writeFile(p, kWhole); }, true, false},
-        FoundCase{"CutInTheMiddle", [](const std::string& p) { writeFile(p, std::string(kWhole).substr(0, 70)); },
-                  false, true},
+        FoundCase{"CutInTheMiddle",
+                  [](const std::string& p) { writeFile(p, std::string(kWhole).substr(0, 70)); }, false, true},
         FoundCase{"Empty", [](const std::string& p) { writeFile(p, ""); }, false, true},
-        FoundCase{"Garbage", [](const std::string& p) { writeFile(p, std::string(5000, '\xff')); }, false, true},
-        FoundCase{"TheSettingsFile",
-                  [](const std::string& p) { writeFile(p, "[WINDOW]\nIsMostTop=1\n[MOUSE]\nIsUse=1\n"); }, false,
+        FoundCase{"Garbage", [](const std::string& p) { writeFile(p, std::string(5000, '\xff')); }, false,
                   true},
+        FoundCase{"TheSettingsFile",
+                  [](const std::string& p) { writeFile(p, "[WINDOW]\nIsMostTop=1\n[MOUSE]\nIsUse=1\n"); },
+                  false, true},
         FoundCase{"AFolder", [](const std::string& p) { fs::create_directory(p); }, false, true},
-        FoundCase{"AFifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false, true},
+        FoundCase{"AFifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false,
+                  true},
         FoundCase{"TooLarge",
-                  [](const std::string& p) { writeFile(p, std::string(kWhole) + std::string(1 << 20, '#')); }, false,
-                  true}),
+                  [](const std::string& p) { writeFile(p, std::string(kWhole) + std::string(1 << 20, '#')); },
+                  false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionKeeperTest, WritesWhatChangedOnceAndNothingWhenNothingDid)
@@ -233,7 +236,8 @@ TEST_F(SessionKeeperTest, TwoHundredKillsAtRandomMomentsEachLeaveAWholeFile)
     const auto temporaries = [&] {
         int count = 0;
         for (const auto& entry : fs::directory_iterator(dir()))
-            count += entry.path().filename().string().rfind(std::string(SessionKeeper::kFileName) + ".tmp.", 0) == 0;
+            count += entry.path().filename().string().rfind(std::string(SessionKeeper::kFileName) + ".tmp.",
+                                                            0) == 0;
         return count;
     };
     int cutShort = 0;
