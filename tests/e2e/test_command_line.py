@@ -16,6 +16,8 @@ def run_without_desktop(*args):
     environment = {k: v for k, v in os.environ.items()
                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM")}
     environment["PULSE_SERVER"] = "unix:/nonexistent/vek-no-server"
+    # As for every overlay the tests start: leaks at exit are not looked for, other sanitizer errors are.
+    environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=0"
     workdir = tempfile.mkdtemp(prefix="vek-cli-")
     result = subprocess.run([os.path.abspath(APP), *args], cwd=workdir, env=environment, timeout=20,
                             capture_output=True, text=True)
