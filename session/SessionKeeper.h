@@ -19,8 +19,8 @@ namespace vek {
 // setWindowPlace) writes the whole session again, unless it comes out the same as the last written:
 // the file is only ever replaced whole, on the writer's thread.
 //
-// Threads: any; calls are serialised by the keeper's own lock, which is never held while a board's
-// lock is taken by someone else waiting for the keeper.
+// Threads: any; calls are serialised by the keeper's own lock. Lock order: the keeper's, then a
+// board's (to read its session); a board tells its listener with none of its locks held.
 class SessionKeeper final : public SessionListener
 {
 public:
