@@ -25,7 +25,9 @@ void put16(Bytes& b, std::uint16_t v)
 
 void putTag(Bytes& b, const char* tag)
 {
-    b.insert(b.end(), tag, tag + 4);
+    // One byte at a time: GCC 12 at -O2 warns wrongly about a range insert into an empty vector.
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<unsigned char>(tag[i]));
 }
 
 // A wave of `dataBytes` bytes counting up from 1, in the given format.
