@@ -73,11 +73,21 @@ class SessionTest(unittest.TestCase):
 
     def tearDown(self):
         for overlay in self.overlays:
-            overlay.close()
+            self.close(overlay)
             err = overlay.stderr()
             for mark in SANITIZER_MARKS:
                 self.assertNotIn(mark, err)
         self.game.close()
+
+    def close(self, overlay):
+        # The window manager's close goes to the focused window: the overlay takes the focus on its
+        # settings page, not beside the game on a board.
+        if overlay.process.poll() is None:
+            try:
+                overlay.select_tab(SETTINGS)
+            except Exception:
+                pass
+        overlay.close()
 
     def start(self, workdir=None):
         overlay = Overlay(workdir=workdir)
@@ -169,7 +179,7 @@ class SessionTest(unittest.TestCase):
                 # The next change replaces it with a whole file.
                 self.show(overlay, HYULPOONG)
                 wait_for(lambda: is_whole(path), timeout=5, what="a whole session file")
-                overlay.close()
+                self.close(overlay)
 
     def test_a_second_start_brings_the_first_to_the_front_and_ends(self):
         first = self.start()
@@ -209,6 +219,10 @@ class SessionTest(unittest.TestCase):
         path = os.path.join(workdir, SESSION)
         overlay = self.start(workdir)
         self.show(overlay, HYULPOONG)
+        self.wait_written(overlay, r"^Tab=1$", "the board tab in the session file")
+        # Every start from here on shows the board, so that the keys below act and are written.
+        overlay.process.send_signal(signal.SIGKILL)
+        overlay.process.wait()
         overlay.close()
         self.overlays.remove(overlay)
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", ASAN_OPTIONS="detect_leaks=0")
