@@ -11,8 +11,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -127,13 +130,176 @@ std::string resolveTarget(const std::string& path)
     return target;
 }
 
-// Writes the data to a new file beside the target and renames it over the target, so readers see
-// either the old file or the whole new one, never a mix, and a failure leaves the old file alone.
-bool replaceFile(const std::string& path, std::string_view data)
+// The folder part of a path, "." for a bare name.
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Temporary files are named "<file>.tmp.<pid>.<sequence>".
+constexpr std::string_view kTempInfix = ".tmp.";
+
+bool isOurTemporary(std::string_view entry, std::string_view fileName)
+{
+    if (!entry.starts_with(fileName) || !entry.substr(fileName.size()).starts_with(kTempInfix))
+        return false;
+    const std::string_view tail = entry.substr(fileName.size() + kTempInfix.size());
+    const std::size_t dot = tail.find('.');
+    const auto digits = [](std::string_view t) {
+        return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return dot != std::string_view::npos && digits(tail.substr(0, dot)) && digits(tail.substr(dot + 1));
+}
+
+// Every writer of a file holds an advisory lock on the file's folder from before it reads the file
+// until its new file is in place, so two overlays saving at once take turns and neither loses the
+// other's update. The folder is locked rather than a lock file beside the settings, so nothing is
+// added to the folder; a lock on the folder is never replaced, as a file's would be by the rename.
+// A holder that dies drops its lock with it. A writer waits a few seconds at most for the lock.
+class FolderLock
+{
+public:
+    explicit FolderLock(const std::string& folder)
+    {
+        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0) {
+            // A folder we cannot open cannot hold a new file either; the write will say so.
+            m_locked = true;
+            return;
+        }
+        constexpr int kTries = 5000;
+        for (int i = 0; i < kTries; ++i) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                m_locked = true;
+                m_held = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                // A filesystem without locks: go on as without one.
+                m_locked = true;
+                return;
+            }
+            const timespec pause{0, 1'000'000};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // drops the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // False when another writer held the lock for too long.
+    bool locked() const { return m_locked; }
+    // True when the lock is really held, so no other writer of this folder is at work.
+    bool held() const { return m_held; }
+
+private:
+    int m_fd = -1;
+    bool m_locked = false;
+    bool m_held = false;
+};
+
+// Removes temporary files of the target left behind by a writer that was killed between naming its
+// new file and renaming it. Called under the folder lock only, when no other writer can be at work.
+void removeLeftTemporaries(const std::string& target)
+{
+    const std::string folder = folderOf(target);
+    const std::string name = nameOf(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isOurTemporary(entry->d_name, name))
+            continue;
+        struct stat st
+        {
+        };
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// Gives the new file the old file's owner and permissions; an owner we may not give is left as it is.
+void keepOwnerAndMode(int fd, bool hadFile, const struct stat& old)
+{
+    if (!hadFile)
+        return;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    }
+    ::fchmod(fd, old.st_mode & 07777);
+}
+
+std::string temporaryName(const std::string& target)
 {
     static std::atomic<unsigned> sequence{0};
+    return target + std::string(kTempInfix) + std::to_string(::getpid()) + "." + std::to_string(sequence++);
+}
 
-    const std::string target = resolveTarget(path);
+// Writes the data to an unnamed file in the target's folder and gives it a temporary name only once it
+// is whole and synced, just before the rename, so a writer killed meanwhile leaves nothing behind in
+// all but that short moment. The name, or an empty one when the folder cannot hold unnamed files.
+std::string writeUnnamed(const std::string& target, std::string_view data, bool hadFile, const struct stat& old)
+{
+    const int fd = ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return {};
+    keepOwnerAndMode(fd, hadFile, old);
+    std::string temp;
+    if (writeAll(fd, data) && ::fsync(fd) == 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
+            std::string name = temporaryName(target);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+                temp = std::move(name);
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    ::close(fd);
+    return temp;
+}
+
+// Writes the data to a named file beside the target. The name, or an empty one on failure.
+std::string writeNamed(const std::string& target, std::string_view data, bool hadFile, const struct stat& old)
+{
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = temporaryName(target);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return {};
+    }
+    if (fd < 0)
+        return {};
+    keepOwnerAndMode(fd, hadFile, old);
+    const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(temp.c_str());
+        return {};
+    }
+    return temp;
+}
+
+// Writes the data to a new file beside the target and renames it over the target, so readers see
+// either the old file or the whole new one, never a mix, and a failure leaves the old file alone.
+// The caller holds the folder lock.
+bool replaceFileLocked(const std::string& target, std::string_view data, bool lockHeld)
+{
     if (target.empty())
         return false;
     struct stat old
@@ -143,32 +309,28 @@ bool replaceFile(const std::string& path, std::string_view data)
     // Only a regular file is replaced; whatever else took the name since it was read stays.
     if (hadFile && !S_ISREG(old.st_mode))
         return false;
+    if (lockHeld)
+        removeLeftTemporaries(target);
 
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(sequence++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
+    std::string temp = writeUnnamed(target, data, hadFile, old);
+    if (temp.empty())
+        temp = writeNamed(target, data, hadFile, old);
+    if (temp.empty())
         return false;
-
-    if (hadFile) {
-        // Keep the old file's owner and permissions; an owner we may not give is left as it is.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        }
-        ::fchmod(fd, old.st_mode & 07777);
-    }
-
-    const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }
     return true;
+}
+
+bool replaceFile(const std::string& path, std::string_view data)
+{
+    const std::string target = resolveTarget(path);
+    if (target.empty())
+        return false;
+    const FolderLock lock(folderOf(target));
+    return lock.locked() && replaceFileLocked(target, data, lock.held());
 }
 
 bool isBlank(std::string_view line)
@@ -315,6 +477,14 @@ void CGeneralINI::WriteInt(const std::string& section, const std::string& key, s
 void CGeneralINI::WriteInts(std::span<const Entry> entries)
 {
     m_loaded.reset();
+    // The lock is held from the read to the rename, so another writer's update is either read here
+    // or made after this one, never lost.
+    const std::string target = resolveTarget(m_path);
+    const FolderLock lock(folderOf(target.empty() ? m_path : target));
+    if (!lock.locked()) {
+        m_status = Status::WriteFailed;
+        return;
+    }
     std::string old;
     // Only a readable regular file, or nothing, is replaced: a file that is there but cannot be read
     // would lose its content, and anything else is not ours to replace.
@@ -363,7 +533,7 @@ void CGeneralINI::WriteInts(std::span<const Entry> entries)
         m_status = Status::TooLarge;
         return;
     }
-    if (replaceFile(m_path, content))
+    if (replaceFileLocked(target, content, lock.held()))
         m_status = Status::Ok;
 }
 

@@ -21,7 +21,14 @@
 //
 // The file is never rewritten in place: a write goes to a temporary file beside it, which is then
 // renamed over the old one, so a failed write (read-only folder, full disk) leaves the old file as
-// it was. A write that fails is dropped; the caller may look at status() or not.
+// it was. The new content is written to an unnamed file (O_TMPFILE) and named only just before the
+// rename, so a writer killed meanwhile leaves nothing behind; where the filesystem has no unnamed
+// files, or in that last moment, a left "<file>.tmp.<pid>.<n>" is removed by the next write. A write
+// that fails is dropped; the caller may look at status() or not.
+//
+// Writers take turns: each holds an advisory lock (flock) on the file's folder from its read of the
+// old file to the rename, so two processes writing at once never lose each other's keys. A writer
+// waits about five seconds at most for the lock, then fails with WriteFailed.
 //
 // An object reads its file once, at the first ReadInt, and answers later reads from what it read;
 // a write drops that, so the next read sees the file as written. Objects are meant to live for one

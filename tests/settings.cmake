@@ -3,5 +3,6 @@ vek_core_test(settings_test
     settings/CGeneralINITest.cpp
     settings/CPreferenceTest.cpp
     settings/OddSettingsFileTest.cpp
+    settings/SaveUnderStressTest.cpp
     settings/WorkingDirectory.cpp
 )

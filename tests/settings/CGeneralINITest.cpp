@@ -83,7 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
         OddTextCase{"KeyNamedLikeTheSignature", "[]\n\xEF\xBB\xBF=x\n[S]\nK=2\n",
                     "\xEF\xBB\xBF\xEF\xBB\xBF=x\n[S]\nK=2\nN=1\n"},
         OddTextCase{"TrailingCommentWithCarriageReturns", "[S]\nK=2\n; end\r\r", "[S]\nK=2\nN=1\n; end\n"},
-        OddTextCase{"LinesEndingInCarriageReturnsOnly", "[S]\rK=2\r; end\r", "[S]\nK=2\nN=1\n; end\n"}),
+        OddTextCase{"LinesEndingInCarriageReturnsOnly", "[S]\rK=2\r; end\r", "[S]\nK=2\nN=1\n; end\n"},
+        OddTextCase{"CrLfLineEnds", "[S]\r\nK=2\r\n", "[S]\nK=2\nN=1\n"},
+        // A line with no "=" is not a key; it is dropped and the keys around it stay.
+        OddTextCase{"LineWithoutEquals", "[S]\nstray words\nK=2\n", "[S]\nK=2\nN=1\n"},
+        OddTextCase{"EverythingAtOnce", "\xEF\xBB\xBF[S]\r\n[oops\r\nstray\r\nK=2\r\n; end\r",
+                    "\xEF\xBB\xBF[S]\nK=2\nN=1\n; end\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GeneralIniTest, MissingFileSectionOrKeyGivesTheDefault)
