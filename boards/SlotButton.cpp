@@ -1,12 +1,13 @@
 #include "boards/SlotButton.h"
 
+#include "app/Resources.h"
+#include "resources/ResourceIds.h"
+
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QStyleOptionButton>
 #include <algorithm>
-
-#include "app/Resources.h"
 
 namespace {
 
@@ -14,33 +15,158 @@ constexpr int kIconSize = 24;
 constexpr int kGranularity = 8;
 constexpr int kHighlight = 10;
 constexpr qreal kSmallestLineScale = 0.7;
+// A running slot: its remaining time in a larger bold font, the label and mark lines a little smaller.
+constexpr qreal kCountdownScale = 1.25;
+constexpr qreal kOtherLineScale = 0.85;
+constexpr int kLiveEdge = 3; // width of the green edge of a Live slot
+// Above the icon a pixel inside the bevel will do; below the countdown the margin is kept at any cost.
+constexpr int kTopMargin = 2;
+constexpr int kBottomMargin = 4;
 
-int clampChannel(int value) { return std::clamp(value, 0, 255); }
+int clampChannel(int value)
+{
+    return std::clamp(value, 0, 255);
+}
 
-}  // namespace
+QColor mix(const QColor& from, const QColor& to, qreal amount)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * amount),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * amount),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * amount));
+}
+
+QFont scaledFont(const QFont& font, qreal scale, bool bold)
+{
+    QFont scaled = font;
+    if (font.pointSizeF() > 0)
+        scaled.setPointSizeF(font.pointSizeF() * scale);
+    else if (font.pixelSize() > 0)
+        scaled.setPixelSize(std::max(1, qRound(font.pixelSize() * scale)));
+    if (bold)
+        scaled.setBold(true);
+    return scaled;
+}
+
+} // namespace
 
 namespace vek {
 
-SlotLine fitSlotLine(const QFont& font, const QString& line, int width)
+SlotLook slotLookForIcon(int iconId)
+{
+    switch (iconId) {
+    case res::kIconCounting:
+        return SlotLook::Counting;
+    case res::kIconReadyRed:
+        return SlotLook::ReadyOn;
+    case res::kIconReadyGreen:
+        return SlotLook::ReadyOff;
+    case res::kIconLive:
+        return SlotLook::Live;
+    default:
+        return SlotLook::Idle;
+    }
+}
+
+QColor slotFaceColour(SlotLook look, const QColor& button)
+{
+    // Ready is light and warm, Live carries a dark edge, Counting is cool and calm: they differ in
+    // lightness and along the blue-yellow axis, not only between red and green.
+    switch (look) {
+    case SlotLook::Counting:
+        return mix(button, QColor(0x7e, 0x9c, 0xc0), 0.35);
+    case SlotLook::ReadyOn:
+        return mix(button, QColor(0xff, 0xb0, 0x20), 0.8);
+    case SlotLook::ReadyOff:
+        return mix(button, QColor(0xff, 0xc8, 0x60), 0.35);
+    case SlotLook::Live:
+        return mix(button, QColor(0x8c, 0xd8, 0x96), 0.4);
+    case SlotLook::Idle:
+        break;
+    }
+    return button;
+}
+
+SlotLine fitSlotLine(const QFont& font, const QString& line, int width, qreal smallestScale)
 {
     const QFontMetricsF metrics(font);
     const qreal natural = metrics.horizontalAdvance(line);
     if (natural <= width || natural <= 0)
         return {font, line};
     QFont smaller = font;
-    const qreal scale = std::max(kSmallestLineScale, qreal(width) / natural);
+    const qreal scale = std::max(smallestScale, qreal(width) / natural);
     if (font.pointSizeF() > 0)
         smaller.setPointSizeF(font.pointSizeF() * scale);
     else if (font.pixelSize() > 0)
         smaller.setPixelSize(std::max(1, int(font.pixelSize() * scale)));
     // Sizes are rounded on the way to the glyphs: step down until the line truly fits.
     for (int step = 0; step < 4 && QFontMetricsF(smaller).horizontalAdvance(line) > width; ++step) {
-        if (smaller.pointSizeF() > 0 && smaller.pointSizeF() * 0.95 >= font.pointSizeF() * kSmallestLineScale)
+        if (smaller.pointSizeF() > 0 && smaller.pointSizeF() * 0.95 >= font.pointSizeF() * smallestScale)
             smaller.setPointSizeF(smaller.pointSizeF() * 0.95);
         else
             break;
     }
     return {smaller, QFontMetrics(smaller).elidedText(line, Qt::ElideRight, width)};
+}
+
+SlotLine fitSlotLine(const QFont& font, const QString& line, int width)
+{
+    return fitSlotLine(font, line, width, kSmallestLineScale);
+}
+
+SlotLayout layoutSlot(QSize size, const QFont& font, const QString& text, bool hasIcon, bool emphasiseLast)
+{
+    SlotLayout layout;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    // Trailing line feeds end a line; they add no empty line below the text.
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    const int lineCount = int(lines.size());
+    const int width = std::max(1, size.width() - 2 * kSlotTextMargin);
+
+    const QFont countdown = scaledFont(font, kCountdownScale, true);
+    const QFont other = emphasiseLast ? scaledFont(font, kOtherLineScale, false) : font;
+    QVector<int> heights;
+    const int ascentOfOthers = QFontMetrics(other).ascent();
+    for (int i = 0; i < lineCount; ++i) {
+        const bool last = emphasiseLast && i == lineCount - 1;
+        // However narrow, the countdown never gets smaller than the other lines may.
+        layout.lines.append(
+            last ? fitSlotLine(countdown, lines.at(i), width, kSmallestLineScale / kCountdownScale)
+                 : fitSlotLine(other, lines.at(i), width));
+        heights.append(QFontMetrics(layout.lines.last().font).height());
+    }
+
+    // Four lines under the icon only just fit a slot button: when they do not, the gap under the icon
+    // goes first, then the lines above the last move closer together, so that the countdown on the
+    // last line stays whole and clear of the edge.
+    const int room = size.height() - kTopMargin - kBottomMargin;
+    const int iconHeight = hasIcon ? kIconSize : 0;
+    int gap = hasIcon ? 2 : 0;
+    int textHeight = 0;
+    for (int h : heights)
+        textHeight += h;
+    if (iconHeight + gap + textHeight > room)
+        gap = 0;
+    if (lineCount > 1 && iconHeight + textHeight > room) {
+        const int lastHeight = heights.last();
+        const int step = std::max(ascentOfOthers, (room - iconHeight - lastHeight) / (lineCount - 1));
+        for (int i = 0; i < lineCount - 1; ++i)
+            heights[i] = std::min(heights[i], step);
+        textHeight = lastHeight + step * (lineCount - 1);
+    }
+    const int blockHeight = iconHeight + gap + textHeight;
+    // Centred; never closer to the bottom than its margin, even if the icon then reaches the bevel.
+    int y = std::min(std::max(kTopMargin, (size.height() - blockHeight) / 2),
+                     size.height() - kBottomMargin - blockHeight);
+    if (hasIcon) {
+        layout.icon = QRect((size.width() - kIconSize) / 2, y, kIconSize, kIconSize);
+        y += iconHeight + gap;
+    }
+    for (int i = 0; i < lineCount; ++i) {
+        layout.lineRects.append(QRect(kSlotTextMargin, y, width, heights.at(i)));
+        y += heights.at(i);
+    }
+    return layout;
 }
 
 QImage makeMetalShade(QSize size, QColor face, int granularity, int highlight, quint32 seed)
@@ -80,7 +206,7 @@ QImage makeMetalShade(QSize size, QColor face, int granularity, int highlight, q
     return image;
 }
 
-}  // namespace vek
+} // namespace vek
 
 SlotButton::SlotButton(QWidget* parent) : QAbstractButton(parent)
 {
@@ -93,7 +219,7 @@ void SlotButton::setSlotText(const QString& text)
 {
     if (text == this->text())
         return;
-    setText(text);  // repaints and tells the accessibility bus
+    setText(text); // repaints and tells the accessibility bus
 }
 
 void SlotButton::setSlotIcon(int iconId)
@@ -101,29 +227,61 @@ void SlotButton::setSlotIcon(int iconId)
     if (iconId == m_iconId)
         return;
     m_iconId = iconId;
-    m_icon = vek::loadIcon(iconId).pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF());
+    loadIcon();
     update();
 }
 
-QSize SlotButton::sizeHint() const { return QSize(80, 72); }
-
-const QPixmap& SlotButton::shade()
+void SlotButton::loadIcon()
 {
+    // The icon file nearest above the size in device pixels, so that it stays sharp at any scale.
+    m_iconRatio = devicePixelRatioF();
+    m_icon = vek::loadIcon(m_iconId).pixmap(QSize(kIconSize, kIconSize), m_iconRatio);
+}
+
+QSize SlotButton::sizeHint() const
+{
+    return QSize(80, 72);
+}
+
+void SlotButton::changeEvent(QEvent* event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        m_faces = {};
+}
+
+const QPixmap& SlotButton::face(vek::SlotLook look)
+{
+    QPixmap& face = m_faces[std::size_t(look)];
     const QSize pixels = size() * devicePixelRatioF();
-    if (m_shade.size() != pixels) {
-        const QColor face = palette().color(QPalette::Button);
-        m_shade = QPixmap::fromImage(vek::makeMetalShade(pixels, face, kGranularity, kHighlight,
-                                                         quint32(pixels.width() * 7919 + pixels.height())));
-        m_shade.setDevicePixelRatio(devicePixelRatioF());
+    if (face.size() != pixels) {
+        const QColor colour = vek::slotFaceColour(look, palette().color(QPalette::Button));
+        face = QPixmap::fromImage(vek::makeMetalShade(pixels, colour, kGranularity, kHighlight,
+                                                      quint32(pixels.width() * 7919 + pixels.height())));
+        face.setDevicePixelRatio(devicePixelRatioF());
+        if (look == vek::SlotLook::Live) {
+            QPainter painter(&face);
+            const QRect inside = rect().adjusted(1, 1, -1, -1);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0x1a, 0x70, 0x30));
+            const QRegion edge =
+                QRegion(inside) - QRegion(inside.adjusted(kLiveEdge, kLiveEdge, -kLiveEdge, -kLiveEdge));
+            painter.setClipRegion(edge);
+            painter.drawRect(inside);
+        }
     }
-    return m_shade;
+    return face;
 }
 
 void SlotButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect area = rect();
-    painter.drawPixmap(0, 0, shade());
+    const vek::SlotLook look = this->look();
+    painter.drawPixmap(0, 0, face(look));
+    // A window moved to a screen of another scale: the icon is taken again at that scale.
+    if (m_iconId != 0 && !qFuzzyCompare(m_iconRatio, devicePixelRatioF()))
+        loadIcon();
 
     // A raised bevel, sunken while pressed; a light rim while the pointer is over the button.
     const bool down = isDown();
@@ -141,35 +299,18 @@ void SlotButton::paintEvent(QPaintEvent*)
     }
 
     const int offset = down ? 1 : 0;
-    const QFontMetrics metrics(font());
-    const QStringList lines = text().split(QLatin1Char('\n'));
-    // Trailing line feeds end a line; they add no empty line below the text.
-    int lineCount = int(lines.size());
-    while (lineCount > 0 && lines.at(lineCount - 1).isEmpty())
-        --lineCount;
-    // Four lines under the icon only just fit a slot button: when they do not, the gap under the icon
-    // goes first, then the lines move closer together, so that the countdown on the last line stays whole.
-    const int room = area.height() - 2;  // inside the bevel
-    const int iconHeight = m_icon.isNull() ? 0 : kIconSize;
-    int gap = m_icon.isNull() ? 0 : 2;
-    int lineStep = metrics.height();
-    if (iconHeight + gap + lineCount * lineStep > room)
-        gap = 0;
-    if (lineCount > 0 && iconHeight + lineCount * lineStep > room)
-        lineStep = std::max(metrics.ascent(), (room - iconHeight) / lineCount);
-    const int blockHeight = iconHeight + gap + lineCount * lineStep;
-    int y = std::max(1, (area.height() - blockHeight) / 2) + offset;
-
-    if (!m_icon.isNull()) {
-        painter.drawPixmap((area.width() - kIconSize) / 2 + offset, y, m_icon);
-        y += iconHeight + gap;
-    }
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    for (int i = 0; i < lineCount; ++i) {
-        const vek::SlotLine line = vek::fitSlotLine(font(), lines.at(i), area.width() - 4);
-        painter.setFont(line.font);
-        painter.drawText(QRect(2 + offset, y, area.width() - 4, lineStep),
-                         Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip, line.text);
-        y += lineStep;
+    const bool running = look != vek::SlotLook::Idle;
+    const vek::SlotLayout layout = vek::layoutSlot(area.size(), font(), text(), !m_icon.isNull(), running);
+    if (!m_icon.isNull())
+        painter.drawPixmap(layout.icon.topLeft() + QPoint(offset, offset), m_icon);
+    // On the tinted faces of a running slot the text is near black, for the most contrast.
+    const QColor ink = !isEnabled() ? palette().color(QPalette::Disabled, QPalette::ButtonText)
+                       : running    ? QColor(0x10, 0x14, 0x18)
+                                    : palette().color(QPalette::Active, QPalette::ButtonText);
+    painter.setPen(ink);
+    for (int i = 0; i < layout.lines.size(); ++i) {
+        painter.setFont(layout.lines.at(i).font);
+        painter.drawText(layout.lineRects.at(i).translated(offset, offset),
+                         Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip, layout.lines.at(i).text);
     }
 }

@@ -3,8 +3,59 @@
 #include <QAbstractButton>
 #include <QFont>
 #include <QPixmap>
+#include <QRect>
+#include <QVector>
+#include <array>
 
-// A board's slot view: several lines of text under a 24 x 24 icon, on a brushed-metal face.
+namespace vek {
+
+// What a slot button shows beyond its icon and text, read from its icon: each state has a face of its
+// own, so that a glance tells a counting slot from a Ready or a Live one.
+enum class SlotLook
+{
+    Idle,     // quiet: the plain metal
+    Counting, // calm: a cool steel tint
+    ReadyOn,  // loud: warm amber, while the blink flag is 1
+    ReadyOff, // the same, paler, while the blink flag is 0: the face blinks with the icon
+    Live,     // a pale green face inside a thick dark green edge
+};
+constexpr int kSlotLookCount = 5;
+SlotLook slotLookForIcon(int iconId);
+
+// The tinted metal colour of a look, from the button colour of the palette.
+QColor slotFaceColour(SlotLook look, const QColor& button);
+
+// How a slot button draws one line of its text: in the button's font when it fits the width; else in a
+// smaller font, down to 70 % of the size, so that the long marks stay whole; cut with an ellipsis only
+// when even that is too wide.
+struct SlotLine
+{
+    QFont font;
+    QString text;
+};
+SlotLine fitSlotLine(const QFont& font, const QString& line, int width);
+// The same, going down to smallestScale of the font's size at most.
+SlotLine fitSlotLine(const QFont& font, const QString& line, int width, qreal smallestScale);
+
+// Where a slot button draws its icon and lines. A running slot's last line is its remaining time: it is
+// drawn the largest and boldest, the lines above it a little smaller.
+struct SlotLayout
+{
+    QRect icon; // empty without an icon
+    QVector<QRect> lineRects;
+    QVector<SlotLine> lines;
+};
+// Inside the button the text keeps this margin to each side, in device-independent pixels.
+constexpr int kSlotTextMargin = 5;
+SlotLayout layoutSlot(QSize size, const QFont& font, const QString& text, bool hasIcon, bool emphasiseLast);
+
+// The metal face: random diagonal strokes over a diagonal gradient with noise, from the button colours.
+QImage makeMetalShade(QSize size, QColor face, int granularity, int highlight, quint32 seed);
+
+} // namespace vek
+
+// A board's slot view: several lines of text under a 24 x 24 icon, on a brushed-metal face tinted by
+// the slot's state.
 class SlotButton : public QAbstractButton
 {
     Q_OBJECT
@@ -16,31 +67,21 @@ public:
     void setSlotText(const QString& text);
     void setSlotIcon(int iconId);
     int slotIcon() const { return m_iconId; }
+    vek::SlotLook look() const { return vek::slotLookForIcon(m_iconId); }
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    const QPixmap& shade();
+    const QPixmap& face(vek::SlotLook look);
+    void loadIcon();
 
     int m_iconId = 0;
     QPixmap m_icon;
-    QPixmap m_shade;  // the metal face, made once per size
+    qreal m_iconRatio = 1; // the device pixel ratio the icon was taken for
+    // The faces, made once per look and size: a state change only picks another one.
+    std::array<QPixmap, vek::kSlotLookCount> m_faces;
 };
-
-namespace vek {
-// How a slot button draws one line of its text: in the button's font when it fits the width; else in a
-// smaller font, down to 70 % of the size, so that the long marks stay whole; cut with an ellipsis only
-// when even that is too wide.
-struct SlotLine
-{
-    QFont font;
-    QString text;
-};
-SlotLine fitSlotLine(const QFont& font, const QString& line, int width);
-
-// The metal face: random diagonal strokes over a diagonal gradient with noise, from the button colours.
-QImage makeMetalShade(QSize size, QColor face, int granularity, int highlight, quint32 seed);
-}  // namespace vek
