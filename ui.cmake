@@ -4,6 +4,7 @@ target_sources(vekui PRIVATE
     app/CVekDozov2App.cpp
     app/CVekDozov2Dlg.cpp
     app/DialogUnits.cpp
+    app/FocusOnRequest.cpp
     app/KeyListener.cpp
     app/Resources.cpp
     app/StretchedPicture.cpp

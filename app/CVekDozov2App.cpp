@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/CVekDozov2Dlg.h"
+#include "app/FocusOnRequest.h"
 #include "app/KeyListener.h"
 #include "app/Resources.h"
 #include "app/Version.h"
@@ -85,6 +86,7 @@ bool CVekDozov2App::InitInstance()
         single.onRaiseRequested([window = dialog.get()] { window->RaiseAndFocus(); });
         dialog->OnInitDialog();
         vek::WindowDestroyWatch destroyWatch(dialog.get());
+        vek::FocusOnRequest focusOnRequest(dialog.get());
         // Registered last, so it runs first of all exit handlers.
         std::atexit(&leaveAtOnceIfMainWindowRunning);
         g_mainWindowRunning = true;

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -235,6 +236,7 @@ void CVekDozov2Dlg::InitTabs()
     m_dlgBuyodo.hide();
     m_dlgHyulpoong.hide();
     m_pShownPage = &m_dlgHelp;
+    updateFocusTaking();
 }
 
 void CVekDozov2Dlg::OnSelchangeTab()
@@ -257,6 +259,19 @@ void CVekDozov2Dlg::OnSelchangeTab()
     if (selected >= 0 && selected < 3)
         m_pShownPage = pages[selected];
     refreshColourKeyShape();
+    updateFocusTaking();
+}
+
+void CVekDozov2Dlg::updateFocusTaking()
+{
+    // A board is played beside the game, which keeps the keyboard: a click on the overlay then acts
+    // without taking the focus, as the window's input hint tells the window manager. The settings page
+    // takes it, for its list and track bar.
+    const bool takesFocus = m_pShownPage == nullptr || m_pShownPage == &m_dlgHelp;
+    if (windowHandle() != nullptr)
+        windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, !takesFocus);  // no re-creation when shown
+    else
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus, !takesFocus);
 }
 
 void CVekDozov2Dlg::resizeEvent(QResizeEvent* event)

@@ -81,6 +81,7 @@ private:
     void ApplyLayeredAttributes(std::int32_t percent);
     void placePage(QWidget& page, int width, int height);
     void refreshColourKeyShape();
+    void updateFocusTaking();
     void stopBoards();
     void placeFromSession();
     void onMoveSettled();
