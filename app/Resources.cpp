@@ -23,10 +23,15 @@ QString wavePath(int waveId) { return QStringLiteral(":/wave/%1").arg(waveId); }
 
 QIcon loadIcon(int iconId)
 {
-    if (iconId != res::kIconApp)
-        return QIcon(iconPath(iconId));
+    // Every size there is, so that QIcon picks the one nearest above the size in device pixels.
     QIcon icon;
-    for (int size : {16, 32, 48, 64})
+    if (iconId != res::kIconApp) {
+        icon.addFile(iconPath(iconId), QSize(24, 24));
+        for (int size : {48, 96})
+            icon.addFile(QStringLiteral("%1-%2").arg(iconPath(iconId)).arg(size), QSize(size, size));
+        return icon;
+    }
+    for (int size : {16, 22, 24, 32, 48, 64, 96, 128, 256})
         icon.addFile(QStringLiteral(":/icon/128-%1").arg(size), QSize(size, size));
     return icon;
 }

@@ -14,7 +14,8 @@ QString iconPath(int iconId);
 QString bitmapPath(int bitmapId);
 QString wavePath(int waveId);
 
-// A 24 x 24 board icon, or the application icon with all its sizes for 128.
+// A board icon, shown at 24 x 24, with its 48 and 96 px files for scaled screens; or the application
+// icon with all its sizes, 16 to 256 px, for 128.
 QIcon loadIcon(int iconId);
 QPixmap loadBitmap(int bitmapId);
 

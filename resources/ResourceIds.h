@@ -4,7 +4,8 @@
 namespace vek::res {
 
 // Icons
-constexpr int kIconApp = 128;          // application icon, 64/48/32/16 px
+constexpr int kIconApp = 128;          // application icon, 16 to 256 px
+// Board icons: shown at 24 px, with files of 48 and 96 px beside them ("151-48") for scaled screens
 constexpr int kIconLive = 151;         // heart on a green disc
 constexpr int kIconReadyRed = 152;     // lightning bolt on a red disc (blink flag 1)
 constexpr int kIconReadyGreen = 153;   // lightning bolt on a green disc (blink flag 0)

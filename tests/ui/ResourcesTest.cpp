@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <iterator>
 
 #include "app/Resources.h"
 #include "resources/ResourceIds.h"
@@ -52,12 +54,44 @@ TEST_F(ResourcesTest, BoardIconsAre24PixelsWithAlphaAndDiffer)
 TEST_F(ResourcesTest, ApplicationIconHasAllItsSizes)
 {
     const QIcon icon = vek::loadIcon(kIconApp);
-    for (int size : {16, 32, 48, 64}) {
+    const int sizes[] = {16, 22, 24, 32, 48, 64, 96, 128, 256};
+    for (int size : sizes) {
         const QImage image(QStringLiteral(":/icon/128-%1").arg(size));
         EXPECT_EQ(image.size(), QSize(size, size));
         EXPECT_TRUE(image.hasAlphaChannel());
     }
-    EXPECT_EQ(icon.availableSizes().size(), 4);
+    EXPECT_EQ(icon.availableSizes().size(), int(std::size(sizes)));
+    // A large icon view gets the large file, not the 64 px one blown up.
+    EXPECT_EQ(icon.pixmap(QSize(256, 256)).size(), QSize(256, 256));
+}
+
+TEST_F(ResourcesTest, BoardIconsHaveFilesForScaledScreens)
+{
+    // At 24 px on a screen of 100 %, 150 %, 200 % and 400 %, an icon is taken from a file at least as large
+    // as the pixels it covers, and is drawn from the same picture as the 24 px one.
+    const struct
+    {
+        qreal ratio;
+        int pixels;
+    } scales[] = {{1.0, 24}, {1.5, 36}, {2.0, 48}, {4.0, 96}};
+    for (int id : {kIconLive, kIconReadyRed, kIconReadyGreen, kIconIdle, kIconCounting}) {
+        const QImage base = QImage(vek::iconPath(id)).convertToFormat(QImage::Format_ARGB32);
+        for (int size : {48, 96}) {
+            const QImage image(QStringLiteral("%1-%2").arg(vek::iconPath(id)).arg(size));
+            ASSERT_EQ(image.size(), QSize(size, size)) << id;
+            // The same picture: scaled down to 24 px it comes close to the 24 px file.
+            const QImage small = image.scaled(24, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                     .convertToFormat(QImage::Format_ARGB32);
+            EXPECT_LT(std::abs(qGray(small.pixel(12, 12)) - qGray(base.pixel(12, 12))), 60) << id << " " << size;
+            EXPECT_LT(std::abs(qGray(small.pixel(6, 12)) - qGray(base.pixel(6, 12))), 60) << id << " " << size;
+        }
+        const QIcon icon = vek::loadIcon(id);
+        for (const auto& scale : scales) {
+            const QPixmap pixmap = icon.pixmap(QSize(24, 24), scale.ratio);
+            EXPECT_GE(pixmap.width(), scale.pixels) << id << " at " << scale.ratio;
+            EXPECT_EQ(pixmap.deviceIndependentSize(), QSizeF(24, 24)) << id << " at " << scale.ratio;
+        }
+    }
 }
 
 TEST_F(ResourcesTest, PicturesHaveTheirSizes)

@@ -3,7 +3,8 @@
 #include <QImage>
 
 // The board icons and the application icon, drawn as vectors so that any size can be produced;
-// the program uses the board icons at 24 px and the application icon at 16, 32, 48 and 64 px.
+// the program shows the board icons at 24 px (from files of 24, 48 and 96 px) and the application icon
+// at every size from 16 to 256 px.
 namespace art {
 
 // One of the board icons (resources/ResourceIds.h: idle, live, the two ready icons, counting).

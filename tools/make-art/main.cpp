@@ -17,7 +17,10 @@ namespace {
 
 constexpr int kBoardIcons[] = {vek::res::kIconLive, vek::res::kIconReadyRed, vek::res::kIconReadyGreen,
                                vek::res::kIconIdle, vek::res::kIconCounting};
-constexpr int kAppIconSizes[] = {16, 32, 48, 64};
+// Every size of the icon theme that desktops look for, up to the 256 px of a large icon view.
+constexpr int kAppIconSizes[] = {16, 22, 24, 32, 48, 64, 96, 128, 256};
+// The board icons show at 24 px: the larger files keep them sharp at 200 % and 400 % scale.
+constexpr int kBoardIconLargerSizes[] = {48, 96};
 constexpr int kManualPages[] = {vek::res::kBitmapManualKeys, vek::res::kBitmapManualIcons,
                                 vek::res::kBitmapManualOptions, vek::res::kBitmapManualNotes,
                                 vek::res::kBitmapManualMaker};
@@ -26,7 +29,7 @@ constexpr int kManualPages[] = {vek::res::kBitmapManualKeys, vek::res::kBitmapMa
 QImage previewSheet(const QString& iconDir)
 {
     const int zoom = 8;
-    QImage sheet(6 * 26 * zoom, 2 * 26 * zoom + 80 * 2, QImage::Format_RGB32);
+    QImage sheet(6 * 26 * zoom, 2 * 26 * zoom + 60 + 256 + 10, QImage::Format_RGB32);
     sheet.fill(QColor(200, 200, 204));
     QPainter p(&sheet);
     int x = 0;
@@ -42,8 +45,7 @@ QImage previewSheet(const QString& iconDir)
     for (int size : kAppIconSizes) {
         const QImage icon(QString("%1/%2-%3.png").arg(iconDir).arg(vek::res::kIconApp).arg(size));
         p.drawImage(QPoint(x, 52 * zoom + 50), icon);
-        p.drawImage(QRect(x, 52 * zoom + 120, size * 2, size * 2), icon);
-        x += 150;
+        x += size + 10;
     }
     return sheet;
 }
@@ -75,8 +77,11 @@ int main(int argc, char** argv)
     const QString manual = out.filePath("manual");
 
     bool ok = true;
-    for (int id : kBoardIcons)
+    for (int id : kBoardIcons) {
         ok &= art::savePng(art::boardIcon(id, 24), QString("%1/%2.png").arg(icons).arg(id));
+        for (int size : kBoardIconLargerSizes)
+            ok &= art::savePng(art::boardIcon(id, size), QString("%1/%2-%3.png").arg(icons).arg(id).arg(size));
+    }
     for (int size : kAppIconSizes)
         ok &= art::savePng(art::appIcon(size), QString("%1/%2-%3.png").arg(icons).arg(vek::res::kIconApp).arg(size));
 
