@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <random>
@@ -241,8 +242,9 @@ TEST_F(SessionKeeperTest, TwoHundredKillsAtRandomMomentsEachLeaveAWholeFile)
         return count;
     };
     int cutShort = 0;
+    int changes = 0;
+    std::string previous;
     pid_t lastChild = 0;
-    bool written = false;
     for (int kill = 0; kill < 200; ++kill) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
@@ -253,7 +255,9 @@ TEST_F(SessionKeeperTest, TwoHundredKillsAtRandomMomentsEachLeaveAWholeFile)
             SessionKeeper keeper(path());
             keeper.load();
             keeper.attach(&b.hyulpoong, &b.buyodo);
-            // The kill falls among the presses, not into the start.
+            // The kill falls among the presses, not into the start: the first write is done.
+            b.hyulpoong.OnHookKey(keyPress(vk::kNumpad1 + unsigned(kill) % 9));
+            keeper.flush();
             if (::write(ready[1], "r", 1) != 1)
                 ::_exit(1);
             for (unsigned n = unsigned(kill);; ++n) {
@@ -278,17 +282,19 @@ TEST_F(SessionKeeperTest, TwoHundredKillsAtRandomMomentsEachLeaveAWholeFile)
         ASSERT_TRUE(WIFSIGNALED(status));
         lastChild = child;
         cutShort += temporaries();
-        if (!fs::exists(path())) {
-            ASSERT_FALSE(written) << "the file went away at kill " << kill;
-            continue; // killed before the first write
-        }
-        written = true;
+        ASSERT_TRUE(fs::exists(path())) << "after kill " << kill;
         std::string why;
-        ASSERT_TRUE(parseSession(readFile(path()), &why).has_value()) << "after kill " << kill << ": " << why;
+        const std::string now = readFile(path());
+        ASSERT_TRUE(parseSession(now, &why).has_value()) << "after kill " << kill << ": " << why;
+        changes += now != previous;
+        previous = now;
     }
 
-    // Writes cut short leave their temporary files; the next start removes those of dead processes.
-    EXPECT_GT(cutShort, 0) << "no kill fell into a write";
+    // The kills fell among writes: the file kept changing. A write is made in an unnamed file and named
+    // only just before its rename, so a kill seldom leaves a temporary file; the next write or the
+    // next start removes any that is left.
+    EXPECT_GT(changes, 100) << "the kills did not fall among writes";
+    std::printf("200 kills: the file changed %d times, %d temporary files left\n", changes, cutShort);
     const std::string base = std::string(SessionKeeper::kFileName) + ".tmp.";
     writeFile(dir() / (base + std::to_string(lastChild) + ".7"), "dead");
     writeFile(dir() / (base + std::to_string(::getpid()) + ".7"), "alive");
