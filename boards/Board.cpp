@@ -391,14 +391,16 @@ void Board::clockPass()
     const LocalTimeReading reading = m_time.now();
     operate([&](BoardEffects& fx) {
         if (reading.ok) {
+            // The label shows the wall time; the timers count by the counted time where there is one.
+            const CountedTime counted = reading.counted.value_or(
+                CountedTime{reading.dayNumber, reading.second + 60 * reading.minute + 3600 * reading.hour});
             if (!m_firstDay)
-                m_firstDay = reading.dayNumber;
+                m_firstDay = counted.dayNumber;
             m_hour = reading.hour;
             m_minute = reading.minute;
             m_second = reading.second;
-            const std::int64_t days = reading.dayNumber - *m_firstDay;
-            m_daySecond = clampToInt32(days * kSecondsPerDay + reading.second + 60 * reading.minute +
-                                       3600 * reading.hour);
+            const std::int64_t days = counted.dayNumber - *m_firstDay;
+            m_daySecond = clampToInt32(days * kSecondsPerDay + counted.secondOfDay);
             m_anchor = ClockAnchor{m_daySecond, reading.epoch};
         } else {
             m_hour = m_minute = m_second = -1;

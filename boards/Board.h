@@ -60,7 +60,9 @@ struct BoardSnapshot
 //
 // Day-second: counted from the local midnight of the day of the first good clock reading, so it runs on
 // past 86399 after midnight and timers started before midnight come due after it like any other. When
-// the local time cannot be read, hour, minute and second are -1 and the day-second is -3661.
+// the local time cannot be read, hour, minute and second are -1 and the day-second is -3661. A reading
+// with a counted time (see TimeSource.h) gives the day-second; its wall time is only shown, so a clock
+// that counts on through daylight-saving changes and clock steps keeps the timers where they were.
 //
 // Loops: threads of normal priority, each one pass then its sleep; stopLoops() wakes them from the
 // sleep. The pulse loop parks while every pulse counter has reached kPulseThreshold (only a press reads

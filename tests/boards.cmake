@@ -5,6 +5,7 @@ vek_core_test(boards_test
     boards/BoardStressTest.cpp
     boards/BoardUnitTest.cpp
     boards/ScenarioRunnerTest.cpp
+    boards/SystemTimeSourceTest.cpp
 )
 target_link_libraries(boards_test PRIVATE vekboardsim)
 
