@@ -1,5 +1,6 @@
 // The real time source under an injected clock: the label follows the local wall clock, the timers
 // the time elapsed on the boot clock, through daylight-saving changes, clock steps and a suspend.
+#include "boards/BoardSession.h"
 #include "boards/HyulpoongBoard.h"
 #include "boards/SystemTimeSource.h"
 #include "boards/TimeText.h"
@@ -117,6 +118,12 @@ TEST_P(ClockCaseTest, TheLabelShowsTheWallClockAndATimerCountsRealTime)
     EXPECT_EQ(shownClock(board), c.clockAfter);
     EXPECT_EQ(board.snapshot().daySecond - before, c.daySecondDelta);
     EXPECT_EQ(board.snapshot().slots[0].countdown, timeText(std::int32_t(419 - c.elapsed)));
+    // The session file keeps the due moment on the wall clock as it now reads, so a restart reading
+    // that clock finds the same time left.
+    const auto session = board.sessionState();
+    ASSERT_TRUE(session.has_value());
+    ASSERT_EQ(session->running.size(), 1u);
+    EXPECT_EQ(session->running[0].due, c.startUtc + c.step + 419);
 }
 
 INSTANTIATE_TEST_SUITE_P(
