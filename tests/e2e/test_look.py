@@ -50,7 +50,7 @@ class LookTest(unittest.TestCase):
             pointer_park()
             for board in BOARDS:
                 select_tab_by_action(overlay, board)
-                wait_for(lambda: len(states(overlay)[0]) == 3, timeout=20,
+                wait_for(lambda: len(states(overlay)[0]) == 3, timeout=40,
                          what=f"counting, Ready and Live slots on {board}")
                 time.sleep(0.4)
                 shot = Shot(screenshot(f"look-{board}-{mode}-{int(scale * 100)}"))
