@@ -597,3 +597,20 @@ def client_area(window):
             fields[name.strip()] = value.strip()
     return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]), int(fields["Width"]),
             int(fields["Height"]))
+
+
+class GameAndOverlayTestCase(unittest.TestCase):
+    """One overlay and a game window for all the tests of a class; the class fails on a sanitizer report."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.game = GameWindow()
+        cls.overlay = Overlay()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.overlay.close()
+        cls.game.close()
+        err = cls.overlay.stderr()
+        if "ERROR: AddressSanitizer" in err or "runtime error:" in err:
+            raise AssertionError("the overlay reported a sanitizer error:\n" + err)

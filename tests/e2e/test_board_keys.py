@@ -10,7 +10,7 @@ import unittest
 
 import pyatspi
 
-from harness import (GameWindow, Overlay, key, key_down, key_up, mean_colour, run, screenshot,
+from harness import (GameAndOverlayTestCase, key, key_down, key_up, mean_colour, run, screenshot,
                      set_num_lock, slot_buttons, summary_text, wait_for)
 
 HYULPOONG = "혈풍사막"
@@ -37,20 +37,11 @@ def counting(board, slot, minutes, seconds_pattern=r"\d{1,2}", correction=""):
                       + re.escape(correction) + "$")
 
 
-class BoardKeysTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.game = GameWindow()
-        cls.overlay = Overlay()
-
+class BoardKeysTest(GameAndOverlayTestCase):
     @classmethod
     def tearDownClass(cls):
         set_num_lock(False)
-        cls.overlay.close()
-        cls.game.close()
-        err = cls.overlay.stderr()
-        if "ERROR: AddressSanitizer" in err or "runtime error:" in err:
-            raise AssertionError("the overlay reported a sanitizer error:\n" + err)
+        super().tearDownClass()
 
     # What a board shows
 

@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from harness import GameWindow, Overlay, key, key_down, key_up, wait_for
+from harness import GameAndOverlayTestCase, Overlay, key, key_down, key_up, wait_for
 
 HYULPOONG = "혈풍사막"
 SETTINGS = "시작하기전에..."
@@ -28,19 +28,7 @@ def line_starting(overlay, prefix):
     return next((t for t in label_texts(overlay) if t.startswith(prefix)), None)
 
 
-class GlobalKeysTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.game = GameWindow()
-        cls.overlay = Overlay()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.overlay.close()
-        cls.game.close()
-        err = cls.overlay.stderr()
-        if "ERROR: AddressSanitizer" in err or "runtime error:" in err:
-            raise AssertionError("the overlay reported a sanitizer error:\n" + err)
+class GlobalKeysTest(GameAndOverlayTestCase):
 
     def setUp(self):
         # Every test starts from a reset 혈풍사막 board with the game focused.

@@ -60,6 +60,22 @@ const char* messageName(unsigned id)
 void PrintTo(const Message& m, std::ostream* os) { *os << messageName(m.id) << ' ' << m.value; }
 
 Message opacity(int v) { return {UM_SET_OPACITY, v}; }
+
+// Where the track bar's thumb stands now, in the bar's coordinates.
+QRect thumbOf(const QSlider& bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    option.singleStep = bar.singleStep();
+    option.pageStep = bar.pageStep();
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    return bar.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &bar);
+}
 Message topmost(int v) { return {UM_SET_TOPMOST, v}; }
 Message transparent(int v) { return {UM_SET_TRANSPARENT_BACKGROUND, v}; }
 Message alarmSwitch(int v) { return {UM_SET_ALARM_SWITCH, v}; }
@@ -331,17 +347,7 @@ TEST_F(SettingsPageTest, DraggingTheTrackBarSendsEveryPositionOnTheWay)
     QSlider& bar = page.opacityBar();
     ASSERT_EQ(bar.value(), 100);
 
-    QStyleOptionSlider option;
-    option.initFrom(&bar);
-    option.orientation = bar.orientation();
-    option.minimum = bar.minimum();
-    option.maximum = bar.maximum();
-    option.sliderPosition = bar.sliderPosition();
-    option.sliderValue = bar.value();
-    option.singleStep = bar.singleStep();
-    option.pageStep = bar.pageStep();
-    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
-    const QRect handle = bar.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &bar);
+    const QRect handle = thumbOf(bar);
     ASSERT_FALSE(handle.isEmpty());
 
     const auto mouseEvent = [&bar](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
@@ -391,16 +397,7 @@ TEST_F(SettingsPageTest, EveryNotificationOfTheTrackBarSendsThePosition)
         QApplication::sendEvent(&bar, &event);
     };
     const auto clickThumb = [&bar] {
-        QStyleOptionSlider option;
-        option.initFrom(&bar);
-        option.orientation = bar.orientation();
-        option.minimum = bar.minimum();
-        option.maximum = bar.maximum();
-        option.sliderPosition = bar.sliderPosition();
-        option.sliderValue = bar.value();
-        option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
-        const QPoint at =
-            bar.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &bar).center();
+        const QPoint at = thumbOf(bar).center();
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent event(type, QPointF(at), QPointF(bar.mapToGlobal(at)), Qt::LeftButton,
                               type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
