@@ -32,6 +32,8 @@ test_packages=(
     # desktop tests: X server, window manager, accessibility bus, sound server
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
     dbus-x11 at-spi2-core python3 python3-pyatspi pulseaudio
+    # clock tests: a shifted wall clock (daylight-saving changes, clock steps)
+    faketime
     # see-through tests on a composited X11 desktop and on a wlroots Wayland session
     picom sway xwayland grim wtype
     # checks of the Debian package, its desktop entry and its AppStream file
