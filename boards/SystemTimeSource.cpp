@@ -60,8 +60,9 @@ LocalTimeReading SystemTimeSource::now()
         m_base = Base{raw.bootNanos, localNanos};
     const std::int64_t countedNanos = m_base->localNanos + (raw.bootNanos - m_base->bootNanos);
     const std::int64_t countedSeconds = floorDiv(countedNanos, kNanosPerSecond);
-    reading.counted = CountedTime{floorDiv(countedSeconds, kSecondsPerDay),
-                                  int(countedSeconds - floorDiv(countedSeconds, kSecondsPerDay) * kSecondsPerDay)};
+    reading.counted =
+        CountedTime{floorDiv(countedSeconds, kSecondsPerDay),
+                    int(countedSeconds - floorDiv(countedSeconds, kSecondsPerDay) * kSecondsPerDay)};
     return reading;
 }
 

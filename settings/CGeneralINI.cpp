@@ -251,7 +251,8 @@ std::string temporaryName(const std::string& target)
 // Writes the data to an unnamed file in the target's folder and gives it a temporary name only once it
 // is whole and synced, just before the rename, so a writer killed meanwhile leaves nothing behind in
 // all but that short moment. The name, or an empty one when the folder cannot hold unnamed files.
-std::string writeUnnamed(const std::string& target, std::string_view data, bool hadFile, const struct stat& old)
+std::string writeUnnamed(const std::string& target, std::string_view data, bool hadFile,
+                         const struct stat& old)
 {
     const int fd = ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0)

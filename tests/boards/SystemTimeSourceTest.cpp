@@ -1,8 +1,9 @@
 // The real time source under an injected clock: the label follows the local wall clock, the timers
 // the time elapsed on the boot clock, through daylight-saving changes, clock steps and a suspend.
+#include "boards/SystemTimeSource.h"
+
 #include "boards/BoardSession.h"
 #include "boards/HyulpoongBoard.h"
-#include "boards/SystemTimeSource.h"
 #include "boards/TimeText.h"
 #include "tests/boards/BoardFakes.h"
 
@@ -57,11 +58,11 @@ struct FakeMachineClock
 struct ClockCase
 {
     const char* name;
-    std::int64_t startUtc;      // wall clock at the start, seconds since the epoch
-    std::int64_t elapsed;       // real time that passes, suspended or not
-    std::int64_t step;          // and how far the wall clock is set meanwhile
-    const char* clockBefore;    // the label at the start
-    const char* clockAfter;     // and after
+    std::int64_t startUtc;       // wall clock at the start, seconds since the epoch
+    std::int64_t elapsed;        // real time that passes, suspended or not
+    std::int64_t step;           // and how far the wall clock is set meanwhile
+    const char* clockBefore;     // the label at the start
+    const char* clockAfter;      // and after
     std::int32_t daySecondDelta; // how far the timers' day-second moved
 };
 
@@ -128,15 +129,14 @@ TEST_P(ClockCaseTest, TheLabelShowsTheWallClockAndATimerCountsRealTime)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClockCaseTest,
-    ::testing::Values(
-        ClockCase{"AutumnChange", kAutumnChange - 40, 60, 0, "02:59:20", "02:00:20", 60},
-        ClockCase{"SpringChange", kSpringChange - 40, 60, 0, "01:59:20", "03:00:20", 60},
-        ClockCase{"StepForwardFiveMinutes", kJuneNoon, 60, 300, "12:00:00", "12:06:00", 60},
-        ClockCase{"StepBackFiveMinutes", kJuneNoon, 60, -300, "12:00:00", "11:56:00", 60},
-        // A laptop suspended for 20 minutes: the boot clock ran on, so the timer is long due.
-        ClockCase{"SuspendTwentyMinutes", kJuneNoon, 1200, 0, "12:00:00", "12:20:00", 1200},
-        // Midnight comes as before: the day-second runs on past 86399.
-        ClockCase{"Midnight", kJuneNoon + 12 * 3600 - 10, 20, 0, "23:59:50", "00:00:10", 20}),
+    ::testing::Values(ClockCase{"AutumnChange", kAutumnChange - 40, 60, 0, "02:59:20", "02:00:20", 60},
+                      ClockCase{"SpringChange", kSpringChange - 40, 60, 0, "01:59:20", "03:00:20", 60},
+                      ClockCase{"StepForwardFiveMinutes", kJuneNoon, 60, 300, "12:00:00", "12:06:00", 60},
+                      ClockCase{"StepBackFiveMinutes", kJuneNoon, 60, -300, "12:00:00", "11:56:00", 60},
+                      // A laptop suspended for 20 minutes: the boot clock ran on, so the timer is long due.
+                      ClockCase{"SuspendTwentyMinutes", kJuneNoon, 1200, 0, "12:00:00", "12:20:00", 1200},
+                      // Midnight comes as before: the day-second runs on past 86399.
+                      ClockCase{"Midnight", kJuneNoon + 12 * 3600 - 10, 20, 0, "23:59:50", "00:00:10", 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InBerlin, TheCountedSecondsTickWithTheWallClocksAndAFailedReadingIsAFailedReading)

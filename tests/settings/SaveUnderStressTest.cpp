@@ -1,7 +1,6 @@
 // Saves interrupted by SIGKILL at random moments, and two processes saving the same file at once.
 #include "settings/CGeneralINI.h"
 #include "settings/CPreference.h"
-
 #include "tests/settings/WorkingDirectory.h"
 
 #include <chrono>
