@@ -12,7 +12,7 @@ set -euo pipefail
 
 run_packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
     libx11-dev libxi-dev libxext-dev libxcb1-dev libxcb-xinput-dev libsimpleini-dev
     # alarm sound output straight to the PulseAudio server
     libpulse-dev
@@ -28,7 +28,7 @@ test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # fuzz tests: clang with libFuzzer
     clang libclang-rt-14-dev
-    libqt6multimedia6 gstreamer1.0-plugins-base pulseaudio-utils
+    pulseaudio-utils
     # desktop tests: X server, window manager, accessibility bus, sound server
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
     dbus-x11 at-spi2-core python3 python3-pyatspi pulseaudio
