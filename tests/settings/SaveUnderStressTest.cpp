@@ -43,14 +43,6 @@ TEST_F(SaveUnderStressTest, AKilledSaveLeavesTheOldOrTheNewFileWholeAndNoTempora
     const std::string fileB = readFile(file);
     ASSERT_NE(fileA, fileB);
 
-    // How long a save takes here, so the kills spread over two of them.
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 20; ++i)
-        (i % 2 ? a : b).Save();
-    const auto perSave = (std::chrono::steady_clock::now() - start) / 20;
-    const auto maxDelayUs =
-        std::max<long>(50, 2 * std::chrono::duration_cast<std::chrono::microseconds>(perSave).count());
-
     std::mt19937 random(12345);
     constexpr int kKills = 1000;
     int leftTemporaries = 0;
@@ -65,15 +57,22 @@ TEST_F(SaveUnderStressTest, AKilledSaveLeavesTheOldOrTheNewFileWholeAndNoTempora
             ::close(ready[0]);
             CPreference ca = a;
             CPreference cb = b;
-            (void)!::write(ready[1], "x", 1);
-            for (unsigned i = 0;; ++i)
+            // The first save is timed in this process, as it runs now, so the kill can be spread over
+            // the next two; the parent learns its length in microseconds.
+            const auto start = std::chrono::steady_clock::now();
+            cb.Save();
+            const long took = long(std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count());
+            (void)!::write(ready[1], &took, sizeof took);
+            for (unsigned i = 1;; ++i)
                 (i % 2 ? ca : cb).Save();
         }
         ::close(ready[1]);
-        char byte;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        long took = 0;
+        ASSERT_EQ(::read(ready[0], &took, sizeof took), ssize_t(sizeof took));
         ::close(ready[0]);
-        ::usleep(std::uniform_int_distribution<long>(0, maxDelayUs)(random));
+        ::usleep(std::uniform_int_distribution<long>(0, std::max(50L, 2 * took))(random));
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
