@@ -245,17 +245,17 @@ void PulseAlarmPlayer::Output::connect()
 
 void PulseAlarmPlayer::Output::startStream(const PcmWave& wave)
 {
-    pa_sample_spec spec{};
-    spec.format = wave.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.rate = std::uint32_t(wave.sampleRate);
-    spec.channels = std::uint8_t(wave.channels);
-    if (!pa_sample_spec_valid(&spec) || wave.samples.empty()) {
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = wave.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sampleFormat.rate = std::uint32_t(wave.sampleRate);
+    sampleFormat.channels = std::uint8_t(wave.channels);
+    if (!pa_sample_spec_valid(&sampleFormat) || wave.samples.empty()) {
         report("a wave the server cannot take");
         return;
     }
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
-    m_stream = pa_stream_new_with_proplist(m_context, "Alarm", &spec, nullptr, properties);
+    m_stream = pa_stream_new_with_proplist(m_context, "Alarm", &sampleFormat, nullptr, properties);
     pa_proplist_free(properties);
     if (!m_stream) {
         giveUp(pa_strerror(pa_context_errno(m_context)));
@@ -263,7 +263,7 @@ void PulseAlarmPlayer::Output::startStream(const PcmWave& wave)
     }
     pa_buffer_attr buffer{};
     buffer.maxlength = std::uint32_t(-1);
-    buffer.tlength = std::uint32_t(pa_usec_to_bytes(kQueueMicroseconds, &spec));
+    buffer.tlength = std::uint32_t(pa_usec_to_bytes(kQueueMicroseconds, &sampleFormat));
     buffer.prebuf = std::uint32_t(-1);
     buffer.minreq = std::uint32_t(-1);
     buffer.fragsize = std::uint32_t(-1);

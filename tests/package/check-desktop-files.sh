@@ -12,7 +12,7 @@ out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $ou
 [ -z "$out" ] || fail "desktop-file-validate has hints or warnings: $out"
 
 value() { awk -v key="$1" 'index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' "$desktop"; }
-# The main categories of the freedesktop.org menu specification: a menu shows an entry once per main
+# The main categories of the freedesktop.org desktop menu: a menu shows an entry once per main
 # category it names.
 main_categories=" AudioVideo Audio Video Development Education Game Graphics Network Office Science Settings System Utility "
 mains=()
