@@ -6,7 +6,8 @@ namespace {
 
 std::uint32_t readLittleEndian32(const unsigned char* p)
 {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 void writeLittleEndian32(std::uint32_t value, unsigned char* p)
@@ -15,7 +16,7 @@ void writeLittleEndian32(std::uint32_t value, unsigned char* p)
         p[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-}  // namespace
+} // namespace
 
 std::optional<HookKeyRecord> parseHookKeyRecord(const void* data, std::size_t size)
 {
@@ -35,4 +36,4 @@ void encodeHookKeyRecord(const HookKeyRecord& record, unsigned char (&out)[kHook
     writeLittleEndian32(static_cast<std::uint32_t>(record.keyState), out + 8);
 }
 
-}  // namespace vek
+} // namespace vek

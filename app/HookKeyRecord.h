@@ -10,7 +10,7 @@ constexpr std::uint32_t kDelete = 0x2E;
 constexpr std::uint32_t kNumpad1 = 0x61;
 constexpr std::uint32_t kNumpad9 = 0x69;
 constexpr std::uint32_t kSubtract = 0x6D;
-}  // namespace vek::vk
+} // namespace vek::vk
 
 // One key event of the key listener, 12 bytes, little-endian:
 //   bytes 0-3   not read
@@ -34,4 +34,4 @@ std::optional<HookKeyRecord> parseHookKeyRecord(const void* data, std::size_t si
 // Writes a record in the wire layout (bytes 0-3 zero).
 void encodeHookKeyRecord(const HookKeyRecord& record, unsigned char (&out)[kHookKeyRecordSize]);
 
-}  // namespace vek
+} // namespace vek

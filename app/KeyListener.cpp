@@ -1,14 +1,17 @@
 #include "app/KeyListener.h"
 
-#include <QByteArray>
-#include <QMetaObject>
-
 #include "app/CVekDozov2Dlg.h"
 #include "app/vornax/Vornax.h"
 
+#include <QByteArray>
+#include <QMetaObject>
+
 namespace vek {
 
-VornaxKeyListener::~VornaxKeyListener() { Remove(); }
+VornaxKeyListener::~VornaxKeyListener()
+{
+    Remove();
+}
 
 void VornaxKeyListener::Install(CVekDozov2Dlg* window)
 {
@@ -52,4 +55,4 @@ void VornaxKeyListener::deliver(void* context, const void* data, unsigned size)
         Qt::QueuedConnection);
 }
 
-}  // namespace vek
+} // namespace vek

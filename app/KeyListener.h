@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstddef>
-
 #include "app/KeyStatus.h"
+
+#include <cstddef>
 
 class CVekDozov2Dlg;
 
@@ -35,4 +35,4 @@ private:
     CVekDozov2Dlg* m_window = nullptr;
 };
 
-}  // namespace vek
+} // namespace vek

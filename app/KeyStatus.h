@@ -26,4 +26,4 @@ std::string lastKeyText(std::uint32_t virtualKey);
 // The last-key line before any key was heard.
 std::string noLastKeyText();
 
-}  // namespace vek
+} // namespace vek

@@ -28,11 +28,9 @@ namespace {
 // thread met the error first.
 using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-template <typename T>
-Reply<T> reply(T* raw)
+template <typename T> Reply<T> reply(T* raw)
 {
     return Reply<T>(raw, &std::free);
 }
@@ -42,10 +40,10 @@ std::atomic<int> g_state{VORNAX_NOT_INSTALLED};
 class Listener
 {
 public:
-    Listener(Connection connection, std::uint8_t xiOpcode, int wakeRead, int wakeWrite, VornaxDeliverFn deliver,
-             void* context)
-        : m_connection(std::move(connection)), m_xiOpcode(xiOpcode), m_wakeRead(wakeRead), m_wakeWrite(wakeWrite),
-          m_deliver(deliver), m_context(context)
+    Listener(Connection connection, std::uint8_t xiOpcode, int wakeRead, int wakeWrite,
+             VornaxDeliverFn deliver, void* context)
+        : m_connection(std::move(connection)), m_xiOpcode(xiOpcode), m_wakeRead(wakeRead),
+          m_wakeWrite(wakeWrite), m_deliver(deliver), m_context(context)
     {
         refreshKeyMap();
     }
@@ -82,7 +80,8 @@ private:
         const int maxKeycode = setup->max_keycode;
         const auto mapping = reply(xcb_get_keyboard_mapping_reply(
             connection(),
-            xcb_get_keyboard_mapping(connection(), xcb_keycode_t(minKeycode), std::uint8_t(maxKeycode - minKeycode + 1)),
+            xcb_get_keyboard_mapping(connection(), xcb_keycode_t(minKeycode),
+                                     std::uint8_t(maxKeycode - minKeycode + 1)),
             nullptr));
         if (!mapping) {
             m_keyMap.rebuild(minKeycode, maxKeycode, nullptr, 0);
@@ -99,7 +98,8 @@ private:
 
     void run()
     {
-        std::array<pollfd, 2> fds{{{xcb_get_file_descriptor(connection()), POLLIN, 0}, {m_wakeRead, POLLIN, 0}}};
+        std::array<pollfd, 2> fds{
+            {{xcb_get_file_descriptor(connection()), POLLIN, 0}, {m_wakeRead, POLLIN, 0}}};
         for (;;) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection())) {
                 handle(event);
@@ -210,7 +210,8 @@ Connection openConnection(std::uint8_t& xiOpcode, int& state, const char*& reaso
     xiOpcode = extension->major_opcode;
     const auto version = reply(xcb_input_xi_query_version_reply(
         connection.get(), xcb_input_xi_query_version(connection.get(), 2, 2), nullptr));
-    if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1)) {
+    if (!version || version->major_version < 2 ||
+        (version->major_version == 2 && version->minor_version < 1)) {
         state = VORNAX_NO_XINPUT;
         reason = "the X server has no XInput 2.1";
         return Connection(nullptr, &xcb_disconnect);
@@ -224,8 +225,8 @@ Connection openConnection(std::uint8_t& xiOpcode, int& state, const char*& reaso
            XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
                XCB_INPUT_XI_EVENT_MASK_DEVICE_CHANGED};
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
-    const auto error = reply(
-        xcb_request_check(connection.get(), xcb_input_xi_select_events_checked(connection.get(), root, 1, &mask.head)));
+    const auto error = reply(xcb_request_check(
+        connection.get(), xcb_input_xi_select_events_checked(connection.get(), root, 1, &mask.head)));
     if (error) {
         state = VORNAX_NO_XINPUT;
         reason = "the X server refused the raw key events";
@@ -253,7 +254,8 @@ extern "C" VORNAX_EXPORT int VornaxInstall(unsigned long, VornaxDeliverFn delive
     int wake[2];
     if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return fail(VORNAX_NO_RESOURCES, "no pipe for the listener");
-    auto listener = std::make_unique<Listener>(std::move(connection), xiOpcode, wake[0], wake[1], deliver, context);
+    auto listener =
+        std::make_unique<Listener>(std::move(connection), xiOpcode, wake[0], wake[1], deliver, context);
     if (!listener->start())
         return fail(VORNAX_NO_RESOURCES, "no thread for the listener");
     g_listener = std::move(listener);

@@ -1,15 +1,14 @@
 // The settings page's key lines: whether the desktop's keys are heard (and if not, why and what to
 // do), and the last board key heard, which only ever names one of the boards' eleven keys.
-#include <QApplication>
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <memory>
-#include <string>
-
 #include "app/CVekDozov2Dlg.h"
 #include "app/HookKeyRecord.h"
 #include "app/KeyListener.h"
+
+#include <QApplication>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
 
 namespace {
 

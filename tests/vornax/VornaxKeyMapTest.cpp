@@ -4,9 +4,9 @@
 
 #include <X11/keysym.h>
 #include <algorithm>
-#include <string>
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -122,8 +122,7 @@ TEST_P(VornaxKeysymRows, OnlyTheFirstGroupsFirstTwoLevelsMakeABoardKey)
 INSTANTIATE_TEST_SUITE_P(
     Layouts, VornaxKeysymRows,
     ::testing::Values(
-        KeysymRow{"PlainKeypad", {XK_KP_1}, 0x61},
-        KeysymRow{"NumLockOffName", {XK_KP_End, XK_KP_1}, 0x61},
+        KeysymRow{"PlainKeypad", {XK_KP_1}, 0x61}, KeysymRow{"NumLockOffName", {XK_KP_End, XK_KP_1}, 0x61},
         KeysymRow{"NumLockOffNameAlone", {XK_KP_Prior}, 0x69},
         KeysymRow{"KeypadMinus", {XK_KP_Subtract, XK_KP_Subtract}, 0x6D},
         KeysymRow{"LetterWithKeypadOnLevel3", {XK_j, XK_J, kNoSymbol, kNoSymbol, XK_KP_1, XK_KP_End}, 0},

@@ -5,9 +5,9 @@
 #include "app/vornax/VornaxKeyMap.h"
 
 #include <chrono>
-#include <cstdio>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -229,7 +229,8 @@ TEST_F(VornaxListener, KeysAreHeardWhileAnotherProgramHoldsAKeyboardGrab)
     FILE* grabber = ::popen("exec " VEK_GRAB_KEYBOARD, "r");
     ASSERT_NE(grabber, nullptr);
     char line[32] = {};
-    const bool grabbed = std::fgets(line, sizeof line, grabber) != nullptr && std::string(line) == "grabbed\n";
+    const bool grabbed =
+        std::fgets(line, sizeof line, grabber) != nullptr && std::string(line) == "grabbed\n";
     if (grabbed)
         sh("xdotool key --delay 20 KP_3 a KP_Subtract");
     const bool arrived = grabbed && collector.waitForLast({0x6D, true});
