@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <optional>
 
+// The key record: what the key listener library sends for each key and what the boards read. Its
+// codes, its wire layout and the code that writes and reads it live here alone, for both sides.
+
 // Virtual-key codes that the boards act on, as the key listener reports them.
 namespace vek::vk {
 constexpr std::uint32_t kDelete = 0x2E;
@@ -13,9 +16,11 @@ constexpr std::uint32_t kSubtract = 0x6D;
 } // namespace vek::vk
 
 // One key event of the key listener, 12 bytes, little-endian:
-//   bytes 0-3   not read
+//   bytes 0-3   zero when written, not read
 //   bytes 4-7   virtualKey
-//   bytes 8-11  keyState, negative while the key is released
+//   bytes 8-11  keyState, the keystroke word: repeat count in bits 0-15, the key's set-1 scan code in
+//               bits 16-23, bit 24 for an extended key (E0 prefix); on release bits 30 and 31 (key
+//               was down, goes up), so the word is negative while the key is released
 struct HookKeyRecord
 {
     std::uint32_t virtualKey = 0;
@@ -28,7 +33,12 @@ namespace vek {
 
 constexpr std::size_t kHookKeyRecordSize = 12;
 
+// The record the listener sends for one press or release of a virtual key: repeat count 1 and the
+// key's scan code (none for a key the boards do not use).
+HookKeyRecord makeHookKeyRecord(std::uint32_t virtualKey, bool release);
+
 // Reads a record from a data block; a block that is absent or shorter than 12 bytes gives nothing.
+// A longer block carries the record in its first 12 bytes.
 std::optional<HookKeyRecord> parseHookKeyRecord(const void* data, std::size_t size);
 
 // Writes a record in the wire layout (bytes 0-3 zero).

@@ -1,7 +1,9 @@
-# libVornax.so: the global key listener, on an X connection and thread of its own.
+# libVornax.so: the global key listener, on an X connection and thread of its own. The key record it
+# sends is written by the same source the core reads it with.
 target_sources(Vornax PRIVATE
     app/vornax/Vornax.cpp
     app/vornax/VornaxKeyMap.cpp
+    app/HookKeyRecord.cpp
 )
 target_include_directories(Vornax PUBLIC ${CMAKE_SOURCE_DIR})
 find_package(PkgConfig REQUIRED)

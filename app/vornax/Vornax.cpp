@@ -1,5 +1,6 @@
 #include "app/vornax/Vornax.h"
 
+#include "app/HookKeyRecord.h"
 #include "app/vornax/VornaxKeyMap.h"
 
 #include <array>
@@ -161,8 +162,8 @@ private:
             m_downKeys.release(virtualKey);
         else if (!m_downKeys.press(virtualKey, timeMs, repeat))
             return;
-        unsigned char record[vornax::kRecordSize];
-        vornax::encodeRecord(virtualKey, release, record);
+        unsigned char record[vek::kHookKeyRecordSize];
+        vek::encodeHookKeyRecord(vek::makeHookKeyRecord(virtualKey, release), record);
         m_deliver(m_context, record, sizeof record);
     }
 

@@ -1,21 +1,24 @@
 #include "app/vornax/VornaxKeyMap.h"
 
+#include "app/HookKeyRecord.h"
+
 #include <X11/keysym.h>
 #include <algorithm>
 
 namespace vornax {
 
+using vek::vk::kDelete;
+using vek::vk::kNumpad1;
+using vek::vk::kSubtract;
+
 const std::array<KeyBinding, 20> kKeyBindings = {{
-    {XK_KP_1, kVkNumpad1 + 0, 0x4F, false},     {XK_KP_End, kVkNumpad1 + 0, 0x4F, false},
-    {XK_KP_2, kVkNumpad1 + 1, 0x50, false},     {XK_KP_Down, kVkNumpad1 + 1, 0x50, false},
-    {XK_KP_3, kVkNumpad1 + 2, 0x51, false},     {XK_KP_Next, kVkNumpad1 + 2, 0x51, false},
-    {XK_KP_4, kVkNumpad1 + 3, 0x4B, false},     {XK_KP_Left, kVkNumpad1 + 3, 0x4B, false},
-    {XK_KP_5, kVkNumpad1 + 4, 0x4C, false},     {XK_KP_Begin, kVkNumpad1 + 4, 0x4C, false},
-    {XK_KP_6, kVkNumpad1 + 5, 0x4D, false},     {XK_KP_Right, kVkNumpad1 + 5, 0x4D, false},
-    {XK_KP_7, kVkNumpad1 + 6, 0x47, false},     {XK_KP_Home, kVkNumpad1 + 6, 0x47, false},
-    {XK_KP_8, kVkNumpad1 + 7, 0x48, false},     {XK_KP_Up, kVkNumpad1 + 7, 0x48, false},
-    {XK_KP_9, kVkNumpad1 + 8, 0x49, false},     {XK_KP_Prior, kVkNumpad1 + 8, 0x49, false},
-    {XK_KP_Subtract, kVkSubtract, 0x4A, false}, {XK_Delete, kVkDelete, 0x53, true},
+    {XK_KP_1, kNumpad1 + 0},     {XK_KP_End, kNumpad1 + 0},  {XK_KP_2, kNumpad1 + 1},
+    {XK_KP_Down, kNumpad1 + 1},  {XK_KP_3, kNumpad1 + 2},    {XK_KP_Next, kNumpad1 + 2},
+    {XK_KP_4, kNumpad1 + 3},     {XK_KP_Left, kNumpad1 + 3}, {XK_KP_5, kNumpad1 + 4},
+    {XK_KP_Begin, kNumpad1 + 4}, {XK_KP_6, kNumpad1 + 5},    {XK_KP_Right, kNumpad1 + 5},
+    {XK_KP_7, kNumpad1 + 6},     {XK_KP_Home, kNumpad1 + 6}, {XK_KP_8, kNumpad1 + 7},
+    {XK_KP_Up, kNumpad1 + 7},    {XK_KP_9, kNumpad1 + 8},    {XK_KP_Prior, kNumpad1 + 8},
+    {XK_KP_Subtract, kSubtract}, {XK_Delete, kDelete},
 }};
 
 namespace {
@@ -27,12 +30,6 @@ std::uint32_t boundVirtualKey(unsigned long keysym)
             return b.virtualKey;
     }
     return 0;
-}
-
-void putLittleEndian32(std::uint32_t value, unsigned char* p)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 } // namespace
@@ -58,15 +55,6 @@ std::uint32_t KeyMap::virtualKey(int keycode) const
     return keycode >= 0 && keycode < kKeycodeCount ? m_virtualKeys[std::size_t(keycode)] : 0;
 }
 
-const KeyBinding* KeyMap::binding(std::uint32_t virtualKey)
-{
-    for (const KeyBinding& b : kKeyBindings) {
-        if (b.virtualKey == virtualKey)
-            return &b;
-    }
-    return nullptr;
-}
-
 bool KeyDownTracker::press(std::uint32_t virtualKey, std::uint32_t timeMs, bool repeat)
 {
     Down& key = m_keys[virtualKey & 0xFF];
@@ -86,21 +74,6 @@ void KeyDownTracker::release(std::uint32_t virtualKey)
 void KeyDownTracker::reset()
 {
     m_keys.fill(Down{});
-}
-
-void encodeRecord(std::uint32_t virtualKey, bool release, unsigned char (&out)[kRecordSize])
-{
-    std::uint32_t keystroke = 1; // repeat count
-    if (const KeyBinding* b = KeyMap::binding(virtualKey)) {
-        keystroke |= std::uint32_t(b->scanCode) << 16;
-        if (b->extended)
-            keystroke |= 1u << 24;
-    }
-    if (release)
-        keystroke |= 3u << 30; // previous state down, transition up
-    putLittleEndian32(0, out);
-    putLittleEndian32(virtualKey, out + 4);
-    putLittleEndian32(keystroke, out + 8);
 }
 
 } // namespace vornax

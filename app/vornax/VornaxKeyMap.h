@@ -6,18 +6,12 @@
 
 namespace vornax {
 
-// Virtual-key codes of the keys the boards use.
-constexpr std::uint32_t kVkDelete = 0x2E;
-constexpr std::uint32_t kVkNumpad1 = 0x61;
-constexpr std::uint32_t kVkSubtract = 0x6D;
-
-// One key the listener passes on: any of its keysyms marks the physical key.
+// One key the listener passes on: any of its keysyms marks the physical key, which the record names
+// by a virtual-key code of app/HookKeyRecord.h.
 struct KeyBinding
 {
     unsigned long keysym;
     std::uint32_t virtualKey;
-    std::uint8_t scanCode; // the key's set-1 scan code, as the keystroke word carries it
-    bool extended;         // an extended key (E0 prefix), bit 24 of the keystroke word
 };
 
 // Keypad digits under both their NumLock-on and NumLock-off names, keypad minus, and Delete of the
@@ -40,8 +34,6 @@ public:
     void rebuild(int minKeycode, int maxKeycode, const unsigned long* keysyms, int keysymsPerKeycode);
 
     std::uint32_t virtualKey(int keycode) const;
-    // The binding of a virtual key, or nullptr.
-    static const KeyBinding* binding(std::uint32_t virtualKey);
 
 private:
     std::array<std::uint32_t, kKeycodeCount> m_virtualKeys{};
@@ -72,12 +64,5 @@ private:
     };
     std::array<Down, 256> m_keys{};
 };
-
-constexpr std::size_t kRecordSize = 12;
-
-// The 12-byte record of one key event, little-endian: 4 bytes of 0, the virtual key, and the
-// keystroke word (repeat count 1, scan code, extended bit; on release bits 30 and 31 set, so the
-// word is negative).
-void encodeRecord(std::uint32_t virtualKey, bool release, unsigned char (&out)[kRecordSize]);
 
 } // namespace vornax

@@ -1,6 +1,7 @@
 #include "app/vornax/VornaxKeyMap.h"
 
 #include "app/HookKeyRecord.h"
+#include "app/KeyStatus.h"
 
 #include <X11/keysym.h>
 #include <algorithm>
@@ -182,8 +183,8 @@ class VornaxRecord : public ::testing::TestWithParam<RecordCase>
 
 TEST_P(VornaxRecord, HasTheKeystrokeLayoutAndReadsBackAsItWasMeant)
 {
-    unsigned char out[vornax::kRecordSize];
-    vornax::encodeRecord(GetParam().virtualKey, GetParam().release, out);
+    unsigned char out[vek::kHookKeyRecordSize];
+    vek::encodeHookKeyRecord(vek::makeHookKeyRecord(GetParam().virtualKey, GetParam().release), out);
     EXPECT_EQ(std::vector<unsigned char>(out, out + 12),
               std::vector<unsigned char>(GetParam().bytes.begin(), GetParam().bytes.end()));
 
@@ -201,6 +202,27 @@ INSTANTIATE_TEST_SUITE_P(
                       RecordCase{0x6D, true, {0, 0, 0, 0, 0x6D, 0, 0, 0, 0x01, 0x00, 0x4A, 0xC0}},
                       // Delete is an extended key: bit 24.
                       RecordCase{0x2E, false, {0, 0, 0, 0, 0x2E, 0, 0, 0, 0x01, 0x00, 0x53, 0x01}},
-                      RecordCase{0x2E, true, {0, 0, 0, 0, 0x2E, 0, 0, 0, 0x01, 0x00, 0x53, 0xC1}}));
+                      RecordCase{0x2E, true, {0, 0, 0, 0, 0x2E, 0, 0, 0, 0x01, 0x00, 0x53, 0xC1}},
+                      // The other keypad digits' scan codes.
+                      RecordCase{0x62, false, {0, 0, 0, 0, 0x62, 0, 0, 0, 0x01, 0x00, 0x50, 0x00}},
+                      RecordCase{0x63, false, {0, 0, 0, 0, 0x63, 0, 0, 0, 0x01, 0x00, 0x51, 0x00}},
+                      RecordCase{0x64, false, {0, 0, 0, 0, 0x64, 0, 0, 0, 0x01, 0x00, 0x4B, 0x00}},
+                      RecordCase{0x66, false, {0, 0, 0, 0, 0x66, 0, 0, 0, 0x01, 0x00, 0x4D, 0x00}},
+                      RecordCase{0x67, false, {0, 0, 0, 0, 0x67, 0, 0, 0, 0x01, 0x00, 0x47, 0x00}},
+                      RecordCase{0x68, false, {0, 0, 0, 0, 0x68, 0, 0, 0, 0x01, 0x00, 0x48, 0x00}},
+                      RecordCase{0x69, false, {0, 0, 0, 0, 0x69, 0, 0, 0, 0x01, 0x00, 0x49, 0x00}},
+                      // A key the boards do not use has no scan code in the record.
+                      RecordCase{0x41, true, {0, 0, 0, 0, 0x41, 0, 0, 0, 0x01, 0x00, 0x00, 0xC0}}));
+
+// The listener's keysym table and the record's codes are two tables over the same keys: every key the
+// listener can pass on is one whose record carries a scan code and that the settings page names.
+TEST(VornaxRecord, EveryBoundKeyHasAScanCodeAndAName)
+{
+    for (const vornax::KeyBinding& binding : vornax::kKeyBindings) {
+        const HookKeyRecord record = vek::makeHookKeyRecord(binding.virtualKey, false);
+        EXPECT_NE((std::uint32_t(record.keyState) >> 16) & 0xFF, 0u) << std::hex << binding.virtualKey;
+        EXPECT_FALSE(vek::lastKeyText(binding.virtualKey).empty()) << std::hex << binding.virtualKey;
+    }
+}
 
 } // namespace
