@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -52,7 +53,11 @@ public:
     bool start()
     {
         try {
-            m_thread = std::thread([this] { run(); });
+            m_thread = std::thread([this] {
+                // Named, so that top -H and a debugger tell the listener from the overlay's other threads.
+                ::pthread_setname_np(::pthread_self(), "keys");
+                run();
+            });
         } catch (const std::system_error&) {
             return false;
         }

@@ -4,6 +4,7 @@
 #include "app/vornax/Vornax.h"
 #include "app/vornax/VornaxKeyMap.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -202,6 +203,41 @@ TEST_F(VornaxListener, RemoveStopsTheListenerAndInstallAgainReplacesIt)
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(second.keys(), pressed({0x64}));
     EXPECT_TRUE(first.keys().empty());
+}
+
+// Names of this process's threads, as top -H shows them.
+std::vector<std::string> threadNames()
+{
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name))
+            names.push_back(name);
+    }
+    return names;
+}
+
+long countOf(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::count(names.begin(), names.end(), name);
+}
+
+TEST_F(VornaxListener, TheListenersThreadIsNamedAndGoesWithRemove)
+{
+    ASSERT_EQ(countOf(threadNames(), "keys"), 0);
+    Collector collector;
+    ASSERT_EQ(VornaxInstall(0, &Collector::deliver, &collector), 1);
+    // The thread names itself as it starts; the first key it hands on shows it has.
+    sh("xdotool key KP_2");
+    ASSERT_TRUE(collector.waitForLast({0x62, true}));
+    EXPECT_EQ(countOf(threadNames(), "keys"), 1);
+    ASSERT_EQ(VornaxInstall(0, &Collector::deliver, &collector), 1);
+    sh("xdotool key KP_8");
+    ASSERT_TRUE(collector.waitForLast({0x68, true}));
+    EXPECT_EQ(countOf(threadNames(), "keys"), 1) << "a second install replaces the thread";
+    VornaxRemove();
+    EXPECT_EQ(countOf(threadNames(), "keys"), 0);
 }
 
 TEST_F(VornaxListener, AKeyMovedToAnotherKeycodeIsFollowed)
