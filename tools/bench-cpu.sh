@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # CPU use of the overlay on a private headless desktop: idle (no timer running) against every timer of
 # both boards running, each over the same span (default 60 s; BENCH_SECONDS=n to change). Sums the
-# first field of /proc/PID/task/*/schedstat (ns on a CPU) and the context switches of every thread.
+# first field of /proc/PID/task/*/schedstat (ns on a CPU) and the context switches of every thread, and
+# tells the UI thread's share apart (the main thread: its task id is the process id). Beside the overlay,
+# over the same spans and on the same desktop, runs the floor: a plain Qt window that rewrites one label
+# once a second (tools/bench-floor.cpp), and prints the overlay's CPU as a multiple of it.
 # Builds a release build into build-bench/ first. Not a test: prints a table, judge it yourself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,8 +12,11 @@ root=$PWD
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_TESTS=OFF >/dev/null
 cmake --build build-bench --target vekdozov2 -j2 >/dev/null
+# shellcheck disable=SC2046 # pkg-config's words are meant to split
+g++ -O2 -std=c++17 -fPIC tools/bench-floor.cpp -o build-bench/bench-floor $(pkg-config --cflags --libs Qt6Widgets)
 
 export VEK_APP="$root/build-bench/vekdozov2"
+export VEK_BENCH_FLOOR="$root/build-bench/bench-floor"
 export BENCH_SECONDS="${BENCH_SECONDS:-60}"
 export PYTHONPATH="$root/tests/e2e"
 export PYTHONDONTWRITEBYTECODE=1
@@ -33,12 +39,16 @@ def client_origin(window):
 
 
 def sample(pid):
-    """CPU ns, voluntary and involuntary context switches, summed over the live threads."""
-    cpu = voluntary = involuntary = 0
+    """CPU ns, voluntary and involuntary context switches, summed over the live threads; and the CPU ns of
+    the main (UI) thread alone."""
+    cpu = voluntary = involuntary = main = 0
     for task in glob.glob(f"/proc/{pid}/task/*"):
         try:
             with open(task + "/schedstat") as f:
-                cpu += int(f.read().split()[0])
+                ns = int(f.read().split()[0])
+            cpu += ns
+            if os.path.basename(task) == str(pid):
+                main = ns
             with open(task + "/status") as f:
                 for line in f:
                     if line.startswith("voluntary_ctxt_switches"):
@@ -47,14 +57,15 @@ def sample(pid):
                         involuntary += int(line.split()[1])
         except (FileNotFoundError, ProcessLookupError):
             continue
-    return cpu, voluntary, involuntary
+    return cpu, voluntary, involuntary, main
 
 
 def measure(pid, seconds):
-    before, started = sample(pid), time.monotonic()
+    """The overlay's and the floor's figures over the same span."""
+    before, floor_before, started = sample(pid), sample(floor.pid), time.monotonic()
     time.sleep(seconds)
-    after, span = sample(pid), time.monotonic() - started
-    return span, [a - b for a, b in zip(after, before)]
+    after, floor_after, span = sample(pid), sample(floor.pid), time.monotonic() - started
+    return span, [a - b for a, b in zip(after, before)], floor_after[0] - floor_before[0]
 
 
 # 1. Where the tabs are, read once through the accessibility bus.
@@ -71,6 +82,11 @@ overlay = subprocess.Popen([os.path.abspath(APP)], cwd=workdir, env=env, stdout=
                            stderr=subprocess.DEVNULL)
 window = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^" + CAPTION + "$",
                               check=False).split(), timeout=30, what="the overlay")[0]
+# The floor, started the same way and left alone on the same desktop.
+floor = subprocess.Popen([os.environ["VEK_BENCH_FLOOR"]], cwd=workdir, env=env, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL)
+wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^vek-bench-floor$", check=False).split(),
+         timeout=30, what="the floor window")
 game = GameWindow()
 time.sleep(3)
 threads = len(os.listdir(f"/proc/{overlay.pid}/task"))
@@ -108,12 +124,17 @@ rows.append(("9 + 5 timers, 부유도 shown",) + measure(overlay.pid, SECONDS))
 
 print(f"\nvekdozov2 (RelWithDebInfo), {threads} threads, Xvfb + openbox, no accessibility bus client")
 print(f"screenshot with the timers running: {shot}")
-print(f"{'phase':32} {'span s':>7} {'CPU ms':>8} {'CPU %':>6} {'vol cs/s':>9} {'invol cs/s':>10}")
-for name, span, (cpu, vol, invol) in rows:
-    print(f"{name:32} {span:7.1f} {cpu / 1e6:8.1f} {100 * cpu / 1e9 / span:6.2f} {vol / span:9.1f} "
-          f"{invol / span:10.1f}")
+print("UI % is the main thread's part of the overlay's CPU; floor: one label rewritten each second")
+print(f"{'phase':32} {'span s':>7} {'CPU ms':>8} {'CPU %':>6} {'UI %':>5} {'vol cs/s':>9} {'invol cs/s':>10} "
+      f"{'floor %':>7} {'x floor':>7}")
+for name, span, (cpu, vol, invol, main), floor_cpu in rows:
+    ratio = f"{cpu / floor_cpu:7.2f}" if floor_cpu > 0 else f"{'-':>7}"
+    print(f"{name:32} {span:7.1f} {cpu / 1e6:8.1f} {100 * cpu / 1e9 / span:6.2f} {100 * main / max(cpu, 1):5.0f} "
+          f"{vol / span:9.1f} {invol / span:10.1f} {100 * floor_cpu / 1e9 / span:7.3f} {ratio}")
 
 game.close()
+floor.terminate()
+floor.wait()
 run("xdotool", "windowactivate", "--sync", window, check=False)
 run("xdotool", "key", "alt+F4", check=False)
 try:
