@@ -44,7 +44,8 @@ Board::~Board()
 template <typename Work> void Board::operate(Work&& work)
 {
     std::lock_guard delivery(m_deliveryMutex);
-    BoardEffects fx;
+    BoardEffects& fx = m_effects;
+    fx.clear();
     {
         std::lock_guard lock(m_mutex);
         work(fx);
@@ -54,32 +55,20 @@ template <typename Work> void Board::operate(Work&& work)
 
 void Board::deliver(const BoardEffects& fx)
 {
-    using Kind = BoardEffects::Kind;
-    for (const auto& effect : fx.effects()) {
-        switch (effect.kind) {
-        case Kind::ClockText:
-            m_display.setClockText(effect.text);
-            break;
-        case Kind::SlotText:
-            m_display.setSlotText(effect.key, effect.text);
-            break;
-        case Kind::SlotIcon:
-            m_display.setSlotIcon(effect.key, effect.value);
-            break;
-        case Kind::SummaryText:
-            m_display.setSummaryText(effect.text);
-            break;
-        case Kind::CaptionText:
-            m_display.setCaptionText(effect.text);
-            break;
-        case Kind::MinusTenCheck:
-            m_display.setMinusTenCheck(effect.value != 0);
-            break;
-        case Kind::Alarm:
-            m_alarm.playAlarm(effect.value);
-            break;
-        }
+    // The display gets the operation's effects in one batch; an alarm is played where it falls among
+    // them, so the effects before it reach the display first.
+    const BoardEffects::Batch all = fx.effects();
+    auto first = all.begin();
+    for (auto effect = all.begin(); effect != all.end(); ++effect) {
+        if (effect->kind != BoardEffects::Kind::Alarm)
+            continue;
+        if (first != effect)
+            m_display.apply(BoardEffects::Batch(first, effect));
+        m_alarm.playAlarm(effect->value);
+        first = effect + 1;
     }
+    if (first != all.end())
+        m_display.apply(BoardEffects::Batch(first, all.end()));
 }
 
 // ---- page and loops ----
@@ -333,7 +322,7 @@ void Board::startSlotLocked(int index, std::int32_t seconds, BoardEffects& fx)
     slot.running = true;
     // The countdown text an idle slot kept is a meaningless negative count; a state pass that comes
     // before the next countdown pass would show it under the new mark.
-    slot.countdown = timeText(remainingLocked(index));
+    updateCountdownLocked(index);
     fx.slotIcon(keyOf(index), res::kIconCounting);
     m_alarmPending = true;
     m_alarmSince = m_daySecond;
@@ -407,7 +396,7 @@ void Board::clockPass()
             m_daySecond = kFailedDaySecond;
             m_anchor.reset();
         }
-        fx.clockText(clockText(m_hour, m_minute, m_second));
+        appendClockText(fx.textOf(BoardEffects::Kind::ClockText, 0), m_hour, m_minute, m_second);
     });
 }
 
@@ -439,15 +428,26 @@ void Board::evaluateSlotLocked(int index, BoardEffects& fx)
 
 void Board::refreshLocked(int index, BoardEffects& fx)
 {
-    const Slot& slot = m_slots[index];
+    Slot& slot = m_slots[index];
     const int key = keyOf(index);
-    const std::string suffix = slot.countdown + correctionText(slot.correction);
+    if (slot.correction != slot.correctionMarked) {
+        slot.correctionMark = correctionText(slot.correction);
+        slot.correctionMarked = slot.correction;
+    }
+    // Written in place: a pass that shows what it showed before copies the same few bytes again.
+    const auto slotText = [&](const char* mark) {
+        fx.textOf(BoardEffects::Kind::SlotText, key)
+            .append(slot.label)
+            .append(mark)
+            .append(slot.countdown)
+            .append(slot.correctionMark);
+    };
     if (slot.state == kLive) {
-        fx.slotText(key, slot.label + kLiveMark + suffix);
+        slotText(kLiveMark);
         fx.slotIcon(key, res::kIconLive);
     } else if (slot.state == kReady) {
         fx.slotIcon(key, slot.blink ? res::kIconReadyRed : res::kIconReadyGreen);
-        fx.slotText(key, slot.label + kReadyMark + suffix);
+        slotText(kReadyMark);
         // Testing and clearing the owed alarm is one step under the lock: one start, one alarm.
         if (m_alarmPending) {
             m_alarmPending = false;
@@ -455,7 +455,7 @@ void Board::refreshLocked(int index, BoardEffects& fx)
                 fx.alarm(m_alarmKind);
         }
     } else {
-        fx.slotText(key, slot.label + kCountingMark + suffix);
+        slotText(kCountingMark);
         fx.slotIcon(key, res::kIconCounting);
     }
 }
@@ -464,7 +464,29 @@ void Board::countdownPass()
 {
     std::lock_guard lock(m_mutex);
     for (std::size_t i = 0; i < m_slots.size(); ++i)
-        m_slots[i].countdown = timeText(remainingLocked(int(i)));
+        updateCountdownLocked(int(i));
+}
+
+void Board::updateCountdownLocked(int index)
+{
+    Slot& slot = m_slots[index];
+    const std::int32_t remaining = remainingLocked(index);
+    if (slot.countdownValid && slot.countdownSeconds == remaining)
+        return;
+    slot.countdown.clear();
+    appendTimeText(slot.countdown, remaining);
+    slot.countdownSeconds = remaining;
+    slot.countdownValid = true;
+}
+
+void Board::appendRemainingTextLocked(int index, std::int32_t remaining, std::string& out) const
+{
+    // The countdown pass has mostly written this very text already.
+    const Slot& slot = m_slots[index];
+    if (slot.countdownValid && slot.countdownSeconds == remaining)
+        out += slot.countdown;
+    else
+        appendTimeText(out, remaining);
 }
 
 void Board::summaryPass()
@@ -491,14 +513,16 @@ void Board::summaryLocked(BoardEffects& fx)
                 }
             }
         }
-        std::string text;
+        std::string& text = fx.textOf(BoardEffects::Kind::SummaryText, 0);
         for (int p = 0; p < kPicks; ++p) {
             if (p > 0)
                 text += "\r\n";
-            if (picks[p] >= 0)
-                text += summaryLineLocked(picks[p], p, timeText(remaining[p]));
+            if (picks[p] >= 0) {
+                m_summaryTime.clear();
+                appendRemainingTextLocked(picks[p], remaining[p], m_summaryTime);
+                appendSummaryLineLocked(picks[p], p, m_summaryTime, text);
+            }
         }
-        fx.summaryText(std::move(text));
     }
 }
 
@@ -538,7 +562,7 @@ BoardSnapshot Board::snapshot() const
     shot.alarmSwitch = m_alarmSwitch;
     shot.mouseOption = m_mouseOption;
     for (const auto& slot : m_slots)
-        shot.slots.push_back(slot);  // the record without its label
+        shot.slots.push_back(slot); // the record without its label
     return shot;
 }
 
@@ -593,7 +617,7 @@ void Board::restoreSession(const BoardSession& session)
             slot.running = true;
             slot.due = anchor.toDaySecond(saved.due);
             slot.correction = saved.correction;
-            slot.countdown = timeText(remainingLocked(index));
+            updateCountdownLocked(index);
             if (owed && saved.due < now && saved.due >= *session.alarmOwedSince)
                 owed = false;
         }

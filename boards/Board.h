@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -169,6 +170,11 @@ protected:
     struct Slot : SlotSnapshot
     {
         std::string label;
+        // What the texts were last written for: a pass rewrites them only when it changed.
+        std::int32_t countdownSeconds = 0; // the remaining time `countdown` reads, once valid
+        bool countdownValid = false;
+        std::int32_t correctionMarked = 0; // the correction `correctionMark` reads
+        std::string correctionMark;
     };
 
     Board(Config config, BoardDisplay& display, TimeSource& time, AlarmSink& alarm, LoopErrorReporter& errors,
@@ -179,8 +185,9 @@ protected:
     virtual void digitKeyLocked(int index, BoardEffects& fx) = 0; // its keypad digit
     virtual void resetLocked(BoardEffects& fx);
     virtual void beforeStateSlotsLocked(BoardEffects& /*fx*/) {}
-    // Summary line `line` (0..2) for the slot at `index`, with its time text.
-    virtual std::string summaryLineLocked(int index, int line, const std::string& time) const = 0;
+    // Appends summary line `line` (0..2) for the slot at `index`, with its time text, to `out`.
+    virtual void appendSummaryLineLocked(int index, int line, std::string_view time,
+                                         std::string& out) const = 0;
 
     // Helpers for the hooks, lock held.
     void startSlotLocked(int index, std::int32_t seconds, BoardEffects& fx);
@@ -211,6 +218,8 @@ private:
     void refreshLocked(int index, BoardEffects& fx);
     void evaluateSlotLocked(int index, BoardEffects& fx);
     void summaryLocked(BoardEffects& fx);
+    void updateCountdownLocked(int index);
+    void appendRemainingTextLocked(int index, std::int32_t remaining, std::string& out) const;
     void notifySession();
     bool anyPulseBelowThresholdLocked() const;
     void runLoop(Loop loop);
@@ -239,7 +248,10 @@ private:
     // Order: m_deliveryMutex, then m_mutex. m_deliveryMutex keeps one operation's record change and its
     // display calls together, so no stale text overtakes a newer one.
     mutable std::mutex m_deliveryMutex;
+    // Every operation's batch, under m_deliveryMutex: kept so that its storage is reused.
+    BoardEffects m_effects;
     mutable std::mutex m_mutex;
+    std::string m_summaryTime; // under m_mutex
     std::condition_variable m_wake;
     bool m_stopRequested = false;
     bool m_loopsStarted = false;

@@ -1,13 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vek {
 
 // What one board operation or pass does to the page and the speaker, collected under the record lock
-// and carried out, in order, once the lock is released.
+// and carried out, in order, once the lock is released. The display takes the batch as it is; adding an
+// operation means a kind here and its control in the page's one switch.
+//
+// A batch kept from one operation to the next reuses its effects and their texts' storage: clear() keeps
+// them, so a pass that writes texts of the lengths it wrote before allocates nothing.
 class BoardEffects
 {
 public:
@@ -19,33 +26,49 @@ public:
         SummaryText,
         CaptionText,
         MinusTenCheck,
-        Alarm
+        Alarm // played by the board through its AlarmSink; never handed to the display
     };
 
     struct Effect
     {
-        Kind kind;
+        Kind kind = Kind::ClockText;
         int key = 0;            // slot key for SlotText / SlotIcon
         std::int32_t value = 0; // icon, tick (0/1) or alarm kind
         std::string text;
     };
 
-    void clockText(std::string text) { m_effects.push_back({Kind::ClockText, 0, 0, std::move(text)}); }
-    void slotText(int key, std::string text)
-    {
-        m_effects.push_back({Kind::SlotText, key, 0, std::move(text)});
-    }
-    void slotIcon(int key, int icon) { m_effects.push_back({Kind::SlotIcon, key, icon, {}}); }
-    void summaryText(std::string text) { m_effects.push_back({Kind::SummaryText, 0, 0, std::move(text)}); }
-    void captionText(std::string text) { m_effects.push_back({Kind::CaptionText, 0, 0, std::move(text)}); }
-    void minusTenCheck(bool ticked) { m_effects.push_back({Kind::MinusTenCheck, 0, ticked ? 1 : 0, {}}); }
-    void alarm(std::int32_t kind) { m_effects.push_back({Kind::Alarm, 0, kind, {}}); }
+    using Batch = std::span<const Effect>;
 
-    const std::vector<Effect>& effects() const { return m_effects; }
-    bool empty() const { return m_effects.empty(); }
+    void clockText(std::string_view text) { textOf(Kind::ClockText, 0).assign(text); }
+    void slotText(int key, std::string_view text) { textOf(Kind::SlotText, key).assign(text); }
+    void slotIcon(int key, int icon) { add(Kind::SlotIcon, key, icon); }
+    void summaryText(std::string_view text) { textOf(Kind::SummaryText, 0).assign(text); }
+    void captionText(std::string_view text) { textOf(Kind::CaptionText, 0).assign(text); }
+    void minusTenCheck(bool ticked) { add(Kind::MinusTenCheck, 0, ticked ? 1 : 0); }
+    void alarm(std::int32_t kind) { add(Kind::Alarm, 0, kind); }
+
+    // Adds a text effect and returns its text, empty, to be written in place.
+    std::string& textOf(Kind kind, int key) { return add(kind, key, 0).text; }
+
+    Batch effects() const { return {m_effects.data(), m_size}; }
+    bool empty() const { return m_size == 0; }
+    void clear() { m_size = 0; }
 
 private:
-    std::vector<Effect> m_effects;
+    Effect& add(Kind kind, int key, std::int32_t value)
+    {
+        if (m_size == m_effects.size())
+            m_effects.emplace_back();
+        Effect& effect = m_effects[m_size++];
+        effect.kind = kind;
+        effect.key = key;
+        effect.value = value;
+        effect.text.clear();
+        return effect;
+    }
+
+    std::vector<Effect> m_effects; // the first m_size are this batch's; the rest keep their storage
+    std::size_t m_size = 0;
 };
 
 } // namespace vek

@@ -1,16 +1,18 @@
 #include "boards/BoardPage.h"
 
-#include <QMessageBox>
-#include <QMetaObject>
-#include <QPainter>
-#include <QResizeEvent>
-#include <map>
-#include <mutex>
-
 #include "app/DialogUnits.h"
 #include "app/Resources.h"
 #include "resources/ResourceIds.h"
 #include "settings/AlarmSound.h"
+
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPainter>
+#include <QResizeEvent>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -20,74 +22,91 @@ const QString kPlaceholderCaption = QStringLiteral("다음에 나올 몬스터")
 // The see-through picture is all this colour; the page leaves its pixels transparent.
 const QColor kSeeThroughKey(255, 0, 255);
 
-QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
-}  // namespace
+} // namespace
 
-// The engine's display operations, handed to the UI thread. Every call is queued, also those made on
-// the UI thread, so the widgets see them in the order the board made them; none waits. A call that
-// would show what its control already shows is dropped before it is queued: the loops rewrite their
-// texts several times a second, and an unchanged one need not wake the UI thread.
+// The engine's batches, handed to the UI thread. Each batch is queued whole, as one call, also those made
+// on the UI thread, so the widgets see the effects in the order the board made them; none waits. An
+// effect that would show what its control already shows is dropped before it is queued: the loops
+// rewrite their texts several times a second, and a batch with nothing new does not wake the UI thread.
 class BoardPage::Display final : public vek::BoardDisplay
 {
 public:
     explicit Display(BoardPage* page) : m_page(page) {}
 
-    void setClockText(const std::string& text) override
+    void apply(vek::BoardEffects::Batch batch) override
     {
-        if (changed(Target::Clock, 0, text))
-            post([page = m_page, text = fromUtf8(text)] { page->showClock(text); });
-    }
-    void setSlotText(int key, const std::string& text) override
-    {
-        if (changed(Target::SlotText, key, text))
-            post([page = m_page, key, text = fromUtf8(text)] { page->showSlotText(key, text); });
-    }
-    void setSlotIcon(int key, int iconId) override
-    {
-        if (changed(Target::SlotIcon, key, std::to_string(iconId)))
-            post([page = m_page, key, iconId] { page->showSlotIcon(key, iconId); });
-    }
-    void setSummaryText(const std::string& text) override
-    {
-        if (changed(Target::Summary, 0, text))
-            post([page = m_page, text = fromUtf8(text)] { page->showSummary(text); });
-    }
-    void setCaptionText(const std::string& text) override
-    {
-        if (changed(Target::Caption, 0, text))
-            post([page = m_page, text = fromUtf8(text)] { page->showCaption(text); });
-    }
-    void setMinusTenCheck(bool ticked) override
-    {
-        post([page = m_page, ticked] { page->showMinusTenCheck(ticked); });
+        std::vector<vek::BoardEffects::Effect> fresh;
+        {
+            const std::lock_guard lock(m_mutex);
+            for (const auto& effect : batch) {
+                if (changed(effect))
+                    fresh.push_back(effect);
+            }
+        }
+        if (fresh.empty())
+            return;
+        QMetaObject::invokeMethod(
+            m_page, [page = m_page, fresh = std::move(fresh)] { page->showEffects(fresh); }, Qt::QueuedConnection);
     }
 
 private:
-    enum class Target { Clock, SlotText, SlotIcon, Summary, Caption };
+    using Kind = vek::BoardEffects::Kind;
 
-    // True when the value differs from the one last queued for that control, which it then becomes.
-    bool changed(Target target, int key, const std::string& value)
+    // True when the effect shows something else than what was last queued for its control, which it
+    // then becomes. The tick of "- 10 초" is always queued: a click may have changed it meanwhile.
+    bool changed(const vek::BoardEffects::Effect& effect)
     {
-        const std::lock_guard lock(m_mutex);
-        const auto [last, first] = m_last.try_emplace({target, key}, value);
-        if (first)
+        switch (effect.kind) {
+        case Kind::ClockText:
+            return remember(m_clock, effect.text);
+        case Kind::SlotText:
+            return effect.key < 0 || remember(atKey(m_slotTexts, effect.key), effect.text);
+        case Kind::SlotIcon:
+            return effect.key < 0 || remember(atKey(m_slotIcons, effect.key), effect.value);
+        case Kind::SummaryText:
+            return remember(m_summary, effect.text);
+        case Kind::CaptionText:
+            return remember(m_caption, effect.text);
+        case Kind::MinusTenCheck:
             return true;
-        if (last->second == value)
+        case Kind::Alarm:
+            break;
+        }
+        return false;
+    }
+
+    template <typename Value> static bool remember(std::optional<Value>& last, const Value& value)
+    {
+        if (last && *last == value)
             return false;
-        last->second = value;
+        if (last)
+            *last = value; // a text keeps its storage
+        else
+            last.emplace(value);
         return true;
     }
 
-    template <typename Call>
-    void post(Call&& call)
+    template <typename Value>
+    static std::optional<Value>& atKey(std::vector<std::optional<Value>>& byKey, int key)
     {
-        QMetaObject::invokeMethod(m_page, std::forward<Call>(call), Qt::QueuedConnection);
+        if (std::size_t(key) >= byKey.size())
+            byKey.resize(std::size_t(key) + 1);
+        return byKey[std::size_t(key)];
     }
 
     BoardPage* m_page;
     std::mutex m_mutex;
-    std::map<std::pair<Target, int>, std::string> m_last;
+    // What was last queued for each control; nothing yet for one never shown.
+    std::optional<std::string> m_clock;
+    std::optional<std::string> m_summary;
+    std::optional<std::string> m_caption;
+    std::vector<std::optional<std::string>> m_slotTexts; // by key
+    std::vector<std::optional<int>> m_slotIcons;         // by key
 };
 
 class BoardPage::Alarm final : public vek::AlarmSink
@@ -97,13 +116,9 @@ public:
 };
 
 BoardPage::BoardPage(int backgroundId)
-    : m_display(std::make_unique<Display>(this)),
-      m_alarm(std::make_unique<Alarm>()),
-      m_backgroundId(backgroundId),
-      m_clock(QStringLiteral("현재 시간"), this),
-      m_summary(this),
-      m_reset(QStringLiteral("리셋"), this),
-      m_minusTen(QStringLiteral("- 10 초"), this),
+    : m_display(std::make_unique<Display>(this)), m_alarm(std::make_unique<Alarm>()),
+      m_backgroundId(backgroundId), m_clock(QStringLiteral("현재 시간"), this), m_summary(this),
+      m_reset(QStringLiteral("리셋"), this), m_minusTen(QStringLiteral("- 10 초"), this),
       m_caption(kPlaceholderCaption, this)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -115,7 +130,10 @@ BoardPage::BoardPage(int backgroundId)
     m_caption.setObjectName(QStringLiteral("ctl1029"));
 }
 
-BoardPage::~BoardPage() { StopLoops(); }
+BoardPage::~BoardPage()
+{
+    StopLoops();
+}
 
 void BoardPage::Create(QWidget* parent, const vek::BoardSession* session)
 {
@@ -162,7 +180,8 @@ void BoardPage::Create(QWidget* parent, const vek::BoardSession* session)
     for (const SlotPlace& place : page.slotPlaces) {
         auto* button = new SlotButton(this);
         button->setObjectName(QStringLiteral("ctl%1").arg(place.controlId));
-        button->setGeometry(units.rect(place.units.x(), place.units.y(), place.units.width(), place.units.height()));
+        button->setGeometry(
+            units.rect(place.units.x(), place.units.y(), place.units.width(), place.units.height()));
         m_slots[std::size_t(place.key)] = button;
         connect(button, &SlotButton::clicked, this, [this, key = place.key] { m_board->clickSlot(key); });
     }
@@ -191,8 +210,14 @@ void BoardPage::OnHookKey(const HookKeyRecord& record)
         m_board->OnHookKey(record);
 }
 
-void BoardPage::SetAlarmKind(std::int32_t kind) { m_board->setAlarmKind(kind); }
-void BoardPage::SetAlarmSwitch(bool on) { m_board->setAlarmSwitch(on); }
+void BoardPage::SetAlarmKind(std::int32_t kind)
+{
+    m_board->setAlarmKind(kind);
+}
+void BoardPage::SetAlarmSwitch(bool on)
+{
+    m_board->setAlarmSwitch(on);
+}
 
 void BoardPage::SetMouseOption(std::int32_t value)
 {
@@ -222,7 +247,10 @@ void BoardPage::SetBackgroundPicture(int bitmapId)
     m_background.setPicture(vek::loadBitmap(bitmapId));
 }
 
-bool BoardPage::backgroundIsColourKey() const { return m_backgroundId == vek::res::kBitmapColourKey; }
+bool BoardPage::backgroundIsColourKey() const
+{
+    return m_backgroundId == vek::res::kBitmapColourKey;
+}
 
 QRegion BoardPage::controlsRegion() const
 {
@@ -245,7 +273,10 @@ void BoardPage::showLoopError(const QString& text)
     box.exec();
 }
 
-void BoardPage::reportLoopStartFailure(const std::string& text) { showLoopError(fromUtf8(text)); }
+void BoardPage::reportLoopStartFailure(const std::string& text)
+{
+    showLoopError(fromUtf8(text));
+}
 
 void BoardPage::applyMinusTenLook(bool on)
 {
@@ -258,38 +289,43 @@ void BoardPage::applyMinusTenLook(bool on)
     m_minusTen.setAutoFillBackground(true);
 }
 
-void BoardPage::showClock(const QString& text)
+void BoardPage::showEffects(const std::vector<vek::BoardEffects::Effect>& effects)
 {
-    if (m_clock.text() != text)
-        m_clock.setText(text);
-}
-
-void BoardPage::showSlotText(int key, const QString& text)
-{
-    if (SlotButton* button = slotButton(key))
-        button->setSlotText(text);
-}
-
-void BoardPage::showSlotIcon(int key, int iconId)
-{
-    if (SlotButton* button = slotButton(key))
-        button->setSlotIcon(iconId);
-}
-
-void BoardPage::showSummary(const QString& text)
-{
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (m_summary.toPlainText() != lines)
-        m_summary.setPlainText(lines);
-}
-
-void BoardPage::showCaption(const QString& text) { m_caption.setText(text); }
-
-void BoardPage::showMinusTenCheck(bool ticked)
-{
-    m_minusTen.setChecked(ticked);
-    applyMinusTenLook(ticked);
+    using Kind = vek::BoardEffects::Kind;
+    for (const auto& effect : effects) {
+        switch (effect.kind) {
+        case Kind::ClockText: {
+            const QString text = fromUtf8(effect.text);
+            if (m_clock.text() != text)
+                m_clock.setText(text);
+            break;
+        }
+        case Kind::SlotText:
+            if (SlotButton* button = slotButton(effect.key))
+                button->setSlotText(fromUtf8(effect.text));
+            break;
+        case Kind::SlotIcon:
+            if (SlotButton* button = slotButton(effect.key))
+                button->setSlotIcon(effect.value);
+            break;
+        case Kind::SummaryText: {
+            QString lines = fromUtf8(effect.text);
+            lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            if (m_summary.toPlainText() != lines)
+                m_summary.setPlainText(lines);
+            break;
+        }
+        case Kind::CaptionText:
+            m_caption.setText(fromUtf8(effect.text));
+            break;
+        case Kind::MinusTenCheck:
+            m_minusTen.setChecked(effect.value != 0);
+            applyMinusTenLook(effect.value != 0);
+            break;
+        case Kind::Alarm: // the board plays it; it never reaches the page
+            break;
+        }
+    }
 }
 
 void BoardPage::paintEvent(QPaintEvent*)

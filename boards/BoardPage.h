@@ -1,5 +1,14 @@
 #pragma once
 
+#include "app/HookKeyRecord.h"
+#include "app/StretchedPicture.h"
+#include "boards/AlarmSink.h"
+#include "boards/Board.h"
+#include "boards/BoardDisplay.h"
+#include "boards/LoopErrorReporter.h"
+#include "boards/SlotButton.h"
+#include "boards/SystemTimeSource.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPixmap>
@@ -10,15 +19,6 @@
 #include <array>
 #include <memory>
 #include <vector>
-
-#include "app/HookKeyRecord.h"
-#include "app/StretchedPicture.h"
-#include "boards/AlarmSink.h"
-#include "boards/Board.h"
-#include "boards/BoardDisplay.h"
-#include "boards/LoopErrorReporter.h"
-#include "boards/SlotButton.h"
-#include "boards/SystemTimeSource.h"
 
 // What both board pages share: the controls at their template places, the stretched background
 // picture, the board engine with its loops, and the bridge from the engine to the widgets.
@@ -61,7 +61,7 @@ protected:
     {
         int key;
         int controlId;
-        QRect units;  // x, y, width, height in dialog units
+        QRect units; // x, y, width, height in dialog units
     };
     struct Template
     {
@@ -90,13 +90,8 @@ private:
     void applyMinusTenLook(bool on);
     void applyMouseOption();
 
-    // Called on the UI thread by the display bridge.
-    void showClock(const QString& text);
-    void showSlotText(int key, const QString& text);
-    void showSlotIcon(int key, int iconId);
-    void showSummary(const QString& text);
-    void showCaption(const QString& text);
-    void showMinusTenCheck(bool ticked);
+    // Called on the UI thread by the display bridge: each effect onto its control.
+    void showEffects(const std::vector<vek::BoardEffects::Effect>& effects);
 
     std::unique_ptr<Display> m_display;
     std::unique_ptr<Alarm> m_alarm;
@@ -106,10 +101,10 @@ private:
     vek::StretchedPicture m_background;
     int m_backgroundId;
 
-    QLabel m_clock;           // 1027
-    QPlainTextEdit m_summary;  // 1051 / 1052
-    QPushButton m_reset;      // 1032
-    QCheckBox m_minusTen;     // 1040
-    QLabel m_caption;         // 1029, hidden
-    std::vector<SlotButton*> m_slots;  // by key, children of the page
+    QLabel m_clock;                   // 1027
+    QPlainTextEdit m_summary;         // 1051 / 1052
+    QPushButton m_reset;              // 1032
+    QCheckBox m_minusTen;             // 1040
+    QLabel m_caption;                 // 1029, hidden
+    std::vector<SlotButton*> m_slots; // by key, children of the page
 };

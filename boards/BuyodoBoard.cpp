@@ -119,21 +119,29 @@ bool BuyodoBoard::birdKilledLocked() const
     return m_slots[kIceBird].state == kKilled || m_slots[kFireBird].state == kKilled;
 }
 
-std::string BuyodoBoard::summaryLineLocked(int index, int /*line*/, const std::string& time) const
+void BuyodoBoard::appendSummaryLineLocked(int index, int /*line*/, std::string_view time,
+                                          std::string& out) const
 {
+    out.append(time);
     switch (index) {
     case kIceBird:
-        return time + (birdKilledLocked() ? " 뒤 [빙백신조]" : " 뒤 [랜닭]");
+        out.append(birdKilledLocked() ? " 뒤 [빙백신조]" : " 뒤 [랜닭]");
+        break;
     case kGreatDragon:
-        return time + " 뒤 [대왕고룡]";
+        out.append(" 뒤 [대왕고룡]");
+        break;
     case kMoonBeast:
-        return time + "~(+3분) 뒤 [월각수]";
+        out.append("~(+3분) 뒤 [월각수]");
+        break;
     case kFireBird:
-        return time + (birdKilledLocked() ? " 뒤 [폭열신조]" : " 뒤 [랜닭]");
+        out.append(birdKilledLocked() ? " 뒤 [폭열신조]" : " 뒤 [랜닭]");
+        break;
     case kStoneDragon:
-        return time + " 뒤 [월석고룡]";
+        out.append(" 뒤 [월석고룡]");
+        break;
     default:
-        return time + "~(+3분) 뒤 [수호신장]";
+        out.append("~(+3분) 뒤 [수호신장]");
+        break;
     }
 }
 

@@ -39,7 +39,7 @@ protected:
     void digitKeyLocked(int index, BoardEffects& fx) override;
     void resetLocked(BoardEffects& fx) override;
     void beforeStateSlotsLocked(BoardEffects& fx) override;
-    std::string summaryLineLocked(int index, int line, const std::string& time) const override;
+    void appendSummaryLineLocked(int index, int line, std::string_view time, std::string& out) const override;
 
 private:
     void killLocked(int index, BoardEffects& fx);

@@ -76,12 +76,14 @@ void HyulpoongBoard::digitKeyLocked(int index, BoardEffects& fx)
     pressLocked(index, fx);
 }
 
-std::string HyulpoongBoard::summaryLineLocked(int index, int line, const std::string& time) const
+void HyulpoongBoard::appendSummaryLineLocked(int index, int line, std::string_view time,
+                                             std::string& out) const
 {
     // The first line of 혈돼 has no blank before the bracket; the other lines do.
-    if (index == kBloodPig && line == 0)
-        return time + " 뒤[" + kSpawnPoints[index].name + "]";
-    return time + " 뒤 [" + kSpawnPoints[index].name + "]";
+    out.append(time)
+        .append(index == kBloodPig && line == 0 ? " 뒤[" : " 뒤 [")
+        .append(kSpawnPoints[index].name);
+    out += ']';
 }
 
 } // namespace vek

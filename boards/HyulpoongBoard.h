@@ -23,7 +23,7 @@ public:
 protected:
     void pressLocked(int index, BoardEffects& fx) override;
     void digitKeyLocked(int index, BoardEffects& fx) override;
-    std::string summaryLineLocked(int index, int line, const std::string& time) const override;
+    void appendSummaryLineLocked(int index, int line, std::string_view time, std::string& out) const override;
 };
 
 } // namespace vek

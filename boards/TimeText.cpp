@@ -4,14 +4,30 @@
 
 namespace vek {
 
-std::string timeText(std::int32_t seconds)
+void appendTimeText(std::string& out, std::int32_t seconds)
 {
     char buffer[48];
+    int length;
     if (seconds >= 60)
-        std::snprintf(buffer, sizeof buffer, "%d분 %d초", int(seconds / 60), int(seconds % 60));
+        length = std::snprintf(buffer, sizeof buffer, "%d분 %d초", int(seconds / 60), int(seconds % 60));
     else
-        std::snprintf(buffer, sizeof buffer, "%d초", int(seconds));
-    return buffer;
+        length = std::snprintf(buffer, sizeof buffer, "%d초", int(seconds));
+    out.append(buffer, std::size_t(length));
+}
+
+void appendClockText(std::string& out, int hour, int minute, int second)
+{
+    char buffer[64];
+    const int length =
+        std::snprintf(buffer, sizeof buffer, "현재 시간 : %02d:%02d:%02d", hour, minute, second);
+    out.append(buffer, std::size_t(length));
+}
+
+std::string timeText(std::int32_t seconds)
+{
+    std::string text;
+    appendTimeText(text, seconds);
+    return text;
 }
 
 std::string correctionText(std::int32_t correction)
@@ -25,9 +41,9 @@ std::string correctionText(std::int32_t correction)
 
 std::string clockText(int hour, int minute, int second)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "현재 시간 : %02d:%02d:%02d", hour, minute, second);
-    return buffer;
+    std::string text;
+    appendClockText(text, hour, minute, second);
+    return text;
 }
 
 } // namespace vek
