@@ -25,6 +25,9 @@ foreach(icon ${VEK_APP_ICONS})
     install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME vekdozov2.png)
 endforeach()
+# The same design as vectors, for any other size.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/128.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME vekdozov2.svg)
 
 set(VEK_GENERATED ${CMAKE_BINARY_DIR}/generated/package)
 configure_file(${CMAKE_SOURCE_DIR}/resources/org.vekdozov2.vekdozov2.metainfo.xml.in

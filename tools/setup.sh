@@ -38,8 +38,8 @@ test_packages=(
     picom sway xwayland grim wtype
     # checks of the Debian package, its desktop entry and its AppStream file
     lintian appstream desktop-file-utils
-    # resource generators
-    espeak-ng sox
+    # resource generators: waves, and the scalable application icon
+    espeak-ng sox qt6-svg-dev
 )
 
 packages=("${run_packages[@]}")

@@ -2,8 +2,9 @@
 # Builds the Debian package with tools/package.sh into OUTDIR and checks what it holds:
 #   check-package.sh SOURCE_DIR OUTDIR VERSION
 # lintian reports no error and no warning; the key-listener library lies in the package's private
-# folder, not in the shared library path; every application icon size, the desktop entry, the AppStream
-# file and the manual page are there; the dependencies were computed from the binaries.
+# folder, not in the shared library path; every application icon size, the scalable icon, the desktop
+# entry, the AppStream file and the manual page are there; the dependencies were computed from the
+# binaries.
 set -euo pipefail
 src=$1
 out=$2
@@ -29,6 +30,7 @@ expected=(
     /usr/share/man/man1/vekdozov2.1.gz
     /usr/share/doc/vekdozov2/copyright
     /usr/share/doc/vekdozov2/changelog.gz
+    /usr/share/icons/hicolor/scalable/apps/vekdozov2.svg
 )
 for icon in "$src"/resources/icons/128-*.png; do
     size=$(basename "$icon" .png)
@@ -56,4 +58,14 @@ page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_dir/usr/share/man/man1
 [ ! -s "$man_dir/warnings" ] || fail "manual page: $(cat "$man_dir/warnings")"
 grep -q "Vek Dozov2 $version" <<<"$page" || fail "the manual page does not name the version"
 grep -q -- "--settings" <<<"$page" || fail "the manual page does not describe --settings"
+
+# The scalable icon is a square SVG drawing.
+python3 - "$man_dir/usr/share/icons/hicolor/scalable/apps/vekdozov2.svg" <<'PY' || fail "the scalable icon is not a square SVG"
+import sys
+import xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+x, y, w, h = (float(v) for v in root.get("viewBox").split())
+assert root.tag == "{http://www.w3.org/2000/svg}svg" and w == h > 0, root.tag
+assert len(root.findall(".//{http://www.w3.org/2000/svg}path")) > 5
+PY
 echo "package $deb: clean"

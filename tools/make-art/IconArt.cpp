@@ -3,11 +3,14 @@
 #include "resources/ResourceIds.h"
 #include "tools/make-art/ArtKit.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPainterPath>
-
+#include <QSaveFile>
+#include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace art {
 
@@ -163,7 +166,7 @@ void tappingHand(QPainter& p)
     }
 }
 
-}  // namespace
+} // namespace
 
 QImage boardIcon(int iconId, int size)
 {
@@ -199,10 +202,12 @@ QImage boardIcon(int iconId, int size)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage appIcon(int size)
+namespace {
+
+// The application icon on a 64-unit grid, painted for a picture of `size` pixels: below 32 px it
+// drops the fine details and keeps every line at least about a pixel wide.
+void paintAppIcon(QPainter& p, int size)
 {
-    QImage image = blank(size);
-    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const double s = size / 64.0;
     p.scale(s, s);
@@ -251,7 +256,7 @@ QImage appIcon(int size)
     p.drawEllipse(centre, faceR, faceR);
 
     // The blood-red sweep from twelve o'clock to the hand.
-    const double handDeg = 135.0;  // clockwise from twelve
+    const double handDeg = 135.0; // clockwise from twelve
     QRadialGradient blood(centre, faceR);
     blood.setColorAt(0.0, QColor(120, 0, 10));
     blood.setColorAt(1.0, QColor(220, 24, 32));
@@ -298,9 +303,42 @@ QImage appIcon(int size)
     p.drawRoundedRect(QRectF(-9, -5.5, 18, 4), 1.5, 1.5);
     p.drawEllipse(QPointF(0, 11), 3, 3);
     p.restore();
+}
 
+} // namespace
+
+QImage appIcon(int size)
+{
+    QImage image = blank(size);
+    QPainter p(&image);
+    paintAppIcon(p, size);
     p.end();
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-}  // namespace art
+bool saveAppIconSvg(const QString& path)
+{
+    // The full design, as drawn from 32 px up; desktops scale it to any size.
+    constexpr int kGridSize = 64;
+    QBuffer buffer;
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(QSize(kGridSize, kGridSize));
+    svg.setViewBox(QRect(0, 0, kGridSize, kGridSize));
+    svg.setTitle("Vek Dozov2");
+    svg.setDescription("A stopwatch whose hand is a sword, over a blood-red sweep.");
+    QPainter p;
+    if (!p.begin(&svg))
+        return false;
+    paintAppIcon(p, kGridSize);
+    p.end();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.size() || !file.commit()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("wrote %s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace art

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
-
 #include <cstdio>
 
 namespace {
@@ -50,7 +49,7 @@ QImage previewSheet(const QString& iconDir)
     return sheet;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -80,15 +79,20 @@ int main(int argc, char** argv)
     for (int id : kBoardIcons) {
         ok &= art::savePng(art::boardIcon(id, 24), QString("%1/%2.png").arg(icons).arg(id));
         for (int size : kBoardIconLargerSizes)
-            ok &= art::savePng(art::boardIcon(id, size), QString("%1/%2-%3.png").arg(icons).arg(id).arg(size));
+            ok &=
+                art::savePng(art::boardIcon(id, size), QString("%1/%2-%3.png").arg(icons).arg(id).arg(size));
     }
     for (int size : kAppIconSizes)
-        ok &= art::savePng(art::appIcon(size), QString("%1/%2-%3.png").arg(icons).arg(vek::res::kIconApp).arg(size));
+        ok &= art::savePng(art::appIcon(size),
+                           QString("%1/%2-%3.png").arg(icons).arg(vek::res::kIconApp).arg(size));
+    ok &= art::saveAppIconSvg(QString("%1/%2.svg").arg(icons).arg(vek::res::kIconApp));
 
-    ok &= art::savePng(art::hyulpoongMap(), QString("%1/%2.png").arg(pictures).arg(vek::res::kBitmapHyulpoongMap));
+    ok &= art::savePng(art::hyulpoongMap(),
+                       QString("%1/%2.png").arg(pictures).arg(vek::res::kBitmapHyulpoongMap));
     ok &= art::savePng(art::buyodoMap(), QString("%1/%2.png").arg(pictures).arg(vek::res::kBitmapBuyodoMap));
     ok &= art::savePng(art::colourKey(), QString("%1/%2.png").arg(pictures).arg(vek::res::kBitmapColourKey));
-    ok &= art::savePng(art::settingsBackdrop(), QString("%1/%2.png").arg(pictures).arg(vek::res::kBitmapSettings));
+    ok &= art::savePng(art::settingsBackdrop(),
+                       QString("%1/%2.png").arg(pictures).arg(vek::res::kBitmapSettings));
 
     // The manual shows the board icons, so they are written first.
     for (int id : kManualPages)
