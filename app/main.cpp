@@ -33,8 +33,9 @@ int readCommandLine(int argc, char** argv)
     const QCommandLineOption settings(
         QStringLiteral("settings"),
         QStringLiteral("Read and save the settings in <file> instead of \"%1\" in the folder the overlay was "
-                       "started from.")
-            .arg(QString::fromUtf8(CPreference::kFileName)),
+                       "started from or, when there is none there, in ~/.config/%2.")
+            .arg(QString::fromUtf8(CPreference::kFileName),
+                 QString::fromUtf8(CPreference::kConfigFolderName)),
         QStringLiteral("file"));
     parser.addOption(settings);
 
@@ -61,6 +62,8 @@ int readCommandLine(int argc, char** argv)
             return fail(QStringLiteral("--settings needs a file name."));
         // Made absolute now, so that the file stays the same whatever the working folder later is.
         CPreference::SetPathOverride(QFileInfo(path).absoluteFilePath().toLocal8Bit().toStdString());
+    } else {
+        CPreference::UseFileFoundAtStart();
     }
     return -1;
 }

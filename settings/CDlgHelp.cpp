@@ -1,10 +1,5 @@
 #include "settings/CDlgHelp.h"
 
-#include <QPainter>
-#include <QSignalBlocker>
-#include <QStringList>
-#include <algorithm>
-
 #include "app/DialogUnits.h"
 #include "app/KeyStatus.h"
 #include "app/Resources.h"
@@ -12,6 +7,12 @@
 #include "resources/ResourceIds.h"
 #include "settings/AlarmSound.h"
 #include "settings/CPreference.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -32,25 +33,17 @@ void colourOnPicture(QWidget& control, const QColor& colour)
     control.setAutoFillBackground(false);
 }
 
-}  // namespace
+} // namespace
 
 CDlgHelp::CDlgHelp()
-    : m_chkBackground(QStringLiteral("배경 투명"), this),
-      m_chkAlarm(QStringLiteral("알람 On/Off"), this),
-      m_cmbSound(this),
-      m_lblSound(QStringLiteral("알람 소리"), this),
+    : m_chkBackground(QStringLiteral("배경 투명"), this), m_chkAlarm(QStringLiteral("알람 On/Off"), this),
+      m_cmbSound(this), m_lblSound(QStringLiteral("알람 소리"), this),
       m_lblVersion(QStringLiteral("Ver " VEK_VERSION), this),
-      m_lblMaker(QStringLiteral("제작자 : Morvane"), this),
-      m_btnSave(QStringLiteral("설정 저장"), this),
-      m_lblOpacity(QStringLiteral("투명도"), this),
-      m_sldOpacity(Qt::Horizontal, this),
-      m_chkMostTop(QStringLiteral("항상 위로"), this),
-      m_btnManual(QStringLiteral("사용법"), this),
-      m_btnPreview(QStringLiteral("듣기"), this),
-      m_chkMouse(QStringLiteral("마우스 사용"), this),
-      m_lblKeys(this),
-      m_lblLastKey(this),
-      m_lblFile(this)
+      m_lblMaker(QStringLiteral("제작자 : Morvane"), this), m_btnSave(QStringLiteral("설정 저장"), this),
+      m_lblOpacity(QStringLiteral("투명도"), this), m_sldOpacity(Qt::Horizontal, this),
+      m_chkMostTop(QStringLiteral("항상 위로"), this), m_btnManual(QStringLiteral("사용법"), this),
+      m_btnPreview(QStringLiteral("듣기"), this), m_chkMouse(QStringLiteral("마우스 사용"), this),
+      m_lblKeys(this), m_lblLastKey(this), m_lblPlace(this), m_lblFile(this)
 {
     setObjectName(QStringLiteral("CDlgHelp"));
     m_background.setPicture(vek::loadBitmap(vek::res::kBitmapSettings));
@@ -91,15 +84,19 @@ void CDlgHelp::OnInitDialog()
     // Status lines where the template leaves room: above the first option and above the buttons.
     m_lblKeys.setGeometry(units.rect(12, 19, 174, 17));
     m_lblLastKey.setGeometry(units.rect(12, 36, 100, 9));
-    m_lblFile.setGeometry(units.rect(12, 146, 174, 26));
-    for (QLabel* line : {&m_lblKeys, &m_lblLastKey, &m_lblFile}) {
+    m_lblPlace.setGeometry(units.rect(12, 146, 174, 9));
+    m_lblFile.setGeometry(units.rect(12, 155, 174, 18));
+    for (QLabel* line : {&m_lblKeys, &m_lblLastKey, &m_lblPlace, &m_lblFile}) {
         line->setWordWrap(true);
         line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         line->setFont(vek::dialogFont(kStatusPointSize));
     }
     m_lblLastKey.setText(QString::fromStdString(vek::noLastKeyText()));
 
-    for (QLabel* label : {&m_lblOpacity, &m_lblSound, &m_lblVersion, &m_lblMaker, &m_lblKeys, &m_lblLastKey})
+    // The path is one line, shortened in the middle when it is too long; the tooltip has all of it.
+    m_lblPlace.setWordWrap(false);
+    for (QLabel* label :
+         {&m_lblOpacity, &m_lblSound, &m_lblVersion, &m_lblMaker, &m_lblKeys, &m_lblLastKey, &m_lblPlace})
         colourOnPicture(*label, kPaleCyan);
     colourOnPicture(m_chkAlarm, kPaleCyan);
     colourOnPicture(m_lblFile, kPaleYellow);
@@ -129,6 +126,7 @@ void CDlgHelp::OnInitDialog()
         m_sldOpacity.setRange(kMinOpacity, kMaxOpacity);
     }
 
+    showFilePlace();
     showFileNote(m_pPreference->LoadNote());
     m_alarmKind = m_pPreference->alarmKind;
     m_backgroundTransparent = m_pPreference->backgroundTransparent;
@@ -188,7 +186,10 @@ void CDlgHelp::mouseRuleSecondHalf()
     send(UM_SET_TRANSPARENT_BACKGROUND, 0);
 }
 
-void CDlgHelp::OnClickMostTop() { send(UM_SET_TOPMOST, m_chkMostTop.isChecked() ? 1 : 0); }
+void CDlgHelp::OnClickMostTop()
+{
+    send(UM_SET_TOPMOST, m_chkMostTop.isChecked() ? 1 : 0);
+}
 
 void CDlgHelp::OnClickBackground()
 {
@@ -207,9 +208,15 @@ void CDlgHelp::OnClickMouse()
     send(UM_SET_MOUSE_OPTION, ticked ? 1 : 0);
 }
 
-void CDlgHelp::OnClickAlarm() { send(UM_SET_ALARM_SWITCH, m_chkAlarm.isChecked() ? 1 : 0); }
+void CDlgHelp::OnClickAlarm()
+{
+    send(UM_SET_ALARM_SWITCH, m_chkAlarm.isChecked() ? 1 : 0);
+}
 
-void CDlgHelp::OnSelchangeSound() { send(UM_SET_ALARM_KIND, m_cmbSound.currentIndex()); }
+void CDlgHelp::OnSelchangeSound()
+{
+    send(UM_SET_ALARM_KIND, m_cmbSound.currentIndex());
+}
 
 void CDlgHelp::OnHScroll(QObject* source)
 {
@@ -218,9 +225,15 @@ void CDlgHelp::OnHScroll(QObject* source)
         send(UM_SET_OPACITY, m_sldOpacity.sliderPosition());
 }
 
-void CDlgHelp::OnPreview() { PlayAlarmSound(m_cmbSound.currentIndex()); }
+void CDlgHelp::OnPreview()
+{
+    PlayAlarmSound(m_cmbSound.currentIndex());
+}
 
-void CDlgHelp::OnManual() { m_dlgManual.exec(); }
+void CDlgHelp::OnManual()
+{
+    m_dlgManual.exec();
+}
 
 void CDlgHelp::OnSave()
 {
@@ -238,6 +251,18 @@ void CDlgHelp::showFileNote(const std::string& note)
 {
     m_settingsNote = QString::fromStdString(note);
     showFileLines();
+}
+
+void CDlgHelp::showFilePlace()
+{
+    QString path = QString::fromLocal8Bit(CPreference::filePath().c_str());
+    const QString home = QDir::homePath();
+    if (home != QLatin1String("/") && path.startsWith(home + QLatin1Char('/')))
+        path = QLatin1Char('~') + path.mid(home.size());
+    const QString line = QStringLiteral("설정 파일: ") + path;
+    m_lblPlace.setText(m_lblPlace.fontMetrics().elidedText(line, Qt::ElideMiddle, m_lblPlace.width()));
+    m_lblPlace.setToolTip(line);
+    m_lblPlace.setAccessibleDescription(line);
 }
 
 void CDlgHelp::SetSessionNote(const QString& text)

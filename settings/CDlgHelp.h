@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/OptionMessages.h"
+#include "app/StretchedPicture.h"
+#include "manual/CDlgManual.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -9,10 +13,6 @@
 #include <QWidget>
 #include <cstdint>
 #include <string>
-
-#include "app/OptionMessages.h"
-#include "app/StretchedPicture.h"
-#include "manual/CDlgManual.h"
 
 class CPreference;
 
@@ -50,7 +50,7 @@ public:
 
     // The status lines, in the space the options leave free: whether the desktop's keys are heard,
     // the last board key heard (a self-test with the game focused), and what became of the settings
-    // file when it could not be read or saved.
+    // file when it could not be read or saved, below the line that says where that file is.
     void SetKeyStatus(const QString& text);
     void SetLastKey(const QString& text);
     // Why the session file was not used at start; shown below the settings file's note, which stays.
@@ -58,6 +58,8 @@ public:
     QLabel& keyStatusLabel() { return m_lblKeys; }
     QLabel& lastKeyLabel() { return m_lblLastKey; }
     QLabel& fileStatusLabel() { return m_lblFile; }
+    // Where the settings file is: "설정 파일: " and its path, the home folder written as ~.
+    QLabel& filePlaceLabel() { return m_lblPlace; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -70,25 +72,27 @@ private:
     void mouseRuleSecondHalf();
     void showFileNote(const std::string& note);
     void showFileLines();
+    void showFilePlace();
 
     CDlgManual m_dlgManual;
     vek::StretchedPicture m_background;
 
-    QCheckBox m_chkBackground;  // 1003
-    QCheckBox m_chkAlarm;       // 1004
-    QComboBox m_cmbSound;       // 1005
-    QLabel m_lblSound;          // 1013
-    QLabel m_lblVersion;        // 1014
-    QLabel m_lblMaker;          // 1015
-    QPushButton m_btnSave;      // 1006
-    QLabel m_lblOpacity;        // 1012
-    QSlider m_sldOpacity;       // 1008
-    QCheckBox m_chkMostTop;     // 1009
-    QPushButton m_btnManual;    // 1041
-    QPushButton m_btnPreview;   // 1048
-    QCheckBox m_chkMouse;       // 1050
+    QCheckBox m_chkBackground; // 1003
+    QCheckBox m_chkAlarm;      // 1004
+    QComboBox m_cmbSound;      // 1005
+    QLabel m_lblSound;         // 1013
+    QLabel m_lblVersion;       // 1014
+    QLabel m_lblMaker;         // 1015
+    QPushButton m_btnSave;     // 1006
+    QLabel m_lblOpacity;       // 1012
+    QSlider m_sldOpacity;      // 1008
+    QCheckBox m_chkMostTop;    // 1009
+    QPushButton m_btnManual;   // 1041
+    QPushButton m_btnPreview;  // 1048
+    QCheckBox m_chkMouse;      // 1050
     QLabel m_lblKeys;
     QLabel m_lblLastKey;
+    QLabel m_lblPlace;
     QLabel m_lblFile;
     QString m_settingsNote;
     QString m_sessionNote;

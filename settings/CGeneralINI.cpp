@@ -145,6 +145,22 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Creates the folder and any missing folder above it, readable by the owner only as the desktop's
+// configuration folders are. A folder that is there already is left as it is. False when one could
+// not be made.
+bool makeFolder(const std::string& folder)
+{
+    struct stat st
+    {
+    };
+    if (::stat(folder.c_str(), &st) == 0 || errno != ENOENT)
+        return true; // there, or not ours to make: the write says what is wrong
+    const std::string parent = folderOf(folder);
+    if (parent != folder && !makeFolder(parent))
+        return false;
+    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
 // Temporary files are named "<file>.tmp.<pid>.<sequence>".
 constexpr std::string_view kTempInfix = ".tmp.";
 
@@ -328,7 +344,7 @@ bool replaceFileLocked(const std::string& target, std::string_view data, bool lo
 bool replaceFile(const std::string& path, std::string_view data)
 {
     const std::string target = resolveTarget(path);
-    if (target.empty())
+    if (target.empty() || !makeFolder(folderOf(target)))
         return false;
     const FolderLock lock(folderOf(target));
     return lock.locked() && replaceFileLocked(target, data, lock.held());
@@ -481,8 +497,11 @@ void CGeneralINI::WriteInts(std::span<const Entry> entries)
     // The lock is held from the read to the rename, so another writer's update is either read here
     // or made after this one, never lost.
     const std::string target = resolveTarget(m_path);
-    const FolderLock lock(folderOf(target.empty() ? m_path : target));
-    if (!lock.locked()) {
+    // A missing folder is made first, so that the lock below is taken on it.
+    const std::string folder = folderOf(target.empty() ? m_path : target);
+    const bool folderThere = makeFolder(folder);
+    const FolderLock lock(folder);
+    if (!folderThere || !lock.locked()) {
         m_status = Status::WriteFailed;
         return;
     }

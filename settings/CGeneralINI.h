@@ -24,7 +24,8 @@
 // it was. The new content is written to an unnamed file (O_TMPFILE) and named only just before the
 // rename, so a writer killed meanwhile leaves nothing behind; where the filesystem has no unnamed
 // files, or in that last moment, a left "<file>.tmp.<pid>.<n>" is removed by the next write. A write
-// that fails is dropped; the caller may look at status() or not.
+// that fails is dropped; the caller may look at status() or not. A write into a folder that is not
+// there yet makes the folder first, and any missing folder above it, readable by the owner only.
 //
 // Writers take turns: each holds an advisory lock (flock) on the file's folder from its read of the
 // old file to the rename, so two processes writing at once never lose each other's keys. A writer

@@ -4,8 +4,11 @@
 
 #include <climits>
 #include <cstdlib>
-#include <utility>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -77,13 +80,67 @@ CPreference* CPreference::GetInstance()
 
 CPreference::~CPreference() = default;
 
-void CPreference::SetPathOverride(std::string path) { pathOverride() = std::move(path); }
+void CPreference::SetPathOverride(std::string path)
+{
+    pathOverride() = std::move(path);
+}
 
 std::string CPreference::filePath()
 {
     if (!pathOverride().empty())
         return pathOverride();
     return pathInFolder(kFileName);
+}
+
+std::string CPreference::FileFoundAtStart(const std::string& workingFolder, const char* configHome,
+                                          const char* home)
+{
+    const std::string inWorkingFolder = workingFolder.empty()         ? std::string(kFileName)
+                                        : workingFolder.back() == '/' ? workingFolder + kFileName
+                                                                      : workingFolder + '/' + kFileName;
+    // Anything of that name counts, also a FIFO or a link to nothing: the load then says what is
+    // wrong with it, rather than the overlay quietly using another file.
+    struct stat st
+    {
+    };
+    if (::lstat(inWorkingFolder.c_str(), &st) == 0)
+        return inWorkingFolder;
+    std::string folder;
+    if (configHome != nullptr && configHome[0] == '/')
+        folder = configHome;
+    else if (home != nullptr && home[0] == '/')
+        folder = std::string(home) + "/.config";
+    else
+        return inWorkingFolder;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder != "/")
+        folder += '/';
+    return folder + kConfigFolderName + '/' + kFileName;
+}
+
+void CPreference::UseFileFoundAtStart()
+{
+    std::string workingFolder;
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+        workingFolder = cwd;
+        std::free(cwd);
+    }
+    // HOME is unset for some services; the password database still knows the home folder.
+    const char* home = std::getenv("HOME");
+    std::string homeFromDatabase;
+    if (home == nullptr || home[0] != '/') {
+        struct passwd entry
+        {
+        };
+        struct passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+            found->pw_dir != nullptr)
+            homeFromDatabase = found->pw_dir;
+        home = homeFromDatabase.c_str();
+    }
+    SetPathOverride(FileFoundAtStart(workingFolder, std::getenv("XDG_CONFIG_HOME"), home));
 }
 
 std::string CPreference::pathInFolder(const std::string& name)

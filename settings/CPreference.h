@@ -6,12 +6,15 @@
 // The overlay's six user settings and the file "Vek Timer Setting.ini" that keeps them between runs.
 //
 // The program has one record, GetInstance(), created and loaded on first use and kept until the
-// process ends. Further records may be constructed (tests do), each reading and writing the file
-// in the working directory of the moment.
+// process ends. Further records may be constructed (tests do). Until a file is chosen, with
+// SetPathOverride() or UseFileFoundAtStart(), each reads and writes the file in the working directory
+// of the moment.
 class CPreference
 {
 public:
     static constexpr const char* kFileName = "Vek Timer Setting.ini";
+    // The overlay's folder in the desktop's configuration folder.
+    static constexpr const char* kConfigFolderName = "vekdozov2";
 
     // The program's record; the first call loads it from the file.
     static CPreference* GetInstance();
@@ -38,6 +41,16 @@ public:
     // Makes filePath() return this path (the command line's --settings); an empty path goes back to
     // the working directory. Call it before the record is first used, from the main thread.
     static void SetPathOverride(std::string path);
+    // The settings file the overlay uses when the command line names none: the one in the working
+    // folder when something of that name is there (a file copied in by hand keeps working), otherwise
+    // the one in the desktop's configuration folder, $XDG_CONFIG_HOME/vekdozov2 or, when that is unset
+    // or not an absolute path, ~/.config/vekdozov2. The folder is made by the first save. Without a
+    // home folder either, the working folder's. Arguments may be null.
+    static std::string FileFoundAtStart(const std::string& workingFolder, const char* configHome,
+                                        const char* home);
+    // Makes filePath() return FileFoundAtStart() for this process's working folder and environment.
+    // The program calls it once at start, when the command line named no file.
+    static void UseFileFoundAtStart();
     // A file of the given name in the folder of the settings file. Every file the overlay keeps
     // between runs is found through this, so they stay together.
     static std::string pathInFolder(const std::string& name);

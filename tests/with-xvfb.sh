@@ -4,7 +4,7 @@
 # desktop as on a composited X11 desktop; with --sway the desktop is instead a headless sway (a
 # wlroots Wayland session) whose XWayland the command reaches through DISPLAY, WAYLAND_DISPLAY and
 # SWAYSOCK. VEK_DESKTOP tells the command which: x11, picom or sway. Everything started here is
-# stopped on exit.
+# stopped on exit. XDG_CONFIG_HOME points to a fresh folder, removed on exit.
 set -euo pipefail
 
 a11y=0
@@ -21,10 +21,15 @@ export VEK_DESKTOP="$desktop"
 
 pids=()
 runtime=
+# Overlays started here keep their settings in a configuration folder of this desktop's own, never
+# in the caller's home folder.
+config_home=$(mktemp -d /tmp/vek-config-XXXXXX)
+export XDG_CONFIG_HOME="$config_home"
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
     if [ -n "$runtime" ]; then rm -rf "$runtime"; fi
+    rm -rf "$config_home"
 }
 trap cleanup EXIT
 

@@ -12,7 +12,10 @@ import pyatspi
 
 APP = os.environ.get("VEK_APP", "build/vekdozov2")
 SHOTS = os.environ.get("VEK_SHOTS", "")
-CAPTION = "Vek Dozov2 ver 1.4.1"
+# The version is the build's own (project(VERSION) in CMakeLists.txt), asked of the program itself.
+VERSION = subprocess.run([os.path.abspath(APP), "--version"], check=True, capture_output=True, text=True,
+                         env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0")).stdout.split()[-1]
+CAPTION = "Vek Dozov2 ver " + VERSION
 
 
 def run(*args, check=True, timeout=20):
@@ -47,11 +50,30 @@ def walk(node, depth=0):
         yield from walk(child, depth + 1)
 
 
+def new_workdir():
+    """A fresh working folder named as the overlay's configuration folder, see config_home_for()."""
+    workdir = os.path.join(tempfile.mkdtemp(prefix="vek-e2e-"), "vekdozov2")
+    os.mkdir(workdir)
+    return workdir
+
+
+def config_home_for(workdir):
+    """XDG_CONFIG_HOME for an overlay started in workdir. For a folder from new_workdir() it is the
+    folder above, so the settings and session files land in the working folder whether or not a
+    settings file is there at start; for another folder, a configuration folder of its own."""
+    workdir = os.path.normpath(workdir)
+    if os.path.basename(workdir) == "vekdozov2":
+        return os.path.dirname(workdir)
+    return tempfile.mkdtemp(prefix="vek-e2e-config-")
+
+
 class Overlay:
-    """One running overlay, in a working directory of its own (where its settings file lives)."""
+    """One running overlay, in a working directory of its own where its settings file lives (see
+    config_home_for)."""
 
     def __init__(self, workdir=None, settings=None, env=None, args=()):
-        self.workdir = workdir or tempfile.mkdtemp(prefix="vek-e2e-")
+        self.workdir = workdir or new_workdir()
+        config_home = config_home_for(self.workdir)
         if settings is not None:
             with open(os.path.join(self.workdir, "Vek Timer Setting.ini"), "w") as f:
                 f.write(settings)
@@ -61,6 +83,7 @@ class Overlay:
             "QT_QPA_PLATFORM": "xcb",
             "QT_ACCESSIBILITY": "1",
             "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=0",
+            "XDG_CONFIG_HOME": config_home,
         })
         environment.update(env or {})
         self.stderr_path = os.path.join(self.workdir, "stderr.txt")

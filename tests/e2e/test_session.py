@@ -12,8 +12,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (APP, CAPTION, GameWindow, Overlay, focused_window, key, run, slot_buttons, summary_text,
-                     wait_for, window_geometry)
+from harness import (APP, CAPTION, GameWindow, Overlay, config_home_for, focused_window, key, new_workdir, run,
+                     slot_buttons, summary_text, wait_for, window_geometry)
 
 HYULPOONG = "혈풍사막"
 BUYODO = "부유도"
@@ -168,7 +168,7 @@ class SessionTest(unittest.TestCase):
                  "[Buyodo]\nMinusTen=0\n[End]\n" % (time.time() + 600))
         for name, content in (("cut", whole[:len(whole) // 2]), ("garbage", "\x00\xff" * 300 + "\n")):
             with self.subTest(name):
-                workdir = tempfile.mkdtemp(prefix="vek-e2e-")
+                workdir = new_workdir()
                 path = os.path.join(workdir, SESSION)
                 with open(path, "w", encoding="latin-1") as f:
                     f.write(content)
@@ -215,7 +215,7 @@ class SessionTest(unittest.TestCase):
 
     def test_kills_at_random_moments_under_a_stream_of_keys_leave_a_whole_file(self):
         # Twenty kills of the real overlay here; the library test kills a writer 200 times.
-        workdir = tempfile.mkdtemp(prefix="vek-e2e-")
+        workdir = new_workdir()
         path = os.path.join(workdir, SESSION)
         overlay = self.start(workdir)
         self.show(overlay, HYULPOONG)
@@ -225,7 +225,8 @@ class SessionTest(unittest.TestCase):
         overlay.process.wait()
         overlay.close()
         self.overlays.remove(overlay)
-        env = dict(os.environ, QT_QPA_PLATFORM="xcb", ASAN_OPTIONS="detect_leaks=0")
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb", ASAN_OPTIONS="detect_leaks=0",
+                   XDG_CONFIG_HOME=config_home_for(workdir))
         env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
         chance = random.Random(1216)
         keys = ["KP_%d" % d for d in range(1, 10)] + ["KP_Subtract", "Delete"]

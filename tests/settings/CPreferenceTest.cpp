@@ -3,6 +3,8 @@
 #include "tests/settings/WorkingDirectory.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -350,6 +352,167 @@ TEST_F(PreferenceTest, TheProgramsRecordIsLoadedOnceOnFirstUse)
     writeFile(kFile, "[ALRAM]\nKindOf=8\n");
     EXPECT_EQ(CPreference::GetInstance(), first);
     EXPECT_EQ(first->alarmKind, 6);
+}
+
+// Where the overlay keeps its settings when the command line names no file.
+namespace fs = std::filesystem;
+
+struct LocationCase
+{
+    const char* name;
+    bool inWorkingFolder;
+    bool inConfigFolder;
+    bool usesWorkingFolder;
+};
+
+class SettingsLocationTest : public vektest::InTempWorkingDirectory,
+                             public ::testing::WithParamInterface<LocationCase>
+{
+protected:
+    void TearDown() override
+    {
+        CPreference::SetPathOverride("");
+        vektest::InTempWorkingDirectory::TearDown();
+    }
+    fs::path configHome() const { return dir() / "config"; }
+    fs::path working() const { return dir() / "game"; }
+    fs::path inConfig() const { return configHome() / "vekdozov2" / kFile; }
+    fs::path inWorking() const { return working() / kFile; }
+};
+
+TEST_P(SettingsLocationTest, TheFileInTheWorkingFolderWinsAndTheConfigFolderIsMadeByTheFirstSave)
+{
+    const LocationCase& c = GetParam();
+    fs::create_directories(working());
+    fs::create_directories(configHome());
+    if (c.inWorkingFolder)
+        writeFile(inWorking(), "[BACKGROUND]\nTransparencyRate=41\n");
+    if (c.inConfigFolder) {
+        fs::create_directories(inConfig().parent_path());
+        writeFile(inConfig(), "[BACKGROUND]\nTransparencyRate=42\n");
+    }
+
+    const fs::path expected = c.usesWorkingFolder ? inWorking() : inConfig();
+    const std::string chosen =
+        CPreference::FileFoundAtStart(working().string(), configHome().c_str(), "/no/such/home");
+    EXPECT_EQ(chosen, expected.string());
+    CPreference::SetPathOverride(chosen);
+
+    const int loadedRate = c.inWorkingFolder ? 41 : c.inConfigFolder ? 42 : 100;
+    EXPECT_EQ(loaded().transparencyRate, loadedRate);
+
+    record(true, true, 77, true, 1, true).Save();
+    EXPECT_NE(readFile(expected).find("TransparencyRate=77"), std::string::npos);
+    if (!c.usesWorkingFolder && !c.inConfigFolder) {
+        // Made by the save, for the owner only, as desktop configuration folders are.
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(inConfig().parent_path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    // The other place is left as it was.
+    if (c.usesWorkingFolder && c.inConfigFolder) {
+        EXPECT_EQ(readFile(inConfig()), "[BACKGROUND]\nTransparencyRate=42\n");
+    }
+    if (!c.usesWorkingFolder) {
+        EXPECT_EQ(fs::exists(inWorking()), c.inWorkingFolder);
+    }
+    // Every file kept between runs follows the settings file.
+    EXPECT_EQ(fs::path(CPreference::pathInFolder("other.ini")), expected.parent_path() / "other.ini");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, SettingsLocationTest,
+                         ::testing::Values(LocationCase{"OnlyInTheWorkingFolder", true, false, true},
+                                           LocationCase{"OnlyInTheConfigFolder", false, true, false},
+                                           LocationCase{"InBoth", true, true, true},
+                                           LocationCase{"InNeither", false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsLocation, TheConfigFolderComesFromTheEnvironmentLikeEveryDesktopProgram)
+{
+    // Nothing named so in this working folder.
+    const std::string working = "/no/such/folder";
+    const std::string file = std::string("/vekdozov2/") + kFile;
+    const struct
+    {
+        const char* configHome;
+        const char* home;
+        std::string expected;
+    } cases[] = {
+        {"/home/p/.cfg", "/home/p", "/home/p/.cfg" + file},
+        {"/home/p/.cfg//", "/home/p", "/home/p/.cfg" + file},
+        {nullptr, "/home/p", "/home/p/.config" + file},
+        {"", "/home/p", "/home/p/.config" + file},
+        {"relative/cfg", "/home/p", "/home/p/.config" + file}, // only absolute paths count
+        {"/", "/home/p", file},
+        {nullptr, nullptr, working + "/" + kFile},
+        {nullptr, "not/absolute", working + "/" + kFile},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CPreference::FileFoundAtStart(working, c.configHome, c.home), c.expected)
+            << (c.configHome ? c.configHome : "(unset)") << " / " << (c.home ? c.home : "(unset)");
+    }
+}
+
+TEST(SettingsLocation, AnythingOfTheNameInTheWorkingFolderIsUsedSoItsLoadCanSayWhatIsWrong)
+{
+    const fs::path folder = fs::path(::testing::TempDir()) / "vek-location-odd";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ASSERT_EQ(::symlink("nowhere", (folder / kFile).c_str()), 0);
+    EXPECT_EQ(CPreference::FileFoundAtStart(folder.string(), "/cfg", "/home/p"), (folder / kFile).string());
+    fs::remove_all(folder);
+}
+
+TEST_F(PreferenceTest, UseFileFoundAtStartReadsTheWorkingFolderAndTheEnvironment)
+{
+    const char* const previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = previous ? previous : "";
+    ASSERT_EQ(::setenv("XDG_CONFIG_HOME", (dir() / "cfg").c_str(), 1), 0);
+    CPreference::UseFileFoundAtStart();
+    EXPECT_EQ(CPreference::filePath(), (dir() / "cfg/vekdozov2" / kFile).string());
+
+    writeFile(kFile, "");
+    CPreference::UseFileFoundAtStart();
+    EXPECT_EQ(CPreference::filePath(), (dir() / kFile).string());
+
+    CPreference::SetPathOverride("");
+    if (previous)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(PreferenceTest, AConfigFolderThatCannotBeWrittenKeepsTheDefaultsAndSaysTheSaveFailed)
+{
+    // A file where the configuration folder should be: no folder can be made there, also by root.
+    writeFile("config", "not a folder");
+    CPreference::SetPathOverride(
+        CPreference::FileFoundAtStart(dir().string(), (dir() / "config").c_str(), nullptr));
+    CPreference p = loaded();
+    EXPECT_EQ(fields(p), std::make_tuple(true, true, 100, true, 1, true));
+    p.transparencyRate = 50;
+    p.Save();
+    // The path leads through a file, so the file cannot even be read: the load and the save say so.
+    EXPECT_EQ(p.LoadNote(), "설정 파일을 읽을 수 없습니다. 기본값을 씁니다.");
+    EXPECT_EQ(p.SaveNote(), "설정 파일을 읽을 수 없어서 저장하지 않았습니다.");
+    EXPECT_EQ(listFolder(dir()), std::vector<std::string>{"config"});
+    EXPECT_EQ(readFile("config"), "not a folder");
+
+    // A read-only configuration folder: the save fails, and nothing is made in it.
+    fs::remove("config");
+    ASSERT_EQ(::mkdir("config", 0555), 0);
+    ASSERT_EQ(::chmod(dir().c_str(), 0755), 0); // the unprivileged saver must reach it
+    CPreference::SetPathOverride(
+        CPreference::FileFoundAtStart(dir().string(), (dir() / "config").c_str(), nullptr));
+    if (::geteuid() == 0)
+        saveAsUnprivilegedUser(p);
+    else
+        p.Save();
+    EXPECT_TRUE(fs::is_empty("config"));
+    ::chmod("config", 0700);
+    CPreference::SetPathOverride("");
 }
 
 } // namespace

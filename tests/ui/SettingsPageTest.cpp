@@ -1,6 +1,13 @@
 // The settings page against a recording main window: what it sends at start-up for a given settings
 // file, the rule that ties "배경 투명" to "마우스 사용", the track bar, the sound list and its preview,
 // and "설정 저장".
+#include "app/CVekDozov2App.h"
+#include "app/OptionMessages.h"
+#include "app/Resources.h"
+#include "settings/AlarmSound.h"
+#include "settings/CDlgHelp.h"
+#include "settings/CPreference.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -8,25 +15,16 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QWheelEvent>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QWidget>
-#include <gtest/gtest.h>
-
 #include <functional>
-
+#include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include "app/CVekDozov2App.h"
-#include "app/OptionMessages.h"
-#include "app/Resources.h"
-#include "settings/AlarmSound.h"
-#include "settings/CDlgHelp.h"
-#include "settings/CPreference.h"
 
 namespace {
 
@@ -57,9 +55,15 @@ const char* messageName(unsigned id)
     }
 }
 
-void PrintTo(const Message& m, std::ostream* os) { *os << messageName(m.id) << ' ' << m.value; }
+void PrintTo(const Message& m, std::ostream* os)
+{
+    *os << messageName(m.id) << ' ' << m.value;
+}
 
-Message opacity(int v) { return {UM_SET_OPACITY, v}; }
+Message opacity(int v)
+{
+    return {UM_SET_OPACITY, v};
+}
 
 // Where the track bar's thumb stands now, in the bar's coordinates.
 QRect thumbOf(const QSlider& bar)
@@ -76,11 +80,26 @@ QRect thumbOf(const QSlider& bar)
     option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
     return bar.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &bar);
 }
-Message topmost(int v) { return {UM_SET_TOPMOST, v}; }
-Message transparent(int v) { return {UM_SET_TRANSPARENT_BACKGROUND, v}; }
-Message alarmSwitch(int v) { return {UM_SET_ALARM_SWITCH, v}; }
-Message alarmKind(int v) { return {UM_SET_ALARM_KIND, v}; }
-Message mouse(int v) { return {UM_SET_MOUSE_OPTION, v}; }
+Message topmost(int v)
+{
+    return {UM_SET_TOPMOST, v};
+}
+Message transparent(int v)
+{
+    return {UM_SET_TRANSPARENT_BACKGROUND, v};
+}
+Message alarmSwitch(int v)
+{
+    return {UM_SET_ALARM_SWITCH, v};
+}
+Message alarmKind(int v)
+{
+    return {UM_SET_ALARM_KIND, v};
+}
+Message mouse(int v)
+{
+    return {UM_SET_MOUSE_OPTION, v};
+}
 
 // The main window as the page sees it: it only takes the messages down.
 class RecordingSink : public vek::OptionMessageSink
@@ -123,7 +142,6 @@ QPushButton* buttonOf(CDlgHelp& page, const QString& text)
             return button;
     return nullptr;
 }
-
 
 // A page made in a working directory of its own, from whatever settings file the test put there.
 class SettingsPageTest : public ::testing::Test
@@ -201,14 +219,17 @@ protected:
 struct StartCase
 {
     const char* name;
-    const char* file;  // nullptr: no settings file
+    const char* file; // nullptr: no settings file
     std::vector<Message> messages;
     bool mostTop, background, alarm, mouse;
     int soundIndex;
     int barPosition;
 };
 
-void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StartUpTest : public SettingsPageTest, public ::testing::WithParamInterface<StartCase>
 {
@@ -244,54 +265,107 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr,
                   {opacity(100), mouse(1), mouse(1), topmost(1), transparent(1), mouse(1), alarmSwitch(1),
                    alarmKind(1), mouse(1)},
-                  true, true, true, true, 1, 100},
+                  true,
+                  true,
+                  true,
+                  true,
+                  1,
+                  100},
         // A see-through background without the mouse is not allowed: the mouse wins, both start off.
         StartCase{"BackgroundOnMouseOff",
                   "[BACKGROUND]\nIsVisible=1\n[MOUSE]\nIsUse=0\n",
                   {opacity(100), mouse(0), transparent(0), topmost(1), transparent(0), alarmSwitch(1),
                    alarmKind(1), transparent(0), mouse(0)},
-                  true, false, true, false, 1, 100},
-        StartCase{"BackgroundOffMouseOn",
-                  "[BACKGROUND]\nIsVisible=0\n[MOUSE]\nIsUse=1\n",
-                  {opacity(100), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
-                  true, false, true, true, 1, 100},
+                  true,
+                  false,
+                  true,
+                  false,
+                  1,
+                  100},
+        StartCase{
+            "BackgroundOffMouseOn",
+            "[BACKGROUND]\nIsVisible=0\n[MOUSE]\nIsUse=1\n",
+            {opacity(100), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
+            true,
+            false,
+            true,
+            true,
+            1,
+            100},
         // Kind 14 is outside the list: nothing selected, the boards get -1.
         StartCase{"AlarmKindOutOfList",
                   "[ALRAM]\nKindOf=14\n",
                   {opacity(100), mouse(1), mouse(1), topmost(1), transparent(1), mouse(1), alarmSwitch(1),
                    alarmKind(-1), mouse(1)},
-                  true, true, true, true, -1, 100},
+                  true,
+                  true,
+                  true,
+                  true,
+                  -1,
+                  100},
         // A rate below the track bar's range goes to the window as the bar shows it, so the window
         // never turns invisible; one above it likewise.
         StartCase{"OpacityBelowRange",
                   "[BACKGROUND]\nTransparencyRate=20\n",
                   {opacity(30), mouse(1), mouse(1), topmost(1), transparent(1), mouse(1), alarmSwitch(1),
                    alarmKind(1), mouse(1)},
-                  true, true, true, true, 1, 30},
+                  true,
+                  true,
+                  true,
+                  true,
+                  1,
+                  30},
         StartCase{"OpacityZero",
                   "[BACKGROUND]\nIsVisible=0\nTransparencyRate=0\n",
                   {opacity(30), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
-                  true, false, true, true, 1, 30},
+                  true,
+                  false,
+                  true,
+                  true,
+                  1,
+                  30},
         StartCase{"OpacityNegative",
                   "[BACKGROUND]\nIsVisible=0\nTransparencyRate=-5\n",
                   {opacity(30), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
-                  true, false, true, true, 1, 30},
-        StartCase{"OpacityAboveRange",
-                  "[BACKGROUND]\nIsVisible=0\nTransparencyRate=250\n",
-                  {opacity(100), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
-                  true, false, true, true, 1, 100},
+                  true,
+                  false,
+                  true,
+                  true,
+                  1,
+                  30},
+        StartCase{
+            "OpacityAboveRange",
+            "[BACKGROUND]\nIsVisible=0\nTransparencyRate=250\n",
+            {opacity(100), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
+            true,
+            false,
+            true,
+            true,
+            1,
+            100},
         StartCase{"EverythingOff",
                   "[WINDOW]\nIsMostTop=0\n[BACKGROUND]\nIsVisible=0\nTransparencyRate=55\n"
                   "[ALRAM]\nIsUse=0\nKindOf=0\n[MOUSE]\nIsUse=0\n",
                   {opacity(55), mouse(0), transparent(0), topmost(0), transparent(0), alarmSwitch(0),
                    alarmKind(0), transparent(0), mouse(0)},
-                  false, false, false, false, 0, 55}),
+                  false,
+                  false,
+                  false,
+                  false,
+                  0,
+                  55}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------
 // Clicking the boxes: each sends its own message, and the mouse rule ties two of them together.
 
-enum class Box { MostTop, Background, Alarm, Mouse };
+enum class Box
+{
+    MostTop,
+    Background,
+    Alarm,
+    Mouse
+};
 
 struct ClickCase
 {
@@ -302,7 +376,10 @@ struct ClickCase
     bool background, mouse;
 };
 
-void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ClickCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ClickTest : public SettingsPageTest, public ::testing::WithParamInterface<ClickCase>
 {
@@ -329,7 +406,8 @@ constexpr const char* kBothOff = "[BACKGROUND]\nIsVisible=0\n[MOUSE]\nIsUse=0\n"
 INSTANTIATE_TEST_SUITE_P(
     Boxes, ClickTest,
     ::testing::Values(
-        ClickCase{"BackgroundOnTicksMouse", kBothOff, Box::Background, {transparent(1), mouse(1)}, true, true},
+        ClickCase{
+            "BackgroundOnTicksMouse", kBothOff, Box::Background, {transparent(1), mouse(1)}, true, true},
         ClickCase{"MouseOffUnticksBackground", kBothOn, Box::Mouse, {transparent(0), mouse(0)}, false, false},
         ClickCase{"BackgroundOffLeavesMouse", kBothOn, Box::Background, {transparent(0)}, false, true},
         ClickCase{"MouseOnLeavesBackground", kBothOff, Box::Mouse, {mouse(1)}, false, true},
@@ -371,7 +449,7 @@ TEST_F(SettingsPageTest, DraggingTheTrackBarSendsEveryPositionOnTheWay)
         }
     }
     mouseEvent(QEvent::MouseButtonRelease, at, Qt::NoButton);
-    expected.push_back(opacity(30));  // letting go of the thumb is a notification of its own
+    expected.push_back(opacity(30)); // letting go of the thumb is a notification of its own
 
     const std::vector<Message> sent = takeMessages();
     EXPECT_EQ(sent, expected);
@@ -392,15 +470,16 @@ TEST_F(SettingsPageTest, EveryNotificationOfTheTrackBarSendsThePosition)
 
     const auto wheel = [&bar](int steps) {
         const QPointF at(bar.width() / 2.0, bar.height() / 2.0);
-        QWheelEvent event(at, bar.mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent event(at, bar.mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&bar, &event);
     };
     const auto clickThumb = [&bar] {
         const QPoint at = thumbOf(bar).center();
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent event(type, QPointF(at), QPointF(bar.mapToGlobal(at)), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
             QApplication::sendEvent(&bar, &event);
         }
     };
@@ -531,4 +610,48 @@ TEST_F(SettingsPageTest, SaveWithoutChangesStoresWhatTheControlsShow)
     EXPECT_EQ(takeMessages(), std::vector<Message>{}) << "saving tells the main window nothing";
 }
 
-}  // namespace
+TEST_F(SettingsPageTest, ThePlaceLineNamesTheSettingsFileWithTheHomeFolderAsATilde)
+{
+    const QString home = QDir::homePath();
+    const struct
+    {
+        std::string file;
+        QString full;  // tooltip and accessible description: the whole line
+        QString shown; // the label, when it fits
+    } cases[] = {
+        {home.toStdString() + "/.config/vekdozov2/" + kFileName,
+         QStringLiteral("설정 파일: ~/.config/vekdozov2/") + kFileName, QString()},
+        {"/srv/games/x.ini", QStringLiteral("설정 파일: /srv/games/x.ini"),
+         QStringLiteral("설정 파일: /srv/games/x.ini")},
+        // Only a whole folder name is shortened.
+        {home.toStdString() + "x/a.ini", QStringLiteral("설정 파일: ") + home + QStringLiteral("x/a.ini"),
+         QString()},
+    };
+    for (const auto& c : cases) {
+        CPreference::SetPathOverride(c.file);
+        m_page.reset();
+        CDlgHelp& page = createPage();
+        EXPECT_EQ(page.filePlaceLabel().toolTip(), c.full);
+        EXPECT_EQ(page.filePlaceLabel().accessibleDescription(), c.full);
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(page.filePlaceLabel().text(), c.shown);
+        }
+        EXPECT_TRUE(page.filePlaceLabel().text().startsWith(QStringLiteral("설정 파일: ")));
+    }
+    CPreference::SetPathOverride("");
+}
+
+TEST_F(SettingsPageTest, AVeryLongPathIsShortenedInTheMiddleToOneLine)
+{
+    const std::string deep = "/srv/" + std::string(300, 'd') + "/settings.ini";
+    CPreference::SetPathOverride(deep);
+    CDlgHelp& page = createPage();
+    CPreference::SetPathOverride("");
+    const QLabel& line = page.filePlaceLabel();
+    EXPECT_TRUE(line.text().startsWith(QStringLiteral("설정 파일: /srv/")));
+    EXPECT_TRUE(line.text().endsWith(QStringLiteral("settings.ini")));
+    EXPECT_LE(line.fontMetrics().horizontalAdvance(line.text()), line.width());
+    EXPECT_EQ(line.toolTip(), QStringLiteral("설정 파일: ") + QString::fromStdString(deep));
+}
+
+} // namespace
