@@ -24,4 +24,4 @@ target_link_libraries(vekui PUBLIC vekcore Vornax Qt6::Widgets X11::X11 X11::Xex
 target_include_directories(vekui PUBLIC ${CMAKE_SOURCE_DIR})
 # The engine has members named like Qt's keyword macros; Qt code uses Q_SIGNALS, Q_SLOTS, Q_EMIT.
 target_compile_definitions(vekui PUBLIC QT_NO_KEYWORDS)
-include(${CMAKE_SOURCE_DIR}/settings/sounds-ui.cmake OPTIONAL)
+include(${CMAKE_SOURCE_DIR}/settings/sounds-ui.cmake)

@@ -1,3 +1,3 @@
 # Command-line tools of the project. Each area keeps its own fragment here.
-include(${CMAKE_SOURCE_DIR}/tools/sim.cmake OPTIONAL)
-include(${CMAKE_SOURCE_DIR}/tools/art.cmake OPTIONAL)
+include(${CMAKE_SOURCE_DIR}/tools/sim.cmake)
+include(${CMAKE_SOURCE_DIR}/tools/art.cmake)
