@@ -48,7 +48,7 @@ bool SessionWriter::lastWriteOk() const
 
 void SessionWriter::run()
 {
-    pthread_setname_np(pthread_self(), "vek-session");
+    pthread_setname_np(pthread_self(), "session");
     std::unique_lock lock(m_mutex);
     while (true) {
         // What is waiting is written also when a stop has been asked for: it is the newest state.

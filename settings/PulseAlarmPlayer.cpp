@@ -117,7 +117,7 @@ private:
 
 void PulseAlarmPlayer::Output::run()
 {
-    pthread_setname_np(pthread_self(), "alarm sound");
+    pthread_setname_np(pthread_self(), "sound");
     if (m_wakeFd < 0) {
         report("no event counter");
         return;
