@@ -92,7 +92,7 @@ bool CVekDozov2Dlg::OnInitDialog()
 {
     setWindowIcon(m_hIcon);
     if (m_keyListener != nullptr)
-        m_keyListener->Install(this);
+        m_keyListener->Install(*this, [this](const HookKeyRecord& record) { OnHookKey(record); });
 
     LayoutTab(LayoutMode::Record);
     LayoutTab(LayoutMode::Apply);
@@ -306,16 +306,13 @@ QRect CVekDozov2Dlg::ClampSizingRect(QRect proposed, Qt::Edges draggedEdges)
     return proposed;
 }
 
-void CVekDozov2Dlg::OnCopyData(const void* data, std::size_t size)
+void CVekDozov2Dlg::OnHookKey(const HookKeyRecord& record)
 {
-    const auto record = vek::parseHookKeyRecord(data, size);
-    if (!record)
-        return;
-    m_dlgBuyodo.OnHookKey(*record);
-    m_dlgHyulpoong.OnHookKey(*record);
-    if (!record->isRelease()) {
+    m_dlgBuyodo.OnHookKey(record);
+    m_dlgHyulpoong.OnHookKey(record);
+    if (!record.isRelease()) {
         // Only the boards' own keys ever get here; any other code shows nothing.
-        const std::string heard = vek::lastKeyText(record->virtualKey);
+        const std::string heard = vek::lastKeyText(record.virtualKey);
         if (!heard.empty())
             m_dlgHelp.SetLastKey(QString::fromStdString(heard));
     }

@@ -45,8 +45,9 @@ public:
     // The six option messages of the settings page; each answers 1.
     long SendOptionMessage(unsigned message, std::int32_t lParam) override;
 
-    // A key record from the key listener, on the user-interface thread.
-    void OnCopyData(const void* data, std::size_t size);
+    // A key record from the key listener, on the user-interface thread: to both boards, and a press
+    // of a board key to the settings page's last-key line.
+    void OnHookKey(const HookKeyRecord& record);
 
     enum class LayoutMode { Record, Apply };
     void LayoutTab(LayoutMode mode);

@@ -1,23 +1,36 @@
 #include "app/KeyListener.h"
 
-#include "app/CVekDozov2Dlg.h"
 #include "app/vornax/Vornax.h"
 
-#include <QByteArray>
 #include <QMetaObject>
+#include <QWidget>
 
 namespace vek {
+
+void postKeyRecord(QObject& receiver, const KeyHandler& onKey, const void* data, std::size_t size)
+{
+    const auto record = parseHookKeyRecord(data, size);
+    if (!record)
+        return;
+    // The receiver is the call's context: a call still queued when it goes is dropped.
+    QMetaObject::invokeMethod(
+        &receiver, [onKey, record = *record] { onKey(record); }, Qt::QueuedConnection);
+}
 
 VornaxKeyListener::~VornaxKeyListener()
 {
     Remove();
 }
 
-void VornaxKeyListener::Install(CVekDozov2Dlg* window)
+void VornaxKeyListener::Install(QWidget& window, KeyHandler onKey)
 {
-    m_window = window;
+    // The library's thread reads the receiver and handler: stop a thread from an earlier install
+    // before they change.
+    VornaxRemove();
+    m_receiver = &window;
+    m_onKey = std::move(onKey);
     // Without a display the library says once that global keys are unavailable; clicks work all the same.
-    VornaxInstall(static_cast<unsigned long>(window->internalWinId()), &VornaxKeyListener::deliver, this);
+    VornaxInstall(static_cast<unsigned long>(window.internalWinId()), &VornaxKeyListener::deliver, this);
 }
 
 void VornaxKeyListener::Remove()
@@ -46,13 +59,8 @@ KeyListenerState VornaxKeyListener::state() const
 
 void VornaxKeyListener::deliver(void* context, const void* data, unsigned size)
 {
-    auto* self = static_cast<VornaxKeyListener*>(context);
-    CVekDozov2Dlg* window = self->m_window;
-    const QByteArray block(static_cast<const char*>(data), static_cast<qsizetype>(size));
-    // The window is the call's context: a call still queued when the window goes is dropped.
-    QMetaObject::invokeMethod(
-        window, [window, block] { window->OnCopyData(block.constData(), std::size_t(block.size())); },
-        Qt::QueuedConnection);
+    const auto* self = static_cast<const VornaxKeyListener*>(context);
+    postKeyRecord(*self->m_receiver, self->m_onKey, data, size);
 }
 
 } // namespace vek

@@ -1,38 +1,52 @@
 #pragma once
 
+#include "app/HookKeyRecord.h"
 #include "app/KeyStatus.h"
 
 #include <cstddef>
+#include <functional>
 
-class CVekDozov2Dlg;
+class QObject;
+class QWidget;
 
 namespace vek {
 
-// Global keys of the whole desktop, handed to the main window as key records on its thread.
+// Takes each key record on the user-interface thread.
+using KeyHandler = std::function<void(const HookKeyRecord&)>;
+
+// Global keys of the whole desktop, handed as key records to a handler on the window's thread.
 class KeyListener
 {
 public:
     virtual ~KeyListener() = default;
-    virtual void Install(CVekDozov2Dlg* window) = 0;
+    // Starts listening for the window; each key goes to onKey on the window's thread. A record still
+    // on its way when the window goes is dropped.
+    virtual void Install(QWidget& window, KeyHandler onKey) = 0;
+    // Stops listening; once it returns, no record is on its way to onKey any more.
     virtual void Remove() = 0;
     // Whether keys are heard now, and if not, why.
     virtual KeyListenerState state() const = 0;
 };
 
-// The listener of the Vornax library: it reads the desktop's keys on its own thread; each record is
-// posted to the window's thread and handed to CVekDozov2Dlg::OnCopyData there.
+// The one place where a block from the key-listener library becomes a key record. A block that holds
+// no record (absent or shorter than one) is dropped here; a record is posted to the receiver's thread
+// and handed to onKey there, unless the receiver is gone by then. Safe from any thread.
+void postKeyRecord(QObject& receiver, const KeyHandler& onKey, const void* data, std::size_t size);
+
+// The listener of the Vornax library: it reads the desktop's keys on its own thread.
 class VornaxKeyListener : public KeyListener
 {
 public:
     ~VornaxKeyListener() override;
-    void Install(CVekDozov2Dlg* window) override;
+    void Install(QWidget& window, KeyHandler onKey) override;
     void Remove() override;
     KeyListenerState state() const override;
 
 private:
     static void deliver(void* context, const void* data, unsigned size);
 
-    CVekDozov2Dlg* m_window = nullptr;
+    QObject* m_receiver = nullptr;
+    KeyHandler m_onKey;
 };
 
 } // namespace vek

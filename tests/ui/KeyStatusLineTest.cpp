@@ -3,6 +3,7 @@
 #include "app/CVekDozov2Dlg.h"
 #include "app/HookKeyRecord.h"
 #include "app/KeyListener.h"
+#include "tests/ui/FakeKeyListener.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -13,18 +14,6 @@
 namespace {
 
 using vek::KeyListenerState;
-
-class FakeKeyListener : public vek::KeyListener
-{
-public:
-    explicit FakeKeyListener(KeyListenerState state) : m_state(state) {}
-    void Install(CVekDozov2Dlg*) override {}
-    void Remove() override {}
-    KeyListenerState state() const override { return m_state; }
-
-private:
-    KeyListenerState m_state;
-};
 
 // Sets or clears an environment variable for one test.
 class ScopedEnv
@@ -116,7 +105,7 @@ TEST(LastKeyLine, NamesOnlyPressesOfTheBoardsKeys)
     const auto send = [&](std::uint32_t virtualKey, bool release) {
         unsigned char block[vek::kHookKeyRecordSize];
         vek::encodeHookKeyRecord({virtualKey, release ? std::int32_t(0xC0000001u) : 1}, block);
-        window.OnCopyData(block, sizeof block);
+        listener.deliver(block, sizeof block);
     };
     EXPECT_EQ(lastKey(), "마지막 키: 없음");
 

@@ -19,6 +19,7 @@
 #include "app/OptionMessages.h"
 #include "app/Resources.h"
 #include "resources/ResourceIds.h"
+#include "tests/ui/FakeKeyListener.h"
 
 namespace {
 
@@ -48,6 +49,9 @@ protected:
         QApplication::processEvents();
     }
 
+    // Hears no desktop keys; a test that sends key records makes its window with it. Declared before
+    // the window, which removes it when it goes.
+    FakeKeyListener m_keys;
     std::unique_ptr<CVekDozov2Dlg> m_window;
 };
 
@@ -338,6 +342,9 @@ TEST(MainWindowPlacement, PagesStartBelowTheTabCaptionsBeforeAnyResize)
 
 TEST_F(MainWindowTest, KeyRecordsShorterThanTwelveBytesAreIgnored)
 {
+    m_window = std::make_unique<CVekDozov2Dlg>(&m_keys);
+    m_window->OnInitDialog();
+    ASSERT_TRUE(m_keys.installed());
     CVekDozov2Dlg& w = window();
     w.show();
     selectTab(1);
@@ -348,13 +355,13 @@ TEST_F(MainWindowTest, KeyRecordsShorterThanTwelveBytesAreIgnored)
     unsigned char bytes[vek::kHookKeyRecordSize];
     vek::encodeHookKeyRecord(HookKeyRecord{0x65, 1}, bytes);  // keypad 5 pressed
 
-    w.OnCopyData(bytes, sizeof bytes - 1);
-    w.OnCopyData(nullptr, sizeof bytes);
-    w.OnCopyData(bytes, 0);
+    m_keys.deliver(bytes, sizeof bytes - 1);
+    m_keys.deliver(nullptr, sizeof bytes);
+    m_keys.deliver(bytes, 0);
     EXPECT_FALSE(shown.snapshot().slots[4].running);
     EXPECT_GE(shown.snapshot().slots[4].pulse, vek::Board::kPulseThreshold) << "no press reached the board";
 
-    w.OnCopyData(bytes, sizeof bytes);
+    m_keys.deliver(bytes, sizeof bytes);
     EXPECT_TRUE(shown.snapshot().slots[4].running);
     EXPECT_FALSE(hidden.snapshot().slots[4].running) << "the hidden board ignores keys";
 
@@ -362,7 +369,7 @@ TEST_F(MainWindowTest, KeyRecordsShorterThanTwelveBytesAreIgnored)
     unsigned char longer[16] = {};
     vek::encodeHookKeyRecord(HookKeyRecord{0x2E, 1}, bytes);  // Delete: reset
     std::memcpy(longer, bytes, sizeof bytes);
-    w.OnCopyData(longer, sizeof longer);
+    m_keys.deliver(longer, sizeof longer);
     EXPECT_FALSE(shown.snapshot().slots[4].running);
 }
 
