@@ -16,3 +16,5 @@ set_tests_properties(vornax.listener PROPERTIES
 add_executable(vek-grab-keyboard vornax/GrabKeyboard.c)
 target_link_libraries(vek-grab-keyboard PRIVATE X11::X11)
 target_compile_definitions(vornax_listener_test PRIVATE VEK_GRAB_KEYBOARD="$<TARGET_FILE:vek-grab-keyboard>")
+# Built with the test, which runs it.
+add_dependencies(vornax_listener_test vek-grab-keyboard)
