@@ -243,6 +243,16 @@ QSize SlotButton::sizeHint() const
     return QSize(80, 72);
 }
 
+bool SlotButton::event(QEvent* event)
+{
+    const bool handled = QAbstractButton::event(event);
+    // The style's polish clears this (Fusion does, on every widget). The face covers every pixel, so a
+    // changed text or icon repaints this button alone rather than the page and window beneath it first.
+    if (event->type() == QEvent::Polish)
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    return handled;
+}
+
 void SlotButton::changeEvent(QEvent* event)
 {
     QAbstractButton::changeEvent(event);
