@@ -12,6 +12,7 @@ Board::Config buyodoConfig()
     config.labels = {"[1 Key]\n빙백신조\n", "[2 Key]\n대왕고룡\n", "[3 Key]\n월각수\n",
                      "[4 Key]\n폭열신조\n", "[5 Key]\n월석고룡\n", "[6 Key]\n수호신장\n"};
     config.periods = {1000ms, 450ms, 250ms, 550ms, 10ms};
+    config.threadTag = "buyo";
     return config;
 }
 

@@ -36,6 +36,7 @@ Board::Config hyulpoongConfig()
     for (const auto& point : kSpawnPoints)
         config.labels.emplace_back(point.label);
     config.periods = {1000ms, 350ms, 500ms, 450ms, 10ms};
+    config.threadTag = "hyul";
     return config;
 }
 
