@@ -60,12 +60,29 @@ def sample(pid):
     return cpu, voluntary, involuntary, main
 
 
+def threads_of(pid):
+    """CPU ns of each live thread, by its name and task id."""
+    shares = {}
+    for task in glob.glob(f"/proc/{pid}/task/*"):
+        try:
+            with open(task + "/comm") as f:
+                name = f.read().strip()
+            with open(task + "/schedstat") as f:
+                shares[(name, os.path.basename(task))] = int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+    return shares
+
+
 def measure(pid, seconds):
-    """The overlay's and the floor's figures over the same span."""
+    """The overlay's and the floor's figures over the same span, and the overlay's busiest threads."""
+    threads_before = threads_of(pid)
     before, floor_before, started = sample(pid), sample(floor.pid), time.monotonic()
     time.sleep(seconds)
     after, floor_after, span = sample(pid), sample(floor.pid), time.monotonic() - started
-    return span, [a - b for a, b in zip(after, before)], floor_after[0] - floor_before[0]
+    threads_after = threads_of(pid)
+    busiest = sorted(((ns - threads_before.get(task, 0), task) for task, ns in threads_after.items()), reverse=True)
+    return span, [a - b for a, b in zip(after, before)], floor_after[0] - floor_before[0], busiest[:6]
 
 
 # 1. Where the tabs are, read once through the accessibility bus.
@@ -127,10 +144,13 @@ print(f"screenshot with the timers running: {shot}")
 print("UI % is the main thread's part of the overlay's CPU; floor: one label rewritten each second")
 print(f"{'phase':32} {'span s':>7} {'CPU ms':>8} {'CPU %':>6} {'UI %':>5} {'vol cs/s':>9} {'invol cs/s':>10} "
       f"{'floor %':>7} {'x floor':>7}")
-for name, span, (cpu, vol, invol, main), floor_cpu in rows:
+for name, span, (cpu, vol, invol, main), floor_cpu, _ in rows:
     ratio = f"{cpu / floor_cpu:7.2f}" if floor_cpu > 0 else f"{'-':>7}"
     print(f"{name:32} {span:7.1f} {cpu / 1e6:8.1f} {100 * cpu / 1e9 / span:6.2f} {100 * main / max(cpu, 1):5.0f} "
           f"{vol / span:9.1f} {invol / span:10.1f} {100 * floor_cpu / 1e9 / span:7.3f} {ratio}")
+print("\nbusiest threads, CPU ms over the span (the UI thread's task id is the process id)")
+for name, span, _, _, busiest in rows:
+    print(f"{name:32} " + ", ".join(f"{thread} {tid}: {ns / 1e6:.1f}" for ns, (thread, tid) in busiest))
 
 game.close()
 floor.terminate()
