@@ -14,7 +14,6 @@
 #include "app/SingleInstance.h"
 #include "app/WindowDestroyWatch.h"
 #include "session/SessionKeeper.h"
-#include "settings/AlarmSound.h"
 #include "settings/CPreference.h"
 #include "settings/EmbeddedWaves.h"
 #include "settings/PulseAlarmPlayer.h"
@@ -73,14 +72,15 @@ bool CVekDozov2App::InitInstance()
 
     vek::installUiFont();
 
+    // The one alarm player: built before the main window and destroyed after it, so no board loop
+    // and no preview can call it once it is gone.
     vek::PulseAlarmPlayer player(vek::decodeEmbeddedWaves());
-    vek::installAlarmPlayer(&player);
     // Outlives the main window, so that the last change is on disk before the process ends.
     vek::SessionKeeper session(CPreference::pathInFolder(vek::SessionKeeper::kFileName));
     session.load();
     {
         vek::VornaxKeyListener keyListener;
-        auto dialog = std::make_unique<CVekDozov2Dlg>(&keyListener);
+        auto dialog = std::make_unique<CVekDozov2Dlg>(player, &keyListener);
         m_pMainWnd = dialog.get();
         dialog->SetSession(&session);
         single.onRaiseRequested([window = dialog.get()] { window->RaiseAndFocus(); });
@@ -94,9 +94,8 @@ bool CVekDozov2App::InitInstance()
         g_mainWindowRunning = false;
         single.onRaiseRequested({});
         session.attach(nullptr, nullptr);
-        dialog.reset();  // removes the key listener first, then the pages
+        dialog.reset(); // removes the key listener first, then stops the boards' loops, then the pages
         m_pMainWnd = nullptr;
     }
-    vek::installAlarmPlayer(nullptr);
     return false;
 }

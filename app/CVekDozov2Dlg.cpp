@@ -49,10 +49,13 @@ int captionRowHeight(const QFont& font)
 
 }  // namespace
 
-CVekDozov2Dlg::CVekDozov2Dlg(vek::KeyListener* keyListener)
+CVekDozov2Dlg::CVekDozov2Dlg(vek::AlarmPlayer& alarm, vek::KeyListener* keyListener)
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
       m_hIcon(vek::loadIcon(vek::res::kIconApp)),
+      m_dlgBuyodo(alarm),
+      m_dlgHyulpoong(alarm),
+      m_dlgHelp(alarm),
       m_tab(this),
       m_keyListener(keyListener)
 {

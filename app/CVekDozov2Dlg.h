@@ -27,8 +27,9 @@ class CVekDozov2Dlg : public QDialog, public vek::OptionMessageSink
     Q_OBJECT
 
 public:
-    // The key listener is the platform's global-key service; null runs without global keys.
-    explicit CVekDozov2Dlg(vek::KeyListener* keyListener = nullptr);
+    // The alarm player sounds the boards' alarms and the settings page's preview; it must outlive the
+    // window. The key listener is the platform's global-key service; null runs without global keys.
+    explicit CVekDozov2Dlg(vek::AlarmPlayer& alarm, vek::KeyListener* keyListener = nullptr);
     ~CVekDozov2Dlg() override;
 
     // The session file's keeper, set before OnInitDialog; without one the overlay starts blank and

@@ -30,7 +30,7 @@ const char* const kCountingMark = "▷DIE◁\n";
 const std::array<const char*, Board::kLoopCount> Board::kLoopErrorTexts = {
     "thread 1 Error", "thread 2Error", "thread 3Error", "thread 4 Error", "thread 5 Error"};
 
-Board::Board(Config config, BoardDisplay& display, TimeSource& time, AlarmSink& alarm,
+Board::Board(Config config, BoardDisplay& display, TimeSource& time, AlarmPlayer& alarm,
              LoopErrorReporter& errors, LoopThreadStarter& starter)
     : m_slots(config.labels.size()), m_config(std::move(config)), m_display(display), m_time(time),
       m_alarm(alarm), m_errors(errors), m_starter(starter)
@@ -65,7 +65,7 @@ void Board::deliver(const BoardEffects& fx)
             continue;
         if (first != effect)
             m_display.apply(BoardEffects::Batch(first, effect));
-        m_alarm.playAlarm(effect->value);
+        PlayAlarmSound(m_alarm, effect->value);
         first = effect + 1;
     }
     if (first != all.end())

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/HookKeyRecord.h"
-#include "boards/AlarmSink.h"
 #include "boards/BoardDisplay.h"
 #include "boards/BoardEffects.h"
 #include "boards/BoardSession.h"
 #include "boards/LoopErrorReporter.h"
 #include "boards/LoopThreadStarter.h"
 #include "boards/TimeSource.h"
+#include "settings/AlarmSound.h"
 
 #include <array>
 #include <atomic>
@@ -56,7 +56,7 @@ struct BoardSnapshot
 // Threads: clicks, keys, option writes and pageStart()/stopLoops() come from the UI thread (any thread
 // is safe); the passes run on the loop threads, or are called directly by tests and the scenario runner,
 // which then run no threads. Every operation takes the record lock, collects what it shows, releases the
-// lock and only then calls the display and the alarm sink. Operations are delivered one at a time, so the
+// lock and only then calls the display and the alarm player. Operations are delivered one at a time, so the
 // display sees them in the order the record changed.
 //
 // Day-second: counted from the local midnight of the day of the first good clock reading, so it runs on
@@ -179,8 +179,8 @@ protected:
         std::string correctionMark;
     };
 
-    Board(Config config, BoardDisplay& display, TimeSource& time, AlarmSink& alarm, LoopErrorReporter& errors,
-          LoopThreadStarter& starter);
+    Board(Config config, BoardDisplay& display, TimeSource& time, AlarmPlayer& alarm,
+          LoopErrorReporter& errors, LoopThreadStarter& starter);
 
     // Hooks of the two boards. All run with the record lock held and add what they show to `fx`.
     virtual void pressLocked(int index, BoardEffects& fx) = 0;    // a click on the slot
@@ -230,7 +230,7 @@ private:
     const Config m_config;
     BoardDisplay& m_display;
     TimeSource& m_time;
-    AlarmSink& m_alarm;
+    AlarmPlayer& m_alarm;
     LoopErrorReporter& m_errors;
     LoopThreadStarter& m_starter;
 

@@ -26,7 +26,7 @@ public:
         SummaryText,
         CaptionText,
         MinusTenCheck,
-        Alarm // played by the board through its AlarmSink; never handed to the display
+        Alarm // played by the board on its alarm player; never handed to the display
     };
 
     struct Effect

@@ -3,7 +3,6 @@
 #include "app/DialogUnits.h"
 #include "app/Resources.h"
 #include "resources/ResourceIds.h"
-#include "settings/AlarmSound.h"
 
 #include <QMessageBox>
 #include <QMetaObject>
@@ -109,17 +108,10 @@ private:
     std::vector<std::optional<int>> m_slotIcons;         // by key
 };
 
-class BoardPage::Alarm final : public vek::AlarmSink
-{
-public:
-    void playAlarm(std::int32_t alarmKind) override { PlayAlarmSound(alarmKind); }
-};
-
-BoardPage::BoardPage(int backgroundId)
-    : m_display(std::make_unique<Display>(this)), m_alarm(std::make_unique<Alarm>()),
-      m_backgroundId(backgroundId), m_clock(QStringLiteral("현재 시간"), this), m_summary(this),
-      m_reset(QStringLiteral("리셋"), this), m_minusTen(QStringLiteral("- 10 초"), this),
-      m_caption(kPlaceholderCaption, this)
+BoardPage::BoardPage(int backgroundId, vek::AlarmPlayer& alarm)
+    : m_display(std::make_unique<Display>(this)), m_alarm(alarm), m_backgroundId(backgroundId),
+      m_clock(QStringLiteral("현재 시간"), this), m_summary(this), m_reset(QStringLiteral("리셋"), this),
+      m_minusTen(QStringLiteral("- 10 초"), this), m_caption(kPlaceholderCaption, this)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_background.setColourKey(kSeeThroughKey);
@@ -191,7 +183,7 @@ void BoardPage::Create(QWidget* parent, const vek::BoardSession* session)
         applyMinusTenLook(ticked);
     });
 
-    m_board = makeBoard(*m_display, m_time, *m_alarm, *this);
+    m_board = makeBoard(*m_display, m_time, m_alarm, *this);
     m_board->setPageVisible(!isHidden());
     update();
     m_board->pageStart(session);

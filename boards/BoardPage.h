@@ -2,12 +2,12 @@
 
 #include "app/HookKeyRecord.h"
 #include "app/StretchedPicture.h"
-#include "boards/AlarmSink.h"
 #include "boards/Board.h"
 #include "boards/BoardDisplay.h"
 #include "boards/LoopErrorReporter.h"
 #include "boards/SlotButton.h"
 #include "boards/SystemTimeSource.h"
+#include "settings/AlarmSound.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -70,11 +70,13 @@ protected:
         bool hasHiddenCaption;
     };
 
-    explicit BoardPage(int backgroundId);
+    // The alarm player is the application's one sound output; it must outlive the page.
+    BoardPage(int backgroundId, vek::AlarmPlayer& alarm);
 
     virtual const Template& pageTemplate() const = 0;
     virtual std::unique_ptr<vek::Board> makeBoard(vek::BoardDisplay& display, vek::TimeSource& time,
-                                                  vek::AlarmSink& alarm, vek::LoopErrorReporter& errors) = 0;
+                                                  vek::AlarmPlayer& alarm,
+                                                  vek::LoopErrorReporter& errors) = 0;
 
     // Shows a loop's start failure; a message box with an OK button.
     virtual void showLoopError(const QString& text);
@@ -84,7 +86,6 @@ protected:
 
 private:
     class Display;
-    class Alarm;
 
     void reportLoopStartFailure(const std::string& text) override;
     void applyMinusTenLook(bool on);
@@ -94,7 +95,7 @@ private:
     void showEffects(const std::vector<vek::BoardEffects::Effect>& effects);
 
     std::unique_ptr<Display> m_display;
-    std::unique_ptr<Alarm> m_alarm;
+    vek::AlarmPlayer& m_alarm;
     vek::SystemTimeSource m_time;
     std::unique_ptr<vek::Board> m_board;
 

@@ -18,8 +18,8 @@ Board::Config buyodoConfig()
 
 } // namespace
 
-BuyodoBoard::BuyodoBoard(BoardDisplay& display, TimeSource& time, AlarmSink& alarm, LoopErrorReporter& errors,
-                         LoopThreadStarter& starter)
+BuyodoBoard::BuyodoBoard(BoardDisplay& display, TimeSource& time, AlarmPlayer& alarm,
+                         LoopErrorReporter& errors, LoopThreadStarter& starter)
     : Board(buyodoConfig(), display, time, alarm, errors, starter)
 {
 }

@@ -30,7 +30,7 @@ public:
 
     static constexpr const char* kSummaryPlaceholder = "다음에 나올 몬스터";
 
-    BuyodoBoard(BoardDisplay& display, TimeSource& time, AlarmSink& alarm, LoopErrorReporter& errors,
+    BuyodoBoard(BoardDisplay& display, TimeSource& time, AlarmPlayer& alarm, LoopErrorReporter& errors,
                 LoopThreadStarter& starter = LoopThreadStarter::standard());
     ~BuyodoBoard() override;
 

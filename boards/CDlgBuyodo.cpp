@@ -13,7 +13,7 @@ constexpr int IDC_SLOT4 = 1014, IDC_SLOT5 = 1015, IDC_SLOT6 = 1024;
 }  // namespace
 
 // The page loads the see-through picture; the main window gives it the island map on the first tab change.
-CDlgBuyodo::CDlgBuyodo() : BoardPage(vek::res::kBitmapColourKey)
+CDlgBuyodo::CDlgBuyodo(vek::AlarmPlayer& alarm) : BoardPage(vek::res::kBitmapColourKey, alarm)
 {
     setObjectName(QStringLiteral("CDlgBuyodo"));
 }
@@ -35,7 +35,7 @@ const BoardPage::Template& CDlgBuyodo::pageTemplate() const
 }
 
 std::unique_ptr<vek::Board> CDlgBuyodo::makeBoard(vek::BoardDisplay& display, vek::TimeSource& time,
-                                                  vek::AlarmSink& alarm, vek::LoopErrorReporter& errors)
+                                                  vek::AlarmPlayer& alarm, vek::LoopErrorReporter& errors)
 {
     return std::make_unique<vek::BuyodoBoard>(display, time, alarm, errors);
 }

@@ -13,7 +13,7 @@ constexpr int IDC_SLOT7 = 1016, IDC_SLOT8 = 1017, IDC_SLOT9 = 1018;
 
 }  // namespace
 
-CDlgHyulpoong::CDlgHyulpoong() : BoardPage(vek::res::kBitmapHyulpoongMap)
+CDlgHyulpoong::CDlgHyulpoong(vek::AlarmPlayer& alarm) : BoardPage(vek::res::kBitmapHyulpoongMap, alarm)
 {
     setObjectName(QStringLiteral("CDlgHyulpoong"));
 }
@@ -38,7 +38,7 @@ const BoardPage::Template& CDlgHyulpoong::pageTemplate() const
 }
 
 std::unique_ptr<vek::Board> CDlgHyulpoong::makeBoard(vek::BoardDisplay& display, vek::TimeSource& time,
-                                                     vek::AlarmSink& alarm, vek::LoopErrorReporter& errors)
+                                                     vek::AlarmPlayer& alarm, vek::LoopErrorReporter& errors)
 {
     return std::make_unique<vek::HyulpoongBoard>(display, time, alarm, errors);
 }

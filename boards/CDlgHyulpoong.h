@@ -8,10 +8,10 @@ class CDlgHyulpoong : public BoardPage
     Q_OBJECT
 
 public:
-    CDlgHyulpoong();
+    explicit CDlgHyulpoong(vek::AlarmPlayer& alarm);
 
 protected:
     const Template& pageTemplate() const override;
-    std::unique_ptr<vek::Board> makeBoard(vek::BoardDisplay& display, vek::TimeSource& time, vek::AlarmSink& alarm,
-                                          vek::LoopErrorReporter& errors) override;
+    std::unique_ptr<vek::Board> makeBoard(vek::BoardDisplay& display, vek::TimeSource& time,
+                                          vek::AlarmPlayer& alarm, vek::LoopErrorReporter& errors) override;
 };

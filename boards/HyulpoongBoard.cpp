@@ -42,7 +42,7 @@ Board::Config hyulpoongConfig()
 
 } // namespace
 
-HyulpoongBoard::HyulpoongBoard(BoardDisplay& display, TimeSource& time, AlarmSink& alarm,
+HyulpoongBoard::HyulpoongBoard(BoardDisplay& display, TimeSource& time, AlarmPlayer& alarm,
                                LoopErrorReporter& errors, LoopThreadStarter& starter)
     : Board(hyulpoongConfig(), display, time, alarm, errors, starter)
 {

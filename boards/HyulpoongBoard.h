@@ -13,7 +13,7 @@ class HyulpoongBoard final : public Board
 public:
     static constexpr int kSlotCount = 9;
 
-    HyulpoongBoard(BoardDisplay& display, TimeSource& time, AlarmSink& alarm, LoopErrorReporter& errors,
+    HyulpoongBoard(BoardDisplay& display, TimeSource& time, AlarmPlayer& alarm, LoopErrorReporter& errors,
                    LoopThreadStarter& starter = LoopThreadStarter::standard());
     ~HyulpoongBoard() override;
 

@@ -2,11 +2,8 @@
 
 #include "resources/ResourceIds.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 namespace vek {
 
@@ -40,6 +37,14 @@ int alarmWaveFor(int alarmKind)
     return res::kWaveFirstAlarm + alarmKind;
 }
 
+std::optional<int> alarmKindOfWave(int waveId)
+{
+    const int kind = waveId - res::kWaveFirstAlarm;
+    if (kind < 0 || kind >= kAlarmSoundCount)
+        return std::nullopt;
+    return kind;
+}
+
 const WaveFormat* waveFormatOf(int waveId)
 {
     for (const WaveFormat& f : kWaveFormats)
@@ -48,50 +53,11 @@ const WaveFormat* waveFormatOf(int waveId)
     return nullptr;
 }
 
-namespace {
-
-// Callers never lock. Each counts itself in under the epoch it saw, and installAlarmPlayer, after
-// storing the new player, flips the epoch and waits only for the calls counted under the old one:
-// those are the only ones that can still hold the old player. A steady stream of new calls cannot
-// keep it waiting, since they count themselves under the new epoch.
-std::atomic<AlarmPlayer*> g_player{nullptr};
-std::atomic<int> g_epoch{0};
-std::array<std::atomic<int>, 2> g_callsInside{};
-std::mutex g_installMutex;
-
-} // namespace
-
-void installAlarmPlayer(AlarmPlayer* player)
-{
-    std::lock_guard lock(g_installMutex);
-    g_player.store(player);
-    const int old = g_epoch.load();
-    g_epoch.store(1 - old);
-    while (g_callsInside[std::size_t(old)].load() != 0)
-        std::this_thread::yield();
-}
-
-void playAlarmWave(int waveId)
-{
-    int epoch = 0;
-    for (;;) {
-        epoch = g_epoch.load();
-        g_callsInside[std::size_t(epoch)].fetch_add(1);
-        // Counted under the epoch that is still current: an install from now on waits for us.
-        if (g_epoch.load() == epoch)
-            break;
-        g_callsInside[std::size_t(epoch)].fetch_sub(1);
-    }
-    if (AlarmPlayer* player = g_player.load())
-        player->playWave(waveId);
-    g_callsInside[std::size_t(epoch)].fetch_sub(1);
-}
-
 } // namespace vek
 
-void PlayAlarmSound(int alarmKind)
+void PlayAlarmSound(vek::AlarmPlayer& player, int alarmKind)
 {
-    vek::playAlarmWave(vek::alarmWaveFor(alarmKind));
+    player.playWave(vek::alarmWaveFor(alarmKind));
 }
 
 namespace vek {

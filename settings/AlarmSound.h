@@ -5,8 +5,8 @@
 #include <optional>
 
 // The alarm sounds: the list the settings page offers, which wave each alarm kind plays, the
-// formats of the waves, and the one call that plays them. No window system in here: the program
-// installs the platform's player at start.
+// formats of the waves, and the one call that plays them. No window system in here: the program builds
+// the platform's player where it assembles itself and hands it to whatever sounds an alarm.
 namespace vek {
 
 constexpr int kAlarmSoundCount = 14;
@@ -16,6 +16,9 @@ extern const std::array<const char*, kAlarmSoundCount> kAlarmSoundNames;
 
 // Kind 0 to 13 plays wave 159 + kind; every other value, negative ones included, the fallback 157.
 int alarmWaveFor(int alarmKind);
+// The other way, for whoever reports what was played: the kind whose own wave this is; nullopt for the
+// fallback and for any other number.
+std::optional<int> alarmKindOfWave(int waveId);
 
 // The PCM format each wave resource is shipped in.
 struct WaveFormat
@@ -43,7 +46,8 @@ struct ParsedWave
 std::optional<ParsedWave> parseWave(const unsigned char* bytes, std::size_t size);
 
 // The platform's sound output. playWave must return at once, from any thread; a new wave cuts off
-// the one still playing, and the same wave again starts over.
+// the one still playing, and the same wave again starts over. Whoever holds one must be done calling
+// it before it is destroyed: the application builds it before the window and destroys it after.
 class AlarmPlayer
 {
 public:
@@ -51,14 +55,8 @@ public:
     virtual void playWave(int waveId) = 0;
 };
 
-// Installs the player PlayAlarmSound uses (nullptr: none, sounds are dropped). Returns only when no
-// call is still inside the player it replaces, so that player may be destroyed right after.
-void installAlarmPlayer(AlarmPlayer* player);
-
-// Hands one wave to the installed player; what PlayAlarmSound does once it has mapped the kind.
-void playAlarmWave(int waveId);
-
 } // namespace vek
 
-// Plays the alarm of this kind without waiting for it. Safe from any thread, no lock needed.
-void PlayAlarmSound(int alarmKind);
+// Plays the alarm of this kind on the player without waiting for it: the kind's wave (see alarmWaveFor).
+// Safe from any thread the player allows, no lock needed.
+void PlayAlarmSound(vek::AlarmPlayer& player, int alarmKind);

@@ -5,7 +5,6 @@
 #include "app/Resources.h"
 #include "app/Version.h"
 #include "resources/ResourceIds.h"
-#include "settings/AlarmSound.h"
 #include "settings/CPreference.h"
 
 #include <QDir>
@@ -35,7 +34,7 @@ void colourOnPicture(QWidget& control, const QColor& colour)
 
 } // namespace
 
-CDlgHelp::CDlgHelp()
+CDlgHelp::CDlgHelp(vek::AlarmPlayer& alarm)
     : m_chkBackground(QStringLiteral("배경 투명"), this), m_chkAlarm(QStringLiteral("알람 On/Off"), this),
       m_cmbSound(this), m_lblSound(QStringLiteral("알람 소리"), this),
       m_lblVersion(QStringLiteral("Ver " VEK_VERSION), this),
@@ -43,7 +42,7 @@ CDlgHelp::CDlgHelp()
       m_lblOpacity(QStringLiteral("투명도"), this), m_sldOpacity(Qt::Horizontal, this),
       m_chkMostTop(QStringLiteral("항상 위로"), this), m_btnManual(QStringLiteral("사용법"), this),
       m_btnPreview(QStringLiteral("듣기"), this), m_chkMouse(QStringLiteral("마우스 사용"), this),
-      m_lblKeys(this), m_lblLastKey(this), m_lblPlace(this), m_lblFile(this)
+      m_lblKeys(this), m_lblLastKey(this), m_lblPlace(this), m_lblFile(this), m_alarmPlayer(alarm)
 {
     setObjectName(QStringLiteral("CDlgHelp"));
     m_background.setPicture(vek::loadBitmap(vek::res::kBitmapSettings));
@@ -227,7 +226,7 @@ void CDlgHelp::OnHScroll(QObject* source)
 
 void CDlgHelp::OnPreview()
 {
-    PlayAlarmSound(m_cmbSound.currentIndex());
+    PlayAlarmSound(m_alarmPlayer, m_cmbSound.currentIndex());
 }
 
 void CDlgHelp::OnManual()

@@ -3,6 +3,7 @@
 #include "app/OptionMessages.h"
 #include "app/StretchedPicture.h"
 #include "manual/CDlgManual.h"
+#include "settings/AlarmSound.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +24,8 @@ class CDlgHelp : public QWidget
     Q_OBJECT
 
 public:
-    CDlgHelp();
+    // The preview ("듣기") plays on the application's alarm player, which must outlive the page.
+    explicit CDlgHelp(vek::AlarmPlayer& alarm);
 
     // Creates the page in the tab control and runs its start-up sequence, which loads the settings
     // and sends every option to the main window. Without a record given, the program's own is used.
@@ -99,6 +101,7 @@ private:
 
     CPreference* m_pPreference = nullptr;
     vek::OptionMessageSink* m_mainWindow = nullptr;
+    vek::AlarmPlayer& m_alarmPlayer;
 
     // The loaded values the controls start from.
     std::int32_t m_alarmKind = 0;

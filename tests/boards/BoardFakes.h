@@ -10,8 +10,9 @@
 
 namespace vek::test {
 
-// Records every call as one line, like the scenario runner prints them. Safe from any thread.
-class RecordingDisplay : public BoardDisplay, public AlarmSink, public LoopErrorReporter
+// Records every call as one line, like the scenario runner prints them: a sound played as "alarm" and its
+// alarm kind, or "alarm fallback". Safe from any thread.
+class RecordingDisplay : public BoardDisplay, public AlarmPlayer, public LoopErrorReporter
 {
 public:
     void setClockText(const std::string& text) override { add("clock " + text); }
@@ -26,7 +27,13 @@ public:
     void setSummaryText(const std::string& text) override { add("summary " + text); }
     void setCaptionText(const std::string& text) override { add("caption " + text); }
     void setMinusTenCheck(bool ticked) override { add(ticked ? "check 1" : "check 0"); }
-    void playAlarm(std::int32_t alarmKind) override { add("alarm " + std::to_string(alarmKind)); }
+    void playWave(int waveId) override
+    {
+        const auto kind = alarmKindOfWave(waveId);
+        add(kind                         ? "alarm " + std::to_string(*kind)
+            : waveId == alarmWaveFor(-1) ? std::string("alarm fallback")
+                                         : "alarm wave " + std::to_string(waveId));
+    }
     void reportLoopStartFailure(const std::string& text) override { add("error " + text); }
 
     std::vector<std::string> lines() const

@@ -3,11 +3,13 @@
 #include "boards/BuyodoBoard.h"
 #include "boards/HyulpoongBoard.h"
 #include "tests/boards/BoardFakes.h"
+#include "tests/sounds/RecordingAlarmPlayer.h"
 
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace vek::test {
 namespace {
@@ -119,6 +121,46 @@ TEST(BoardLoopsTest, LoopsKeepCountingOnAHiddenPageAndTheAlarmSounds)
     time.set(0, 12, 6, 55);
     EXPECT_TRUE(waitFor([&] { return display.contains("alarm 4"); }));
     EXPECT_TRUE(waitFor([&] { return display.contains("summary 4초 뒤 [무막 옆 사갈]"); }));
+}
+
+// A player that takes its time, so that a call is likely still inside it when the board goes.
+class SlowPlayer : public RecordingAlarmPlayer
+{
+public:
+    void playWave(int waveId) override
+    {
+        std::this_thread::sleep_for(5ms);
+        RecordingAlarmPlayer::playWave(waveId);
+    }
+};
+
+// The owner of the player destroys it right after the board: by then the loops are gone, and no alarm
+// reaches the player, not even one the state loop was playing at that moment.
+TEST(BoardLoopsTest, NoAlarmReachesThePlayerOnceTheBoardIsGone)
+{
+    int heard = 0;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        SlowPlayer player;
+        {
+            RecordingDisplay display;
+            FakeTimeSource time;
+            HyulpoongBoard board(display, time, player, display);
+            board.pageStart();
+            ASSERT_TRUE(waitFor([&] { return board.snapshot().slots[0].pulse >= Board::kPulseThreshold; }));
+            board.clickSlot(1); // due 43200 + 419
+            time.set(0, 12, 6, 55);
+            // The clock loop reads the new time within a second, the state loop's next pass plays the
+            // alarm: the board goes before, during or after that.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300 * round));
+        }
+        player.release();
+        heard += int(player.waves().size());
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(player.lateCalls(), 0);
+        EXPECT_LE(player.waves().size(), 1u) << "one start, one alarm";
+    }
+    EXPECT_GT(heard, 0) << "no round let the alarm sound";
 }
 
 TEST(BoardLoopsTest, ThePulseLoopParksOnceEveryCounterReachedTheThresholdAndAKeyWakesIt)

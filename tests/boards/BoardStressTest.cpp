@@ -36,7 +36,12 @@ public:
             ++badCalls;
         ++calls;
     }
-    void playAlarm(std::int32_t) override { ++alarms; }
+    void playWave(int waveId) override
+    {
+        if (waveFormatOf(waveId) == nullptr)
+            ++badCalls;
+        ++alarms;
+    }
 
 protected:
     void add(std::string) override { ++calls; }

@@ -13,7 +13,7 @@
 namespace {
 
 class Quiet final : public vek::BoardDisplay,
-                    public vek::AlarmSink,
+                    public vek::AlarmPlayer,
                     public vek::LoopErrorReporter,
                     public vek::TimeSource
 {
@@ -22,7 +22,7 @@ public:
     void setSlotText(int, const std::string&) override {}
     void setSlotIcon(int, int) override {}
     void setSummaryText(const std::string&) override {}
-    void playAlarm(std::int32_t) override {}
+    void playWave(int) override {}
     void reportLoopStartFailure(const std::string&) override {}
     vek::LocalTimeReading now() override { return reading; }
 

@@ -3,4 +3,4 @@
 # (crashes/<name>/, replayed first) and its test, fuzz.<name>.
 vek_fuzz_target(settings settings.cpp settings/CGeneralINI.cpp settings/CPreference.cpp)
 vek_fuzz_target(keyrecord keyrecord.cpp app/HookKeyRecord.cpp)
-vek_fuzz_target(session session.cpp session/SessionFile.cpp boards/Board.cpp boards/BuyodoBoard.cpp boards/HyulpoongBoard.cpp boards/LoopThreadStarter.cpp boards/TimeText.cpp app/HookKeyRecord.cpp)
+vek_fuzz_target(session session.cpp session/SessionFile.cpp boards/Board.cpp boards/BuyodoBoard.cpp boards/HyulpoongBoard.cpp boards/LoopThreadStarter.cpp boards/TimeText.cpp settings/AlarmSound.cpp app/HookKeyRecord.cpp)

@@ -77,14 +77,9 @@ protected:
         if (!g_server)
             GTEST_SKIP() << "no PulseAudio server could be started here";
         player = std::make_unique<vek::PulseAlarmPlayer>(vek::decodeEmbeddedWaves());
-        vek::installAlarmPlayer(player.get());
         ASSERT_TRUE(g_server->startRecording());
     }
-    void TearDown() override
-    {
-        vek::installAlarmPlayer(nullptr);
-        player.reset();
-    }
+    void TearDown() override { player.reset(); }
 
     // Stops recording after the given time and measures the loud part.
     SoundSpan recordedSpan(std::chrono::milliseconds wait)
@@ -114,7 +109,7 @@ protected:
 
 TEST_F(AlarmAudio, PlaysTheWholeWaveAndThenClosesItsStream)
 {
-    PlayAlarmSound(1); // "Beam", 3.67 s
+    PlayAlarmSound(*player, 1); // "Beam", 3.67 s
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(g_server->openStreams(), 1);
     EXPECT_EQ(g_server->playerConnections(), 1);
@@ -128,9 +123,9 @@ TEST_F(AlarmAudio, PlaysTheWholeWaveAndThenClosesItsStream)
 
 TEST_F(AlarmAudio, ANewCallCutsOffTheSoundStillPlaying)
 {
-    PlayAlarmSound(13); // "Space", 2.02 s
+    PlayAlarmSound(*player, 13); // "Space", 2.02 s
     std::this_thread::sleep_for(100ms);
-    PlayAlarmSound(10); // "Restart", 0.57 s
+    PlayAlarmSound(*player, 10); // "Restart", 0.57 s
     const SoundSpan heard = recordedSpan(2500ms);
     // About 100 ms of the first, then the whole second; had the first gone on, 2 s of sound.
     EXPECT_NEAR(heard.length(), 0.1 + waveSpan(169).last, kTolerance);
@@ -139,9 +134,9 @@ TEST_F(AlarmAudio, ANewCallCutsOffTheSoundStillPlaying)
 
 TEST_F(AlarmAudio, TheSameSoundAgainStartsOver)
 {
-    PlayAlarmSound(13);
+    PlayAlarmSound(*player, 13);
     std::this_thread::sleep_for(1000ms);
-    PlayAlarmSound(13);
+    PlayAlarmSound(*player, 13);
     const SoundSpan heard = recordedSpan(3000ms);
     EXPECT_NEAR(heard.length(), 1.0 + waveSpan(172).last, kTolerance);
 }
@@ -155,16 +150,16 @@ TEST_F(AlarmAudio, RapidCallsFromSeveralThreadsLeaveNoStreamOpen)
     ASSERT_TRUE(monitor.waitListening(5s));
     std::vector<std::thread> callers;
     for (int t = 0; t < 3; ++t)
-        callers.emplace_back([t] {
+        callers.emplace_back([this, t] {
             for (int i = 0; i < 15; ++i) {
-                PlayAlarmSound((i * 3 + t) % 16 - 1);
+                PlayAlarmSound(*player, (i * 3 + t) % 16 - 1);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * t));
             }
         });
     for (std::thread& caller : callers)
         caller.join();
     const auto lastCall = SinkMonitor::Clock::now();
-    PlayAlarmSound(0); // "Anvil", 0.32 s, last
+    PlayAlarmSound(*player, 0); // "Anvil", 0.32 s, last
     std::this_thread::sleep_for(1500ms);
     const auto lastLoud = monitor.lastLoud();
     ASSERT_TRUE(lastLoud);
@@ -176,7 +171,7 @@ TEST_F(AlarmAudio, RapidCallsFromSeveralThreadsLeaveNoStreamOpen)
 
 TEST_F(AlarmAudio, FallbackClickIsHeard)
 {
-    PlayAlarmSound(-1);
+    PlayAlarmSound(*player, -1);
     const SoundSpan heard = recordedSpan(600ms);
     EXPECT_GT(heard.length(), 0.0);
     EXPECT_LT(heard.length(), 0.1);
@@ -192,7 +187,7 @@ TEST_F(AlarmAudio, SoundReachesTheSinkWithin50Milliseconds)
     std::vector<double> delays;
     for (int run = 0; run < 12; ++run) {
         const auto start = SinkMonitor::Clock::now();
-        PlayAlarmSound(0); // "Anvil": loud from its first milliseconds, 0.32 s long
+        PlayAlarmSound(*player, 0); // "Anvil": loud from its first milliseconds, 0.32 s long
         const auto loud = monitor.firstLoudAfter(start, 2s);
         ASSERT_TRUE(loud) << "run " << run << " was not heard";
         delays.push_back(std::chrono::duration<double, std::milli>(*loud - start).count());

@@ -82,14 +82,13 @@ int main(int argc, char** argv)
     auto player = std::make_unique<vek::PulseAlarmPlayer>(vek::decodeEmbeddedWaves());
     std::printf("player start-up (decode %d waves)  %.3f ms\n", player->waveCount(),
                 ms(Clock::now() - created));
-    vek::installAlarmPlayer(player.get());
 
     std::vector<double> returns;
     std::vector<double> toSound;
     if (noServer) {
         for (int i = 0; i < runs; ++i) {
             const auto start = Clock::now();
-            PlayAlarmSound(kind);
+            PlayAlarmSound(*player, kind);
             returns.push_back(ms(Clock::now() - start));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -99,7 +98,7 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(800)); // recorder up and steady
         for (int i = 0; i < runs; ++i) {
             const auto start = Clock::now();
-            PlayAlarmSound(kind);
+            PlayAlarmSound(*player, kind);
             returns.push_back(ms(Clock::now() - start));
             if (const auto loud = monitor.firstLoudAfter(start, std::chrono::seconds(3)))
                 toSound.push_back(ms(*loud - start));
@@ -111,7 +110,6 @@ int main(int argc, char** argv)
     summarise("call returns after", returns);
     if (!noServer)
         summarise("sound heard after", toSound);
-    vek::installAlarmPlayer(nullptr);
     player.reset();
     if (!emptyDir.empty())
         std::filesystem::remove_all(emptyDir);

@@ -78,18 +78,18 @@ double processCpuSeconds()
 }
 
 // Every kind from the preview's thread, then from a board's; returns the slowest call.
-Clock::duration callEveryKind()
+Clock::duration callEveryKind(vek::AlarmPlayer& player)
 {
     Clock::duration slowest{};
     for (int kind = -1; kind <= vek::kAlarmSoundCount; ++kind) {
         const auto start = Clock::now();
-        PlayAlarmSound(kind);
+        PlayAlarmSound(player, kind);
         slowest = std::max(slowest, Clock::now() - start);
     }
     std::thread board([&] {
         for (int i = 0; i < 20; ++i) {
             const auto start = Clock::now();
-            PlayAlarmSound(i % 14);
+            PlayAlarmSound(player, i % 14);
             slowest = std::max(slowest, Clock::now() - start);
         }
     });
@@ -103,12 +103,10 @@ TEST(AlarmPlayerWithoutServer, ReturnsAtOnceAndSaysSoOnce)
     Clock::duration destroyed{};
     const std::string err = captureStderr([&] {
         auto player = std::make_unique<vek::PulseAlarmPlayer>(vek::decodeEmbeddedWaves());
-        vek::installAlarmPlayer(player.get());
         for (int round = 0; round < 3; ++round) {
-            slowest = std::max(slowest, callEveryKind());
+            slowest = std::max(slowest, callEveryKind(*player));
             std::this_thread::sleep_for(200ms); // the player's thread tries each time
         }
-        vek::installAlarmPlayer(nullptr);
         const auto start = Clock::now();
         player.reset();
         destroyed = Clock::now() - start;
@@ -158,16 +156,14 @@ TEST(AlarmPlayerWithHungServer, NeverBlocksNorSpinsAndGivesUpInTime)
     const std::string err = captureStderr([&] {
         {
             auto player = std::make_unique<vek::PulseAlarmPlayer>(vek::decodeEmbeddedWaves());
-            vek::installAlarmPlayer(player.get());
-            slowest = callEveryKind();
+            slowest = callEveryKind(*player);
             // The player's thread waits for an answer that never comes; it must sleep meanwhile.
             const double cpu = processCpuSeconds();
             std::this_thread::sleep_for(1s);
             cpuWhileWaiting = processCpuSeconds() - cpu;
             // It gives up after a few seconds, says so once, and tries again on the next call.
             std::this_thread::sleep_for(3s);
-            slowest = std::max(slowest, callEveryKind());
-            vek::installAlarmPlayer(nullptr);
+            slowest = std::max(slowest, callEveryKind(*player));
             // Destroyed while it waits on the server again.
             const auto start = Clock::now();
             player.reset();

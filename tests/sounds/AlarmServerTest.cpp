@@ -35,11 +35,9 @@ protected:
         if (!server.prepare())
             GTEST_SKIP() << "no private folder for a sound server: " << server.error();
         player = std::make_unique<vek::PulseAlarmPlayer>(vek::decodeEmbeddedWaves());
-        vek::installAlarmPlayer(player.get());
     }
     void TearDown() override
     {
-        vek::installAlarmPlayer(nullptr);
         const auto start = Clock::now();
         player.reset();
         // The player's thread never waits on the server, so it always ends at once.
@@ -60,12 +58,12 @@ protected:
 
     // Calls PlayAlarmSound and returns how long the call took. A call that had to wait for
     // anything (a lock, the player's thread, the server) sleeps: counted in *slept.
-    static Clock::duration timedCall(int kind, long* slept = nullptr)
+    Clock::duration timedCall(int kind, long* slept = nullptr)
     {
         rusage before{};
         getrusage(RUSAGE_THREAD, &before);
         const auto start = Clock::now();
-        PlayAlarmSound(kind);
+        PlayAlarmSound(*player, kind);
         const auto took = Clock::now() - start;
         rusage after{};
         getrusage(RUSAGE_THREAD, &after);
@@ -104,7 +102,7 @@ TEST_F(AlarmServer, AHungServerBlocksNoCallAndIsUsedAgainWhenItWakes)
 
     for (const auto pause : {1500ms, 4500ms}) {
         SCOPED_TRACE(testing::Message() << "paused for " << pause.count() << " ms");
-        PlayAlarmSound(0); // "Anvil", 0.32 s: over before the pause
+        PlayAlarmSound(*player, 0); // "Anvil", 0.32 s: over before the pause
         std::this_thread::sleep_for(800ms);
 
         server.pause();
@@ -118,7 +116,7 @@ TEST_F(AlarmServer, AHungServerBlocksNoCallAndIsUsedAgainWhenItWakes)
 
         server.resume();
         const auto resumed = Clock::now();
-        PlayAlarmSound(2); // "Bell"
+        PlayAlarmSound(*player, 2); // "Bell"
         const auto loud = monitor->firstLoudAfter(resumed, 3s);
         ASSERT_TRUE(loud) << "nothing heard after the server woke";
         EXPECT_LT(*loud - resumed, 2s) << ms(*loud - resumed) << " ms";
@@ -132,7 +130,7 @@ TEST_F(AlarmServer, SoundsCutOffWhileAHungServerCreatesThemLeaveNothingBehind)
 {
     const auto monitor = launch();
     ASSERT_TRUE(monitor) << server.error();
-    PlayAlarmSound(7); // "Jing", 5.25 s
+    PlayAlarmSound(*player, 7); // "Jing", 5.25 s
     std::this_thread::sleep_for(500ms);
     ASSERT_EQ(server.openStreams(), 1);
 
@@ -244,7 +242,7 @@ TEST_F(AlarmServer, SurvivesTwoCrashesOfTheServerUnderAStormOfAlarms)
     // Still sounding, and silent again afterwards with nothing left open on the server.
     std::this_thread::sleep_for(1s);
     const auto call = Clock::now();
-    PlayAlarmSound(0);
+    PlayAlarmSound(*player, 0);
     const auto loud = monitor->firstLoudAfter(call, 2s);
     EXPECT_TRUE(loud && *loud - call < 1s);
     bool closed = false;

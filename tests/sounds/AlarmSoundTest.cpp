@@ -1,10 +1,10 @@
 #include "settings/AlarmSound.h"
 
-#include <atomic>
-#include <chrono>
+#include "tests/sounds/RecordingAlarmPlayer.h"
+
 #include <climits>
 #include <gtest/gtest.h>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +24,14 @@ class AlarmWaveFor : public testing::TestWithParam<KindCase>
 TEST_P(AlarmWaveFor, MapsKindToWave)
 {
     EXPECT_EQ(vek::alarmWaveFor(GetParam().kind), GetParam().wave);
+}
+
+// Back from the wave: a kind of the list gets itself, every other kind the fallback, which names none.
+TEST_P(AlarmWaveFor, TheWaveNamesItsKindOnlyForAKindOfTheList)
+{
+    const int kind = GetParam().kind;
+    const bool listed = kind >= 0 && kind < vek::kAlarmSoundCount;
+    EXPECT_EQ(vek::alarmKindOfWave(GetParam().wave), listed ? std::optional<int>(kind) : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AlarmWaveFor,
@@ -51,93 +59,49 @@ TEST(WaveFormats, CoverEveryPlayableWaveOnce)
     }
     EXPECT_EQ(vek::waveFormatOf(158), nullptr);
     EXPECT_EQ(vek::waveFormatOf(173), nullptr);
+    EXPECT_EQ(vek::alarmKindOfWave(158), std::nullopt);
+    EXPECT_EQ(vek::alarmKindOfWave(173), std::nullopt);
 }
 
-// Records what PlayAlarmSound hands to the platform.
-class RecordingPlayer : public vek::AlarmPlayer
-{
-public:
-    void playWave(int waveId) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_waves.push_back(waveId);
-    }
-    std::vector<int> waves()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_waves;
-    }
+using vek::test::RecordingAlarmPlayer;
 
-private:
-    std::mutex m_mutex;
-    std::vector<int> m_waves;
-};
-
-class PlayAlarmSoundTest : public testing::Test
+TEST(PlayAlarmSoundTest, PlaysTheKindsWaveOnTheGivenPlayerOnly)
 {
-protected:
-    void TearDown() override { vek::installAlarmPlayer(nullptr); }
-    RecordingPlayer player;
-};
-
-TEST_F(PlayAlarmSoundTest, PlaysTheKindsWaveOnTheInstalledPlayer)
-{
-    PlayAlarmSound(3); // nothing installed yet: dropped quietly
-    vek::installAlarmPlayer(&player);
-    PlayAlarmSound(0);
-    PlayAlarmSound(13);
-    PlayAlarmSound(-1);
-    PlayAlarmSound(14);
-    vek::installAlarmPlayer(nullptr);
-    PlayAlarmSound(2);
+    RecordingAlarmPlayer player;
+    RecordingAlarmPlayer other;
+    PlayAlarmSound(player, 0);
+    PlayAlarmSound(player, 13);
+    PlayAlarmSound(other, 2);
+    PlayAlarmSound(player, -1);
+    PlayAlarmSound(player, 14);
     EXPECT_EQ(player.waves(), (std::vector<int>{159, 172, 157, 157}));
+    EXPECT_EQ(other.waves(), std::vector<int>{161});
 }
 
-// Boards call from their own threads while the settings page calls from the UI thread; the player
-// may be swapped meanwhile. Once installAlarmPlayer returns, the old player must be unused.
-class SlowPlayer : public vek::AlarmPlayer
+// Boards call from their own threads while the settings page calls from the UI thread, all on the one
+// player: every call reaches it with its kind's wave, none is lost or altered.
+TEST(PlayAlarmSoundTest, CallsFromManyThreadsAllReachThePlayer)
 {
-public:
-    void playWave(int) override
-    {
-        inside.fetch_add(1);
-        std::this_thread::yield();
-        calls.fetch_add(1);
-        inside.fetch_sub(1);
-    }
-    std::atomic<int> inside{0};
-    std::atomic<int> calls{0};
-};
-
-TEST_F(PlayAlarmSoundTest, CallsFromManyThreadsWhileThePlayerIsSwapped)
-{
-    SlowPlayer first;
-    SlowPlayer second;
-    std::atomic<bool> stop{false};
+    constexpr int kThreads = 4;
+    constexpr int kCalls = 2000;
+    RecordingAlarmPlayer player;
     std::vector<std::thread> callers;
-    for (int t = 0; t < 4; ++t)
-        callers.emplace_back([&stop, t] {
-            for (int i = 0; !stop.load(); ++i)
-                PlayAlarmSound((i + t) % 16 - 1);
+    for (int t = 0; t < kThreads; ++t)
+        callers.emplace_back([&player, t] {
+            for (int i = 0; i < kCalls; ++i)
+                PlayAlarmSound(player, (i + t) % 16 - 1);
         });
-    // At least 200 swaps, and on until the callers (which a busy machine may start late) have reached
-    // a player; a few seconds at most.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (int round = 0;
-         round < 200 || (first.calls.load() + second.calls.load() == 0 && std::chrono::steady_clock::now() < deadline);
-         ++round) {
-        vek::installAlarmPlayer(&first);
-        std::this_thread::yield();
-        vek::installAlarmPlayer(&second);
-        EXPECT_EQ(first.inside.load(), 0);
-        std::this_thread::yield();
-        vek::installAlarmPlayer(nullptr);
-        EXPECT_EQ(second.inside.load(), 0);
-    }
-    stop = true;
     for (std::thread& caller : callers)
         caller.join();
-    EXPECT_GT(first.calls.load() + second.calls.load(), 0);
+    std::vector<int> counted(200, 0);
+    for (int wave : player.waves())
+        ++counted.at(std::size_t(wave));
+    std::vector<int> expected(200, 0);
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kCalls; ++i)
+            ++expected[std::size_t(vek::alarmWaveFor((i + t) % 16 - 1))];
+    EXPECT_EQ(counted, expected);
+    EXPECT_EQ(expected[157], kThreads * kCalls * 2 / 16);
 }
 
 // A minimal valid header, then variations that must be refused without reading past the end.

@@ -25,6 +25,7 @@
 #include "boards/CDlgHyulpoong.h"
 #include "boards/SlotButton.h"
 #include "resources/ResourceIds.h"
+#include "tests/sounds/RecordingAlarmPlayer.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ const QString kIdle5 = QStringLiteral("[5 Key]\n중앙 돼지2\n");
 class TestHyulpoong : public CDlgHyulpoong
 {
 public:
+    using CDlgHyulpoong::CDlgHyulpoong;
     QStringList loopErrors;
 
 protected:
@@ -89,7 +91,7 @@ class BoardPageTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        page = std::make_unique<TestHyulpoong>();
+        page = std::make_unique<TestHyulpoong>(player);
         page->Create(nullptr);
         page->resize(420, 460);
         page->show();
@@ -110,6 +112,7 @@ protected:
     QString slotText(int key) const { return page->slotButton(key)->text(); }
     int slotIcon(int key) const { return page->slotButton(key)->slotIcon(); }
 
+    vek::test::RecordingAlarmPlayer player; // outlives the page, as the application's does
     std::unique_ptr<TestHyulpoong> page;
 };
 
@@ -361,7 +364,8 @@ TEST_F(BoardPageTest, TheMarksFitASlotButtonWhole)
 
 TEST(BuyodoPageTest, SixSlotsAndTheChainShowOnTheButtons)
 {
-    CDlgBuyodo page;
+    vek::test::RecordingAlarmPlayer player;
+    CDlgBuyodo page(player);
     page.Create(nullptr);
     page.resize(420, 460);
     page.show();

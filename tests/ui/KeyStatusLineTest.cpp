@@ -3,6 +3,7 @@
 #include "app/CVekDozov2Dlg.h"
 #include "app/HookKeyRecord.h"
 #include "app/KeyListener.h"
+#include "tests/sounds/RecordingAlarmPlayer.h"
 #include "tests/ui/FakeKeyListener.h"
 
 #include <QApplication>
@@ -59,7 +60,8 @@ TEST_P(KeyStatusLine, SaysWhetherKeysAreHeardAndWhatToDo)
 {
     const ScopedEnv wayland("WAYLAND_DISPLAY", GetParam().waylandDisplay);
     FakeKeyListener listener(GetParam().state);
-    CVekDozov2Dlg window(&listener);
+    vek::test::RecordingAlarmPlayer player;
+    CVekDozov2Dlg window(player, &listener);
     window.OnInitDialog();
     EXPECT_EQ(window.help().keyStatusLabel().text().toStdString(), GetParam().text);
 }
@@ -89,7 +91,8 @@ TEST(KeyStatusLineWithTheRealListener, ANoDisplayStartSaysSo)
     const ScopedEnv display("DISPLAY", nullptr);
     const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     vek::VornaxKeyListener listener;
-    CVekDozov2Dlg window(&listener);
+    vek::test::RecordingAlarmPlayer player;
+    CVekDozov2Dlg window(player, &listener);
     window.OnInitDialog();
     EXPECT_EQ(listener.state(), KeyListenerState::NoDisplay);
     EXPECT_EQ(window.help().keyStatusLabel().text().toStdString(),
@@ -99,7 +102,8 @@ TEST(KeyStatusLineWithTheRealListener, ANoDisplayStartSaysSo)
 TEST(LastKeyLine, NamesOnlyPressesOfTheBoardsKeys)
 {
     FakeKeyListener listener(KeyListenerState::Listening);
-    CVekDozov2Dlg window(&listener);
+    vek::test::RecordingAlarmPlayer player;
+    CVekDozov2Dlg window(player, &listener);
     window.OnInitDialog();
     const auto lastKey = [&] { return window.help().lastKeyLabel().text().toStdString(); };
     const auto send = [&](std::uint32_t virtualKey, bool release) {

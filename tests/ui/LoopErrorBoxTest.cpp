@@ -13,6 +13,7 @@
 
 #include "boards/CDlgHyulpoong.h"
 #include "boards/HyulpoongBoard.h"
+#include "tests/sounds/RecordingAlarmPlayer.h"
 
 namespace {
 
@@ -35,11 +36,14 @@ private:
 class RefusedPage : public CDlgHyulpoong
 {
 public:
-    explicit RefusedPage(std::set<int> refused) : m_starter(std::move(refused)) {}
+    RefusedPage(vek::AlarmPlayer& alarm, std::set<int> refused)
+        : CDlgHyulpoong(alarm), m_starter(std::move(refused))
+    {
+    }
 
 protected:
-    std::unique_ptr<vek::Board> makeBoard(vek::BoardDisplay& display, vek::TimeSource& time, vek::AlarmSink& alarm,
-                                          vek::LoopErrorReporter& errors) override
+    std::unique_ptr<vek::Board> makeBoard(vek::BoardDisplay& display, vek::TimeSource& time,
+                                          vek::AlarmPlayer& alarm, vek::LoopErrorReporter& errors) override
     {
         return std::make_unique<vek::HyulpoongBoard>(display, time, alarm, errors, m_starter);
     }
@@ -85,8 +89,9 @@ std::vector<SeenBox> boxesWhile(const std::function<void()>& run)
 
 TEST(LoopErrorBoxTest, EachLoopThatCannotStartGetsItsBoxAndTheOthersRun)
 {
+    vek::test::RecordingAlarmPlayer player;
     QWidget tab;
-    RefusedPage page({2, 5});
+    RefusedPage page(player, {2, 5});
     const auto seen = boxesWhile([&] { page.Create(&tab); });
 
     ASSERT_EQ(seen.size(), 2u);

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -19,6 +20,7 @@
 #include "app/OptionMessages.h"
 #include "app/Resources.h"
 #include "resources/ResourceIds.h"
+#include "tests/sounds/RecordingAlarmPlayer.h"
 #include "tests/ui/FakeKeyListener.h"
 
 namespace {
@@ -34,7 +36,7 @@ class MainWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_window = std::make_unique<CVekDozov2Dlg>(nullptr);
+        m_window = std::make_unique<CVekDozov2Dlg>(m_player, nullptr);
         m_window->OnInitDialog();
     }
 
@@ -49,6 +51,7 @@ protected:
         QApplication::processEvents();
     }
 
+    vek::test::RecordingAlarmPlayer m_player; // outlives the window, as the application's does
     // Hears no desktop keys; a test that sends key records makes its window with it. Declared before
     // the window, which removes it when it goes.
     FakeKeyListener m_keys;
@@ -331,7 +334,8 @@ bool waitForPulse(vek::Board& board, int key)
 
 TEST(MainWindowPlacement, PagesStartBelowTheTabCaptionsBeforeAnyResize)
 {
-    CVekDozov2Dlg window(nullptr);
+    vek::test::RecordingAlarmPlayer player;
+    CVekDozov2Dlg window(player, nullptr);
     window.OnInitDialog();
     const int captions = window.tab().captionHeight();
     ASSERT_GT(captions, 0);
@@ -342,7 +346,7 @@ TEST(MainWindowPlacement, PagesStartBelowTheTabCaptionsBeforeAnyResize)
 
 TEST_F(MainWindowTest, KeyRecordsShorterThanTwelveBytesAreIgnored)
 {
-    m_window = std::make_unique<CVekDozov2Dlg>(&m_keys);
+    m_window = std::make_unique<CVekDozov2Dlg>(m_player, &m_keys);
     m_window->OnInitDialog();
     ASSERT_TRUE(m_keys.installed());
     CVekDozov2Dlg& w = window();
@@ -374,3 +378,68 @@ TEST_F(MainWindowTest, KeyRecordsShorterThanTwelveBytesAreIgnored)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The alarm player.
+
+// Waits, serving the event loop, until the condition holds; false after five seconds.
+template <typename Condition> bool waitUntil(Condition condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000) {
+        QApplication::processEvents();
+        if (condition())
+            return true;
+        QThread::msleep(20);
+    }
+    return condition();
+}
+
+// The window hands the player it was given to both boards and to the settings page's preview, and once
+// the window is gone no call reaches it: the boards' loops ended with their pages.
+TEST_F(MainWindowTest, TheBoardsAndThePreviewPlayOnTheWindowsPlayerAndNothingAfterTheWindow)
+{
+    CVekDozov2Dlg& w = window();
+    w.show();
+
+    w.help().soundList().setCurrentIndex(12); // "Sheep"
+    w.help().OnPreview();
+    EXPECT_EQ(m_player.waves(), std::vector<int>{171});
+
+    // A slot started, then moved ten seconds earlier again and again until it is due in nine seconds at
+    // most: it turns Ready, and its board plays the alarm. On 부유도, key 3 (월각수) starts itself.
+    const struct
+    {
+        BoardPage& page;
+        int key;
+        int kind;
+        int wave;
+    } boards[] = {{w.hyulpoong(), 1, 4, 163}, {w.buyodo(), 3, 9, 168}};
+    for (const auto& b : boards) {
+        vek::Board& board = b.page.board();
+        const std::size_t slot = std::size_t(b.key - 1);
+        board.setAlarmSwitch(true);
+        board.setAlarmKind(b.kind);
+        ASSERT_TRUE(waitForPulse(board, b.key));
+        board.clickSlot(b.key);
+        ASSERT_TRUE(board.snapshot().slots[slot].running) << b.page.objectName().toStdString();
+        const std::int32_t left = board.snapshot().slots[slot].due - board.snapshot().daySecond;
+        board.clickMinusTen(true);
+        for (std::int32_t shifted = 0; left - shifted > 9; shifted += 10)
+            board.clickSlot(b.key);
+        board.clickMinusTen(false);
+        EXPECT_TRUE(waitUntil([&] {
+            const auto waves = m_player.waves();
+            return std::find(waves.begin(), waves.end(), b.wave) != waves.end();
+        })) << b.page.objectName().toStdString();
+    }
+
+    // Counting on: both boards' loops keep running up to the window's end.
+    for (const auto& b : boards)
+        b.page.board().clickSlot(b.key + 1);
+    m_window.reset();
+    m_player.release();
+    QThread::msleep(1200); // longer than any loop's sleep
+    EXPECT_EQ(m_player.lateCalls(), 0);
+}

@@ -16,6 +16,7 @@
 #include "resources/ResourceIds.h"
 #include "settings/CDlgHelp.h"
 #include "settings/CPreference.h"
+#include "tests/sounds/RecordingAlarmPlayer.h"
 
 namespace {
 
@@ -110,8 +111,9 @@ TEST(ManualTest, SettingsPageOpensItsManual)
     record.Load();
     QDir::setCurrent(oldDir);
 
+    vek::test::RecordingAlarmPlayer player;
     QWidget parent;
-    CDlgHelp page;
+    CDlgHelp page(player);
     page.Create(&parent, nullptr, &record);
     parent.show();
     CDlgManual& manual = page.manual();

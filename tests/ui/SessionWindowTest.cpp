@@ -2,6 +2,7 @@
 // place; a cut one gives a clean start with a line on the settings page; a tab change is written.
 #include "app/CVekDozov2Dlg.h"
 #include "session/SessionKeeper.h"
+#include "tests/sounds/RecordingAlarmPlayer.h"
 
 #include <QApplication>
 #include <QFile>
@@ -33,7 +34,7 @@ protected:
         file.close();
         m_keeper = std::make_unique<vek::SessionKeeper>(m_path);
         m_keeper->load();
-        m_window = std::make_unique<CVekDozov2Dlg>(nullptr);
+        m_window = std::make_unique<CVekDozov2Dlg>(m_player, nullptr);
         m_window->SetSession(m_keeper.get());
         m_window->OnInitDialog();
     }
@@ -54,6 +55,7 @@ protected:
     QTemporaryDir m_folder;
     std::string m_path;
     std::unique_ptr<vek::SessionKeeper> m_keeper;
+    vek::test::RecordingAlarmPlayer m_player;
     std::unique_ptr<CVekDozov2Dlg> m_window;
 };
 

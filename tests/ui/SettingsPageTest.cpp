@@ -7,6 +7,7 @@
 #include "settings/AlarmSound.h"
 #include "settings/CDlgHelp.h"
 #include "settings/CPreference.h"
+#include "tests/sounds/RecordingAlarmPlayer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -113,25 +114,7 @@ public:
     std::vector<Message> received;
 };
 
-// Waves handed to the sound output.
-class RecordingPlayer : public vek::AlarmPlayer
-{
-public:
-    void playWave(int waveId) override
-    {
-        const std::lock_guard lock(m_mutex);
-        m_waves.push_back(waveId);
-    }
-    std::vector<int> waves()
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_waves;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<int> m_waves;
-};
+using vek::test::RecordingAlarmPlayer;
 
 constexpr const char* kFileName = "Vek Timer Setting.ini";
 
@@ -182,7 +165,7 @@ protected:
         m_record.Load();
         m_parent = std::make_unique<QWidget>();
         m_parent->resize(500, 600);
-        m_page = std::make_unique<CDlgHelp>();
+        m_page = std::make_unique<CDlgHelp>(m_player);
         m_page->Create(m_parent.get(), &m_sink, &m_record);
         m_page->setGeometry(0, 0, 480, 580);
         m_parent->show();
@@ -209,6 +192,7 @@ protected:
     QString m_oldDir;
     RecordingSink m_sink;
     CPreference m_record;
+    RecordingAlarmPlayer m_player; // outlives the page, as the application's does
     std::unique_ptr<QWidget> m_parent;
     std::unique_ptr<CDlgHelp> m_page;
 };
@@ -512,8 +496,7 @@ TEST_F(SettingsPageTest, EveryNotificationOfTheTrackBarSendsThePosition)
 
 TEST_F(SettingsPageTest, ChoosingJingSendsSevenAndThePreviewPlaysItWithTheAlarmOff)
 {
-    RecordingPlayer player;
-    vek::installAlarmPlayer(&player);
+    RecordingAlarmPlayer& player = m_player;
     CDlgHelp& page = createPage();
     page.alarmBox().click();
     takeMessages();
@@ -531,7 +514,6 @@ TEST_F(SettingsPageTest, ChoosingJingSendsSevenAndThePreviewPlaysItWithTheAlarmO
     QPushButton* preview = buttonOf(page, QStringLiteral("듣기"));
     ASSERT_NE(preview, nullptr);
     preview->click();
-    vek::installAlarmPlayer(nullptr);
 
     EXPECT_EQ(player.waves(), std::vector<int>{166});
     EXPECT_EQ(takeMessages(), std::vector<Message>{}) << "the preview tells the main window nothing";
@@ -539,13 +521,11 @@ TEST_F(SettingsPageTest, ChoosingJingSendsSevenAndThePreviewPlaysItWithTheAlarmO
 
 TEST_F(SettingsPageTest, PreviewWithNothingSelectedPlaysTheFallback)
 {
-    RecordingPlayer player;
-    vek::installAlarmPlayer(&player);
+    RecordingAlarmPlayer& player = m_player;
     writeSettings("[ALRAM]\nKindOf=-1\n");
     CDlgHelp& page = createPage();
     ASSERT_EQ(page.soundList().currentIndex(), -1);
     page.OnPreview();
-    vek::installAlarmPlayer(nullptr);
     EXPECT_EQ(player.waves(), std::vector<int>{157});
 }
 

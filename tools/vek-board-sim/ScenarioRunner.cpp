@@ -2,6 +2,7 @@
 
 #include "boards/BuyodoBoard.h"
 #include "boards/HyulpoongBoard.h"
+#include "settings/AlarmSound.h"
 
 #include <array>
 #include <charconv>
@@ -92,7 +93,7 @@ std::string quoted(const std::string& text)
 }
 
 // Prints each effect as one line.
-class PrintingDisplay final : public BoardDisplay, public AlarmSink, public LoopErrorReporter
+class PrintingDisplay final : public BoardDisplay, public AlarmPlayer, public LoopErrorReporter
 {
 public:
     explicit PrintingDisplay(std::ostream& out) : m_out(out) {}
@@ -106,7 +107,16 @@ public:
     void setSummaryText(const std::string& text) override { m_out << "summary " << quoted(text) << "\n"; }
     void setCaptionText(const std::string& text) override { m_out << "caption " << quoted(text) << "\n"; }
     void setMinusTenCheck(bool ticked) override { m_out << "check " << (ticked ? 1 : 0) << "\n"; }
-    void playAlarm(std::int32_t alarmKind) override { m_out << "alarm " << alarmKind << "\n"; }
+    // A sound of the list by its place in it, the same number as its alarm kind.
+    void playWave(int waveId) override
+    {
+        if (const auto kind = alarmKindOfWave(waveId))
+            m_out << "alarm " << *kind << "\n";
+        else if (waveId == alarmWaveFor(-1))
+            m_out << "alarm fallback\n";
+        else
+            m_out << "alarm wave " << waveId << "\n";
+    }
     void reportLoopStartFailure(const std::string& text) override
     {
         m_out << "error " << quoted(text) << "\n";

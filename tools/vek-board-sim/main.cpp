@@ -14,7 +14,8 @@
 //   alarm-kind N | alarm-switch 0|1 | mouse-option N   the main window writes that option
 //   dump                               prints the record
 //
-// Output lines: clock "T", text K "T", icon K N, summary "T", caption "T", check 0|1, alarm N.
+// Output lines: clock "T", text K "T", icon K N, summary "T", caption "T", check 0|1, and for a sound
+// played, alarm N (the sound of alarm kind N) or alarm fallback (the sound of every other kind).
 // Exit status 0; 2 with a message naming the line for a line that cannot be read.
 #include "tools/vek-board-sim/ScenarioRunner.h"
 
