@@ -21,11 +21,11 @@ public:
     enum class Kind
     {
         ClockText,
-        SlotText,
-        SlotIcon,
+        SlotText,      // by the slot's key: 1..9 on the spawn-point board, 1..6 on the field-boss board
+        SlotIcon,      // 151, 152, 153, 156 or 177
         SummaryText,
-        CaptionText,
-        MinusTenCheck,
+        CaptionText,   // the field-boss page's hidden caption (control 1029)
+        MinusTenCheck, // keypad minus flips the "- 10 초" option; the box's tick follows
         Alarm // played by the board on its alarm player; never handed to the display
     };
 
@@ -38,6 +38,32 @@ public:
     };
 
     using Batch = std::span<const Effect>;
+
+    // One effect as a line of text, the way the scenario runner prints it and the tests record it:
+    // "clock T", "text K T", "icon K N", "summary T", "caption T", "check 0|1", "alarm N". Texts go
+    // through `quote` (as they are by default).
+    template <typename Quote = std::string (*)(const std::string&)>
+    static std::string describe(const Effect& effect, Quote quote = &asIs)
+    {
+        switch (effect.kind) {
+        case Kind::ClockText:
+            return "clock " + quote(effect.text);
+        case Kind::SlotText:
+            return "text " + std::to_string(effect.key) + " " + quote(effect.text);
+        case Kind::SlotIcon:
+            return "icon " + std::to_string(effect.key) + " " + std::to_string(effect.value);
+        case Kind::SummaryText:
+            return "summary " + quote(effect.text);
+        case Kind::CaptionText:
+            return "caption " + quote(effect.text);
+        case Kind::MinusTenCheck:
+            return "check " + std::to_string(effect.value);
+        case Kind::Alarm:
+            break;
+        }
+        return "alarm " + std::to_string(effect.value);
+    }
+    static std::string asIs(const std::string& text) { return text; }
 
     void clockText(std::string_view text) { textOf(Kind::ClockText, 0).assign(text); }
     void slotText(int key, std::string_view text) { textOf(Kind::SlotText, key).assign(text); }

@@ -15,18 +15,11 @@ namespace vek::test {
 class RecordingDisplay : public BoardDisplay, public AlarmPlayer, public LoopErrorReporter
 {
 public:
-    void setClockText(const std::string& text) override { add("clock " + text); }
-    void setSlotText(int key, const std::string& text) override
+    void apply(BoardEffects::Batch batch) override
     {
-        add("text " + std::to_string(key) + " " + text);
+        for (const BoardEffects::Effect& effect : batch)
+            add(BoardEffects::describe(effect));
     }
-    void setSlotIcon(int key, int iconId) override
-    {
-        add("icon " + std::to_string(key) + " " + std::to_string(iconId));
-    }
-    void setSummaryText(const std::string& text) override { add("summary " + text); }
-    void setCaptionText(const std::string& text) override { add("caption " + text); }
-    void setMinusTenCheck(bool ticked) override { add(ticked ? "check 1" : "check 0"); }
     void playWave(int waveId) override
     {
         const auto kind = alarmKindOfWave(waveId);

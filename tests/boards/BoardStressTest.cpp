@@ -23,18 +23,21 @@ public:
     std::atomic<int> badCalls{0};
     std::atomic<int> alarms{0};
 
-    void setSlotIcon(int key, int iconId) override
+    void apply(BoardEffects::Batch batch) override
     {
-        if (key < 1 || key > 9 ||
-            (iconId != 151 && iconId != 152 && iconId != 153 && iconId != 156 && iconId != 177))
-            ++badCalls;
-        ++calls;
-    }
-    void setSlotText(int key, const std::string& text) override
-    {
-        if (key < 1 || key > 9 || text.rfind("[" + std::to_string(key) + " Key]\n", 0) != 0)
-            ++badCalls;
-        ++calls;
+        for (const BoardEffects::Effect& effect : batch) {
+            if (effect.kind == BoardEffects::Kind::SlotIcon) {
+                const int iconId = effect.value;
+                if (effect.key < 1 || effect.key > 9 ||
+                    (iconId != 151 && iconId != 152 && iconId != 153 && iconId != 156 && iconId != 177))
+                    ++badCalls;
+            } else if (effect.kind == BoardEffects::Kind::SlotText) {
+                if (effect.key < 1 || effect.key > 9 ||
+                    effect.text.rfind("[" + std::to_string(effect.key) + " Key]\n", 0) != 0)
+                    ++badCalls;
+            }
+            ++calls;
+        }
     }
     void playWave(int waveId) override
     {

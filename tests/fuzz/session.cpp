@@ -18,10 +18,7 @@ class Quiet final : public vek::BoardDisplay,
                     public vek::TimeSource
 {
 public:
-    void setClockText(const std::string&) override {}
-    void setSlotText(int, const std::string&) override {}
-    void setSlotIcon(int, int) override {}
-    void setSummaryText(const std::string&) override {}
+    void apply(vek::BoardEffects::Batch) override {}
     void playWave(int) override {}
     void reportLoopStartFailure(const std::string&) override {}
     vek::LocalTimeReading now() override { return reading; }

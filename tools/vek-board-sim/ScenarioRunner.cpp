@@ -98,15 +98,11 @@ class PrintingDisplay final : public BoardDisplay, public AlarmPlayer, public Lo
 public:
     explicit PrintingDisplay(std::ostream& out) : m_out(out) {}
 
-    void setClockText(const std::string& text) override { m_out << "clock " << quoted(text) << "\n"; }
-    void setSlotText(int key, const std::string& text) override
+    void apply(BoardEffects::Batch batch) override
     {
-        m_out << "text " << key << " " << quoted(text) << "\n";
+        for (const BoardEffects::Effect& effect : batch)
+            m_out << BoardEffects::describe(effect, quoted) << "\n";
     }
-    void setSlotIcon(int key, int iconId) override { m_out << "icon " << key << " " << iconId << "\n"; }
-    void setSummaryText(const std::string& text) override { m_out << "summary " << quoted(text) << "\n"; }
-    void setCaptionText(const std::string& text) override { m_out << "caption " << quoted(text) << "\n"; }
-    void setMinusTenCheck(bool ticked) override { m_out << "check " << (ticked ? 1 : 0) << "\n"; }
     // A sound of the list by its place in it, the same number as its alarm kind.
     void playWave(int waveId) override
     {
