@@ -127,7 +127,7 @@ void Board::runLoop(Loop loop)
     static constexpr std::array<const char*, kLoopCount> kLoopNames = {"clock", "state", "countdown",
                                                                        "summary", "pulse"};
     // Linux keeps 15 bytes of a thread's name.
-    const std::string name = (m_config.threadTag + " " + kLoopNames[loop]).substr(0, 15);
+    const std::string name = (m_config.threadTag + "-" + kLoopNames[loop]).substr(0, 15);
     pthread_setname_np(pthread_self(), name.c_str());
     const auto period = m_config.periods[loop];
     std::unique_lock lock(m_mutex);

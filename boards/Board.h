@@ -102,7 +102,7 @@ public:
     {
         std::vector<std::string> labels; // by key
         std::array<std::chrono::milliseconds, kLoopCount> periods;
-        // Leads the loop threads' names ("hyul state"), so that top -H tells who spends the CPU.
+        // Leads the loop threads' names ("hyul-state"), so that top -H tells who spends the CPU.
         std::string threadTag;
     };
 
