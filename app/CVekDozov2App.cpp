@@ -1,22 +1,22 @@
 #include "app/CVekDozov2App.h"
 
+#include "app/CVekDozov2Dlg.h"
+#include "app/FocusOnRequest.h"
+#include "app/KeyListener.h"
+#include "app/Resources.h"
+#include "app/SingleInstance.h"
+#include "app/Version.h"
+#include "app/WindowDestroyWatch.h"
+#include "session/SessionKeeper.h"
+#include "settings/EmbeddedWaves.h"
+#include "settings/PulseAlarmPlayer.h"
+#include "settings/engine/CPreference.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-
-#include "app/CVekDozov2Dlg.h"
-#include "app/FocusOnRequest.h"
-#include "app/KeyListener.h"
-#include "app/Resources.h"
-#include "app/Version.h"
-#include "app/SingleInstance.h"
-#include "app/WindowDestroyWatch.h"
-#include "session/SessionKeeper.h"
-#include "settings/CPreference.h"
-#include "settings/EmbeddedWaves.h"
-#include "settings/PulseAlarmPlayer.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void leaveAtOnceIfMainWindowRunning()
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace vek {
 
@@ -42,13 +42,14 @@ void installUiFont()
 {
     QFont font(QStringLiteral("NanumGothic"));
     font.setFamilies({QStringLiteral("NanumGothic"), QStringLiteral("NanumBarunGothic"),
-                      QStringLiteral("Noto Sans CJK KR"), QStringLiteral("UnDotum"), QStringLiteral("DejaVu Sans")});
+                      QStringLiteral("Noto Sans CJK KR"), QStringLiteral("UnDotum"),
+                      QStringLiteral("DejaVu Sans")});
     font.setPointSize(9);
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
 }
 
-}  // namespace vek
+} // namespace vek
 
 CVekDozov2App::CVekDozov2App(int& argc, char** argv) : m_application(argc, argv)
 {
@@ -59,9 +60,15 @@ CVekDozov2App::CVekDozov2App(int& argc, char** argv) : m_application(argc, argv)
     QApplication::setDesktopFileName(QStringLiteral("vekdozov2"));
 }
 
-CVekDozov2App::~CVekDozov2App() { g_application = nullptr; }
+CVekDozov2App::~CVekDozov2App()
+{
+    g_application = nullptr;
+}
 
-CVekDozov2App* CVekDozov2App::instance() { return g_application; }
+CVekDozov2App* CVekDozov2App::instance()
+{
+    return g_application;
+}
 
 bool CVekDozov2App::InitInstance()
 {

@@ -1,5 +1,14 @@
 #include "app/CVekDozov2Dlg.h"
 
+#include "app/DialogUnits.h"
+#include "app/KeyListener.h"
+#include "app/Resources.h"
+#include "app/Version.h"
+#include "boards/engine/HookKeyRecord.h"
+#include "resources/ResourceIds.h"
+#include "session/SessionKeeper.h"
+#include "session/WindowPlacement.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -8,15 +17,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
-
-#include "app/DialogUnits.h"
-#include "app/HookKeyRecord.h"
-#include "app/KeyListener.h"
-#include "app/Resources.h"
-#include "app/Version.h"
-#include "resources/ResourceIds.h"
-#include "session/SessionKeeper.h"
-#include "session/WindowPlacement.h"
 
 namespace {
 
@@ -47,17 +47,13 @@ int captionRowHeight(const QFont& font)
     return probe.sizeHint().height();
 }
 
-}  // namespace
+} // namespace
 
 CVekDozov2Dlg::CVekDozov2Dlg(vek::AlarmPlayer& alarm, vek::KeyListener* keyListener)
-    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                           Qt::MSWindowsFixedSizeDialogHint),
-      m_hIcon(vek::loadIcon(vek::res::kIconApp)),
-      m_dlgBuyodo(alarm),
-      m_dlgHyulpoong(alarm),
-      m_dlgHelp(alarm),
-      m_tab(this),
-      m_keyListener(keyListener)
+    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_hIcon(vek::loadIcon(vek::res::kIconApp)), m_dlgBuyodo(alarm), m_dlgHyulpoong(alarm), m_dlgHelp(alarm),
+      m_tab(this), m_keyListener(keyListener)
 {
     setObjectName(QStringLiteral("CVekDozov2Dlg"));
     // The window has an alpha channel from the start, as a native window cannot gain one later without
@@ -130,7 +126,8 @@ bool CVekDozov2Dlg::OnInitDialog()
     if (m_keyListener != nullptr) {
         // A Wayland desktop hands X11 programs only the keys typed into X11 windows.
         const bool waylandSession = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-        m_dlgHelp.SetKeyStatus(QString::fromStdString(vek::keyStatusText(m_keyListener->state(), waylandSession)));
+        m_dlgHelp.SetKeyStatus(
+            QString::fromStdString(vek::keyStatusText(m_keyListener->state(), waylandSession)));
     }
 
     InitTabs();
@@ -272,7 +269,7 @@ void CVekDozov2Dlg::updateFocusTaking()
     // takes it, for its list and track bar.
     const bool takesFocus = m_pShownPage == nullptr || m_pShownPage == &m_dlgHelp;
     if (windowHandle() != nullptr)
-        windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, !takesFocus);  // no re-creation when shown
+        windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, !takesFocus); // no re-creation when shown
     else
         setWindowFlag(Qt::WindowDoesNotAcceptFocus, !takesFocus);
 }

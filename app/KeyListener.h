@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/HookKeyRecord.h"
-#include "app/KeyStatus.h"
+#include "boards/engine/HookKeyRecord.h"
+#include "boards/engine/KeyStatus.h"
 
 #include <cstddef>
 #include <functional>

@@ -3,7 +3,7 @@
 target_sources(Vornax PRIVATE
     app/vornax/Vornax.cpp
     app/vornax/VornaxKeyMap.cpp
-    app/HookKeyRecord.cpp
+    boards/engine/HookKeyRecord.cpp
 )
 target_include_directories(Vornax PUBLIC ${CMAKE_SOURCE_DIR})
 find_package(PkgConfig REQUIRED)

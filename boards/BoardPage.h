@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/HookKeyRecord.h"
 #include "app/StretchedPicture.h"
-#include "boards/Board.h"
-#include "boards/BoardDisplay.h"
-#include "boards/LoopErrorReporter.h"
 #include "boards/SlotButton.h"
-#include "boards/SystemTimeSource.h"
-#include "settings/AlarmSound.h"
+#include "boards/engine/Board.h"
+#include "boards/engine/BoardDisplay.h"
+#include "boards/engine/HookKeyRecord.h"
+#include "boards/engine/LoopErrorReporter.h"
+#include "boards/engine/SystemTimeSource.h"
+#include "settings/engine/AlarmSound.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "boards/CDlgBuyodo.h"
 
-#include "boards/BuyodoBoard.h"
+#include "boards/engine/BuyodoBoard.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -10,7 +10,7 @@ constexpr int IDC_SUMMARY = 1052;
 constexpr int IDC_SLOT1 = 1002, IDC_SLOT2 = 1011, IDC_SLOT3 = 1012;
 constexpr int IDC_SLOT4 = 1014, IDC_SLOT5 = 1015, IDC_SLOT6 = 1024;
 
-}  // namespace
+} // namespace
 
 // The page loads the see-through picture; the main window gives it the island map on the first tab change.
 CDlgBuyodo::CDlgBuyodo(vek::AlarmPlayer& alarm) : BoardPage(vek::res::kBitmapColourKey, alarm)

@@ -1,6 +1,6 @@
 #include "boards/CDlgHyulpoong.h"
 
-#include "boards/HyulpoongBoard.h"
+#include "boards/engine/HyulpoongBoard.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -11,7 +11,7 @@ constexpr int IDC_SLOT1 = 1002, IDC_SLOT2 = 1011, IDC_SLOT3 = 1012;
 constexpr int IDC_SLOT4 = 1014, IDC_SLOT5 = 1015, IDC_SLOT6 = 1024;
 constexpr int IDC_SLOT7 = 1016, IDC_SLOT8 = 1017, IDC_SLOT9 = 1018;
 
-}  // namespace
+} // namespace
 
 CDlgHyulpoong::CDlgHyulpoong(vek::AlarmPlayer& alarm) : BoardPage(vek::res::kBitmapHyulpoongMap, alarm)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "boards/BoardSession.h"
+#include "boards/engine/BoardSession.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "session/SessionKeeper.h"
 
-#include "settings/CGeneralINI.h"
+#include "settings/engine/CGeneralINI.h"
 
 #include <cerrno>
 #include <csignal>

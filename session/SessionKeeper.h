@@ -1,7 +1,7 @@
 #pragma once
 
-#include "boards/Board.h"
-#include "boards/BoardSession.h"
+#include "boards/engine/Board.h"
+#include "boards/engine/BoardSession.h"
 #include "session/SessionFile.h"
 #include "session/SessionWriter.h"
 

@@ -1,6 +1,6 @@
 #include "session/SessionWriter.h"
 
-#include "settings/CGeneralINI.h"
+#include "settings/engine/CGeneralINI.h"
 
 #include <pthread.h>
 #include <utility>

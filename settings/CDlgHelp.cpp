@@ -1,11 +1,11 @@
 #include "settings/CDlgHelp.h"
 
 #include "app/DialogUnits.h"
-#include "app/KeyStatus.h"
 #include "app/Resources.h"
 #include "app/Version.h"
+#include "boards/engine/KeyStatus.h"
 #include "resources/ResourceIds.h"
-#include "settings/CPreference.h"
+#include "settings/engine/CPreference.h"
 
 #include <QDir>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "app/OptionMessages.h"
 #include "app/StretchedPicture.h"
 #include "manual/CDlgManual.h"
-#include "settings/AlarmSound.h"
+#include "settings/engine/AlarmSound.h"
 
 #include <QCheckBox>
 #include <QComboBox>

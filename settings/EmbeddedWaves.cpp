@@ -1,7 +1,7 @@
 #include "settings/EmbeddedWaves.h"
 
 #include "app/Resources.h"
-#include "settings/AlarmSound.h"
+#include "settings/engine/AlarmSound.h"
 
 #include <QFile>
 #include <mutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/PcmWave.h"
+#include "settings/engine/PcmWave.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/AlarmSound.h"
-#include "settings/PcmWave.h"
+#include "settings/engine/AlarmSound.h"
+#include "settings/engine/PcmWave.h"
 
 #include <map>
 #include <memory>

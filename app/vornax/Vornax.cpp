@@ -1,7 +1,7 @@
 #include "app/vornax/Vornax.h"
 
-#include "app/HookKeyRecord.h"
 #include "app/vornax/VornaxKeyMap.h"
+#include "boards/engine/HookKeyRecord.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "app/vornax/VornaxKeyMap.h"
 
-#include "app/HookKeyRecord.h"
+#include "boards/engine/HookKeyRecord.h"
 
 #include <X11/keysym.h>
 #include <algorithm>

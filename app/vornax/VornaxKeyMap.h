@@ -7,7 +7,7 @@
 namespace vornax {
 
 // One key the listener passes on: any of its keysyms marks the physical key, which the record names
-// by a virtual-key code of app/HookKeyRecord.h.
+// by a virtual-key code of boards/engine/HookKeyRecord.h.
 struct KeyBinding
 {
     unsigned long keysym;

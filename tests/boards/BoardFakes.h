@@ -1,6 +1,6 @@
 #pragma once
 
-#include "boards/Board.h"
+#include "boards/engine/Board.h"
 
 #include <mutex>
 #include <set>

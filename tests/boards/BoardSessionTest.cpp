@@ -1,8 +1,8 @@
 // A board's session: what sessionState() keeps, and what restoreSession() shows from it at once,
 // as a table of saved boards; the day-second and epoch meeting on another day; and which operations
 // tell the session listener.
-#include "boards/BuyodoBoard.h"
-#include "boards/HyulpoongBoard.h"
+#include "boards/engine/BuyodoBoard.h"
+#include "boards/engine/HyulpoongBoard.h"
 #include "resources/ResourceIds.h"
 #include "tests/boards/BoardFakes.h"
 

@@ -1,10 +1,10 @@
 // What the scenario files cannot reach: formatting limits, the day-second over many days and failed
 // readings, due times that arithmetic brings to 0, bulk pulse passes, and display calls made with the
 // record lock released.
-#include "boards/BuyodoBoard.h"
-#include "boards/HyulpoongBoard.h"
-#include "boards/SystemTimeSource.h"
-#include "boards/TimeText.h"
+#include "boards/engine/BuyodoBoard.h"
+#include "boards/engine/HyulpoongBoard.h"
+#include "boards/engine/SystemTimeSource.h"
+#include "boards/engine/TimeText.h"
 #include "resources/ResourceIds.h"
 #include "tests/boards/BoardFakes.h"
 

@@ -1,10 +1,10 @@
 // The real time source under an injected clock: the label follows the local wall clock, the timers
 // the time elapsed on the boot clock, through daylight-saving changes, clock steps and a suspend.
-#include "boards/SystemTimeSource.h"
+#include "boards/engine/SystemTimeSource.h"
 
-#include "boards/BoardSession.h"
-#include "boards/HyulpoongBoard.h"
-#include "boards/TimeText.h"
+#include "boards/engine/BoardSession.h"
+#include "boards/engine/HyulpoongBoard.h"
+#include "boards/engine/TimeText.h"
 #include "tests/boards/BoardFakes.h"
 
 #include <cstdio>

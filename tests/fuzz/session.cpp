@@ -2,8 +2,8 @@
 // session), and both boards take it back at any moment without a fault; what they would save then
 // reads again.
 
-#include "boards/BuyodoBoard.h"
-#include "boards/HyulpoongBoard.h"
+#include "boards/engine/BuyodoBoard.h"
+#include "boards/engine/HyulpoongBoard.h"
 #include "session/SessionFile.h"
 #include "tests/fuzz/FuzzCheck.h"
 

@@ -2,17 +2,17 @@
 // and 200 kills at random moments while a board changes as fast as keys come, each leaving a whole file.
 #include "session/SessionKeeper.h"
 
-#include "boards/BuyodoBoard.h"
-#include "boards/HyulpoongBoard.h"
-#include "settings/CGeneralINI.h"
-#include "settings/CPreference.h"
+#include "boards/engine/BuyodoBoard.h"
+#include "boards/engine/HyulpoongBoard.h"
+#include "settings/engine/CGeneralINI.h"
+#include "settings/engine/CPreference.h"
 #include "tests/boards/BoardFakes.h"
 #include "tests/settings/WorkingDirectory.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <sys/stat.h>

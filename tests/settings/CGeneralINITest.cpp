@@ -1,4 +1,4 @@
-#include "settings/CGeneralINI.h"
+#include "settings/engine/CGeneralINI.h"
 
 #include "tests/settings/WorkingDirectory.h"
 

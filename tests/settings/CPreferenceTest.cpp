@@ -1,4 +1,4 @@
-#include "settings/CPreference.h"
+#include "settings/engine/CPreference.h"
 
 #include "tests/settings/WorkingDirectory.h"
 

@@ -1,6 +1,6 @@
 // Saves interrupted by SIGKILL at random moments, and two processes saving the same file at once.
-#include "settings/CGeneralINI.h"
-#include "settings/CPreference.h"
+#include "settings/engine/CGeneralINI.h"
+#include "settings/engine/CPreference.h"
 #include "tests/settings/WorkingDirectory.h"
 
 #include <chrono>

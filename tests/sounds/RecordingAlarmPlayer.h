@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/AlarmSound.h"
+#include "settings/engine/AlarmSound.h"
 
 #include <atomic>
 #include <mutex>

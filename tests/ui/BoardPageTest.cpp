@@ -2,10 +2,16 @@
 // and the page's own operations post reaches the controls in order, the "- 10 초" box turns green, and the
 // mouse option decides whether the controls take clicks.
 
-#include <gtest/gtest.h>
+#include "app/Resources.h"
+#include "boards/CDlgBuyodo.h"
+#include "boards/CDlgHyulpoong.h"
+#include "boards/SlotButton.h"
+#include "boards/engine/HookKeyRecord.h"
+#include "resources/ResourceIds.h"
+#include "tests/sounds/RecordingAlarmPlayer.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QImage>
@@ -17,15 +23,8 @@
 #include <QThread>
 #include <QWindow>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
-
-#include "app/HookKeyRecord.h"
-#include "app/Resources.h"
-#include "boards/CDlgBuyodo.h"
-#include "boards/CDlgHyulpoong.h"
-#include "boards/SlotButton.h"
-#include "resources/ResourceIds.h"
-#include "tests/sounds/RecordingAlarmPlayer.h"
 
 namespace {
 
@@ -65,7 +64,8 @@ void clickAt(QWidget& target)
     ASSERT_NE(handle, nullptr);
     const QPointF local = QPointF(target.mapTo(top, target.rect().center()));
     const QPointF global = QPointF(top->mapToGlobal(local.toPoint()));
-    QMouseEvent press(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(handle, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
@@ -141,7 +141,8 @@ TEST_F(BoardPageTest, StartShowsAtOnceAndTheStateLoopFollowsWithCountdownAndSumm
     EXPECT_EQ(slotIcon(5), vek::res::kIconCounting);
 
     const QRegularExpression counting(QStringLiteral("^\\[5 Key\\]\n중앙 돼지2\n▷DIE◁\n14분 5\\d초$"));
-    EXPECT_TRUE(waitUntil([&] { return counting.match(slotText(5)).hasMatch(); }, 1500)) << slotText(5).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return counting.match(slotText(5)).hasMatch(); }, 1500))
+        << slotText(5).toStdString();
     EXPECT_TRUE(waitUntil([&] {
         return QRegularExpression(QStringLiteral("^14분 5\\d초 뒤 \\[중앙 돼지2\\]\n\n$"))
             .match(page->summaryBox().toPlainText())
@@ -173,14 +174,14 @@ TEST_F(BoardPageTest, OperationsStillQueuedWhenThePageGoesAreDropped)
     page->board().clickSlot(5);
     page->board().clickSlot(6);
     page->board().clickReset();
-    page.reset();  // stops the loops; nothing queued may reach the freed page
+    page.reset(); // stops the loops; nothing queued may reach the freed page
     spin(100);
 }
 
 TEST_F(BoardPageTest, KeysActOnlyWhileThePageIsShown)
 {
     page->hide();
-    page->OnHookKey(keyRecord(0x65, false));  // keypad 5
+    page->OnHookKey(keyRecord(0x65, false)); // keypad 5
     spin(600);
     EXPECT_EQ(slotText(5), kIdle5);
 
@@ -192,7 +193,11 @@ TEST_F(BoardPageTest, KeysActOnlyWhileThePageIsShown)
 }
 
 // How the minus-ten option was turned on.
-enum class MinusTenBy { Click, KeypadMinusRelease };
+enum class MinusTenBy
+{
+    Click,
+    KeypadMinusRelease
+};
 
 class MinusTenLookTest : public BoardPageTest, public ::testing::WithParamInterface<MinusTenBy>
 {
@@ -345,9 +350,9 @@ TEST_F(BoardPageTest, TheMarksFitASlotButtonWhole)
     // The lines a slot shows, at the width a slot button has for its text.
     SlotButton& button = *page->slotButton(2);
     const int width = button.width() - 4;
-    for (const QString& text :
-         {QStringLiteral("▷▶READY◀◁"), QStringLiteral("▶▶LIVE◀◀"), QStringLiteral("▷DIE◁"),
-          QStringLiteral("59분 59초(-430)"), QStringLiteral("-86399초(-9990)"), QStringLiteral("무막 옆 사갈")}) {
+    for (const QString& text : {QStringLiteral("▷▶READY◀◁"), QStringLiteral("▶▶LIVE◀◀"),
+                                QStringLiteral("▷DIE◁"), QStringLiteral("59분 59초(-430)"),
+                                QStringLiteral("-86399초(-9990)"), QStringLiteral("무막 옆 사갈")}) {
         const vek::SlotLine line = vek::fitSlotLine(button.font(), text, width);
         EXPECT_EQ(line.text, text);
         EXPECT_LE(QFontMetricsF(line.font).horizontalAdvance(line.text), width) << text.toStdString();
@@ -384,7 +389,8 @@ TEST(BuyodoPageTest, SixSlotsAndTheChainShowOnTheButtons)
     for (int key : {3, 6})
         EXPECT_EQ(page.slotButton(key)->slotIcon(), vek::res::kIconIdle) << key;
     EXPECT_TRUE(waitUntil([&] {
-        return QRegularExpression(QStringLiteral("^9분 5\\d초 뒤 \\[대왕고룡\\]\n14분 5\\d초 뒤 \\[랜닭\\]\n14분 5\\d초 뒤 \\[랜닭\\]$"))
+        return QRegularExpression(QStringLiteral("^9분 5\\d초 뒤 \\[대왕고룡\\]\n14분 5\\d초 뒤 "
+                                                 "\\[랜닭\\]\n14분 5\\d초 뒤 \\[랜닭\\]$"))
             .match(page.summaryBox().toPlainText())
             .hasMatch();
     })) << page.summaryBox().toPlainText().toStdString();
@@ -398,4 +404,4 @@ TEST(BuyodoPageTest, SixSlotsAndTheChainShowOnTheButtons)
     page.StopLoops();
 }
 
-}  // namespace
+} // namespace

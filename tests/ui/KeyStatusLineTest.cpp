@@ -1,8 +1,8 @@
 // The settings page's key lines: whether the desktop's keys are heard (and if not, why and what to
 // do), and the last board key heard, which only ever names one of the boards' eleven keys.
 #include "app/CVekDozov2Dlg.h"
-#include "app/HookKeyRecord.h"
 #include "app/KeyListener.h"
+#include "boards/engine/HookKeyRecord.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
 #include "tests/ui/FakeKeyListener.h"
 

@@ -1,8 +1,12 @@
 // A board loop that cannot start is shown to the player in a message box with its text and an OK
 // button; the page goes on with the other loops.
+#include "boards/CDlgHyulpoong.h"
+#include "boards/engine/HyulpoongBoard.h"
+#include "tests/sounds/RecordingAlarmPlayer.h"
+
 #include <QApplication>
-#include <QEventLoop>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -10,10 +14,6 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
-
-#include "boards/CDlgHyulpoong.h"
-#include "boards/HyulpoongBoard.h"
-#include "tests/sounds/RecordingAlarmPlayer.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ std::vector<SeenBox> boxesWhile(const std::function<void()>& run)
     return seen;
 }
 
-}  // namespace
+} // namespace
 
 TEST(LoopErrorBoxTest, EachLoopThatCannotStartGetsItsBoxAndTheOthersRun)
 {

@@ -1,27 +1,26 @@
 // The main window as the settings page and the key listener drive it: the option messages and the
 // window effects behind them, the page switch with the boards' pictures, the sizing rule and the key
 // records.
+#include "app/CVekDozov2App.h"
+#include "app/CVekDozov2Dlg.h"
+#include "app/OptionMessages.h"
+#include "app/Resources.h"
+#include "boards/engine/HookKeyRecord.h"
+#include "resources/ResourceIds.h"
+#include "tests/sounds/RecordingAlarmPlayer.h"
+#include "tests/ui/FakeKeyListener.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 #include <string>
-
-#include "app/CVekDozov2App.h"
-#include "app/CVekDozov2Dlg.h"
-#include "app/HookKeyRecord.h"
-#include "app/OptionMessages.h"
-#include "app/Resources.h"
-#include "resources/ResourceIds.h"
-#include "tests/sounds/RecordingAlarmPlayer.h"
-#include "tests/ui/FakeKeyListener.h"
 
 namespace {
 
@@ -93,7 +92,10 @@ struct AlphaCase
     int alpha;
 };
 
-void PrintTo(const AlphaCase& c, std::ostream* os) { *os << c.percent << " %"; }
+void PrintTo(const AlphaCase& c, std::ostream* os)
+{
+    *os << c.percent << " %";
+}
 
 class OpacityTest : public MainWindowTest, public ::testing::WithParamInterface<AlphaCase>
 {
@@ -200,7 +202,7 @@ TEST_F(MainWindowTest, EachTabShowsOnePageAndEveryChangeReloadsBothPictures)
     struct Step
     {
         int tab;
-        int transparent;  // sent just before the tab change, -1 for none
+        int transparent; // sent just before the tab change, -1 for none
         QWidget* shown;
         int hyulpoongPicture, buyodoPicture;
     };
@@ -291,7 +293,10 @@ struct SizingCase
     QRect expected;
 };
 
-void PrintTo(const SizingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SizingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SizingTest : public ::testing::TestWithParam<SizingCase>
 {
@@ -305,14 +310,18 @@ TEST_P(SizingTest, KeepsTheMinimumSize)
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, SizingTest,
-    ::testing::Values(
-        SizingCase{"BottomRight", QRect(100, 100, 200, 300), Qt::RightEdge | Qt::BottomEdge, QRect(100, 100, 300, 395)},
-        SizingCase{"Left", QRect(100, 100, 200, 500), Qt::LeftEdge, QRect(0, 100, 300, 500)},
-        SizingCase{"TopLeft", QRect(100, 100, 200, 300), Qt::TopEdge | Qt::LeftEdge, QRect(0, 5, 300, 395)},
-        SizingCase{"TopRight", QRect(100, 100, 200, 300), Qt::TopEdge | Qt::RightEdge, QRect(100, 5, 300, 395)},
-        SizingCase{"BottomLeft", QRect(100, 100, 250, 390), Qt::BottomEdge | Qt::LeftEdge, QRect(50, 100, 300, 395)},
-        SizingCase{"Top", QRect(100, 100, 400, 10), Qt::TopEdge, QRect(100, -285, 400, 395)},
-        SizingCase{"LargeEnough", QRect(10, 20, 300, 395), Qt::LeftEdge | Qt::TopEdge, QRect(10, 20, 300, 395)}),
+    ::testing::Values(SizingCase{"BottomRight", QRect(100, 100, 200, 300), Qt::RightEdge | Qt::BottomEdge,
+                                 QRect(100, 100, 300, 395)},
+                      SizingCase{"Left", QRect(100, 100, 200, 500), Qt::LeftEdge, QRect(0, 100, 300, 500)},
+                      SizingCase{"TopLeft", QRect(100, 100, 200, 300), Qt::TopEdge | Qt::LeftEdge,
+                                 QRect(0, 5, 300, 395)},
+                      SizingCase{"TopRight", QRect(100, 100, 200, 300), Qt::TopEdge | Qt::RightEdge,
+                                 QRect(100, 5, 300, 395)},
+                      SizingCase{"BottomLeft", QRect(100, 100, 250, 390), Qt::BottomEdge | Qt::LeftEdge,
+                                 QRect(50, 100, 300, 395)},
+                      SizingCase{"Top", QRect(100, 100, 400, 10), Qt::TopEdge, QRect(100, -285, 400, 395)},
+                      SizingCase{"LargeEnough", QRect(10, 20, 300, 395), Qt::LeftEdge | Qt::TopEdge,
+                                 QRect(10, 20, 300, 395)}),
     [](const ::testing::TestParamInfo<SizingCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------
@@ -357,7 +366,7 @@ TEST_F(MainWindowTest, KeyRecordsShorterThanTwelveBytesAreIgnored)
     ASSERT_TRUE(waitForPulse(shown, 5));
 
     unsigned char bytes[vek::kHookKeyRecordSize];
-    vek::encodeHookKeyRecord(HookKeyRecord{0x65, 1}, bytes);  // keypad 5 pressed
+    vek::encodeHookKeyRecord(HookKeyRecord{0x65, 1}, bytes); // keypad 5 pressed
 
     m_keys.deliver(bytes, sizeof bytes - 1);
     m_keys.deliver(nullptr, sizeof bytes);
@@ -371,13 +380,13 @@ TEST_F(MainWindowTest, KeyRecordsShorterThanTwelveBytesAreIgnored)
 
     // A longer block carries the record in its first twelve bytes.
     unsigned char longer[16] = {};
-    vek::encodeHookKeyRecord(HookKeyRecord{0x2E, 1}, bytes);  // Delete: reset
+    vek::encodeHookKeyRecord(HookKeyRecord{0x2E, 1}, bytes); // Delete: reset
     std::memcpy(longer, bytes, sizeof bytes);
     m_keys.deliver(longer, sizeof longer);
     EXPECT_FALSE(shown.snapshot().slots[4].running);
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // The alarm player.

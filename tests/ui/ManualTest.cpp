@@ -1,22 +1,21 @@
 // The picture manual: "다음 설명" cycles through the five pictures without end, and the dialog keeps its
 // place across openings, also when the settings page opens it.
-#include <QApplication>
-#include <QDir>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <vector>
-
 #include "app/CVekDozov2App.h"
 #include "app/Resources.h"
 #include "manual/CDlgManual.h"
 #include "resources/ResourceIds.h"
 #include "settings/CDlgHelp.h"
-#include "settings/CPreference.h"
+#include "settings/engine/CPreference.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -91,12 +90,14 @@ TEST(ManualTest, EveryPictureLoadsAndFillsTheDialog)
 TEST(ManualTest, ReopeningShowsThePictureItWasClosedAt)
 {
     CDlgManual manual;
-    openAndClose(manual, [&] { pressNext(manual, 2); }, [&] { manual.exec(); });
+    openAndClose(
+        manual, [&] { pressNext(manual, 2); }, [&] { manual.exec(); });
     EXPECT_EQ(manual.currentPicture(), 186);
 
     openAndClose(
         manual, [&] { EXPECT_EQ(manual.currentPicture(), 186); }, [&] { manual.exec(); });
-    openAndClose(manual, [&] { pressNext(manual, 1); }, [&] { manual.exec(); });
+    openAndClose(
+        manual, [&] { pressNext(manual, 1); }, [&] { manual.exec(); });
     EXPECT_EQ(manual.currentPicture(), 188);
 }
 
@@ -140,4 +141,4 @@ TEST(ManualTest, SettingsPageOpensItsManual)
     EXPECT_EQ(manual.currentPicture(), 184);
 }
 
-}  // namespace
+} // namespace

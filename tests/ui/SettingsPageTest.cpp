@@ -4,9 +4,9 @@
 #include "app/CVekDozov2App.h"
 #include "app/OptionMessages.h"
 #include "app/Resources.h"
-#include "settings/AlarmSound.h"
 #include "settings/CDlgHelp.h"
-#include "settings/CPreference.h"
+#include "settings/engine/AlarmSound.h"
+#include "settings/engine/CPreference.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/vornax/VornaxKeyMap.h"
 
-#include "app/HookKeyRecord.h"
-#include "app/KeyStatus.h"
+#include "boards/engine/HookKeyRecord.h"
+#include "boards/engine/KeyStatus.h"
 
 #include <X11/keysym.h>
 #include <algorithm>

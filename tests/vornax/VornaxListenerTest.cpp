@@ -1,8 +1,8 @@
 // The listener on a desktop of its own (run through tests/with-xvfb.sh): keys are typed with
 // xdotool into another program's window, as they are when the game has the focus.
-#include "app/HookKeyRecord.h"
 #include "app/vornax/Vornax.h"
 #include "app/vornax/VornaxKeyMap.h"
+#include "boards/engine/HookKeyRecord.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "tools/vek-board-sim/ScenarioRunner.h"
 
-#include "boards/BuyodoBoard.h"
-#include "boards/HyulpoongBoard.h"
-#include "settings/AlarmSound.h"
+#include "boards/engine/BuyodoBoard.h"
+#include "boards/engine/HyulpoongBoard.h"
+#include "settings/engine/AlarmSound.h"
 
 #include <array>
 #include <charconv>

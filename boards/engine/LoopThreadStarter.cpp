@@ -1,4 +1,4 @@
-#include "boards/LoopThreadStarter.h"
+#include "boards/engine/LoopThreadStarter.h"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "settings/CGeneralINI.h"
+#include "settings/engine/CGeneralINI.h"
 
 // SimpleIni as Debian ships it keeps its template bodies behind SI_IMPLEMENTATION; this is the one
 // translation unit that instantiates them. Names and values are plain bytes, so no text conversion.

@@ -1,4 +1,4 @@
-#include "app/HookKeyRecord.h"
+#include "boards/engine/HookKeyRecord.h"
 
 namespace vek {
 

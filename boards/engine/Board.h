@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/HookKeyRecord.h"
-#include "boards/BoardDisplay.h"
-#include "boards/BoardEffects.h"
-#include "boards/BoardSession.h"
-#include "boards/LoopErrorReporter.h"
-#include "boards/LoopThreadStarter.h"
-#include "boards/TimeSource.h"
-#include "settings/AlarmSound.h"
+#include "boards/engine/BoardDisplay.h"
+#include "boards/engine/BoardEffects.h"
+#include "boards/engine/BoardSession.h"
+#include "boards/engine/HookKeyRecord.h"
+#include "boards/engine/LoopErrorReporter.h"
+#include "boards/engine/LoopThreadStarter.h"
+#include "boards/engine/TimeSource.h"
+#include "settings/engine/AlarmSound.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "boards/BoardEffects.h"
+#include "boards/engine/BoardEffects.h"
 
 #include <string>
 

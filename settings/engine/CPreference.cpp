@@ -1,6 +1,6 @@
-#include "settings/CPreference.h"
+#include "settings/engine/CPreference.h"
 
-#include "settings/CGeneralINI.h"
+#include "settings/engine/CGeneralINI.h"
 
 #include <climits>
 #include <cstdlib>

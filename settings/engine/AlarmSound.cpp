@@ -1,4 +1,4 @@
-#include "settings/AlarmSound.h"
+#include "settings/engine/AlarmSound.h"
 
 #include "resources/ResourceIds.h"
 

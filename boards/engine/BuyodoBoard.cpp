@@ -1,4 +1,4 @@
-#include "boards/BuyodoBoard.h"
+#include "boards/engine/BuyodoBoard.h"
 
 namespace vek {
 

@@ -1,6 +1,6 @@
-#include "settings/PcmWave.h"
+#include "settings/engine/PcmWave.h"
 
-#include "settings/AlarmSound.h"
+#include "settings/engine/AlarmSound.h"
 
 namespace vek {
 

@@ -21,12 +21,12 @@ public:
     enum class Kind
     {
         ClockText,
-        SlotText,      // by the slot's key: 1..9 on the spawn-point board, 1..6 on the field-boss board
-        SlotIcon,      // 151, 152, 153, 156 or 177
+        SlotText, // by the slot's key: 1..9 on the spawn-point board, 1..6 on the field-boss board
+        SlotIcon, // 151, 152, 153, 156 or 177
         SummaryText,
         CaptionText,   // the field-boss page's hidden caption (control 1029)
         MinusTenCheck, // keypad minus flips the "- 10 초" option; the box's tick follows
-        Alarm // played by the board on its alarm player; never handed to the display
+        Alarm          // played by the board on its alarm player; never handed to the display
     };
 
     struct Effect

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "boards/TimeSource.h"
+#include "boards/engine/TimeSource.h"
 
 #include <cstdint>
 #include <functional>

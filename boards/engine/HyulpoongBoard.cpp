@@ -1,4 +1,4 @@
-#include "boards/HyulpoongBoard.h"
+#include "boards/engine/HyulpoongBoard.h"
 
 #include <array>
 

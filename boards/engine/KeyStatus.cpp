@@ -1,6 +1,6 @@
-#include "app/KeyStatus.h"
+#include "boards/engine/KeyStatus.h"
 
-#include "app/HookKeyRecord.h"
+#include "boards/engine/HookKeyRecord.h"
 
 namespace vek {
 

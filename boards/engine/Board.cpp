@@ -1,6 +1,6 @@
-#include "boards/Board.h"
+#include "boards/engine/Board.h"
 
-#include "boards/TimeText.h"
+#include "boards/engine/TimeText.h"
 #include "resources/ResourceIds.h"
 
 #include <limits>

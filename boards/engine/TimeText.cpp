@@ -1,4 +1,4 @@
-#include "boards/TimeText.h"
+#include "boards/engine/TimeText.h"
 
 #include <cstdio>
 

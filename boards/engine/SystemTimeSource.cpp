@@ -1,4 +1,4 @@
-#include "boards/SystemTimeSource.h"
+#include "boards/engine/SystemTimeSource.h"
 
 #include <ctime>
 #include <utility>
