@@ -13,13 +13,16 @@ CTabCtrl::CTabCtrl(QWidget* parent) : QWidget(parent), m_bar(this)
 
 int CTabCtrl::InsertItem(int position, const QString& text)
 {
-    const QSignalBlocker quiet(m_bar);  // inserting is not a selection change
+    const QSignalBlocker quiet(m_bar); // inserting is not a selection change
     const int index = m_bar.insertTab(position, text);
     m_bar.setGeometry(0, 0, width(), m_bar.sizeHint().height());
     return index;
 }
 
-int CTabCtrl::captionHeight() const { return m_bar.sizeHint().height(); }
+int CTabCtrl::captionHeight() const
+{
+    return m_bar.sizeHint().height();
+}
 
 void CTabCtrl::resizeEvent(QResizeEvent* event)
 {

@@ -1,11 +1,5 @@
 #pragma once
 
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QIcon>
-#include <QTimer>
-#include <cstdint>
-
 #include "app/CTabCtrl.h"
 #include "app/OptionMessages.h"
 #include "app/WindowEffects.h"
@@ -13,13 +7,19 @@
 #include "boards/CDlgHyulpoong.h"
 #include "settings/CDlgHelp.h"
 
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QTimer>
+#include <cstdint>
+
 class QCloseEvent;
 struct HookKeyRecord;
 
 namespace vek {
 class KeyListener;
 class SessionKeeper;
-}
+} // namespace vek
 
 // The main window: a tab control with the settings page and the two boards.
 class CVekDozov2Dlg : public QDialog, public vek::OptionMessageSink
@@ -50,7 +50,11 @@ public:
     // of a board key to the settings page's last-key line.
     void OnHookKey(const HookKeyRecord& record);
 
-    enum class LayoutMode { Record, Apply };
+    enum class LayoutMode
+    {
+        Record,
+        Apply
+    };
     void LayoutTab(LayoutMode mode);
     void InitTabs();
     void OnSelchangeTab();
@@ -75,7 +79,12 @@ protected:
 public:
     // Window alpha for an opacity in percent, 0 to 255.
     static int AlphaForPercent(std::int32_t percent);
-    enum class LayeredMode { None, Alpha, ColourKey };
+    enum class LayeredMode
+    {
+        None,
+        Alpha,
+        ColourKey
+    };
     LayeredMode layeredMode() const { return m_layeredMode; }
     const vek::WindowEffects& effects() const { return m_effects; }
 

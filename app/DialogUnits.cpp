@@ -13,7 +13,7 @@ int mulDivRounded(int value, int numerator, int denominator)
     return static_cast<int>(std::lround(double(value) * numerator / denominator));
 }
 
-}  // namespace
+} // namespace
 
 DialogUnits::DialogUnits(const QFont& font)
 {
@@ -23,8 +23,14 @@ DialogUnits::DialogUnits(const QFont& font)
     m_baseY = std::max(1, static_cast<int>(std::lround(metrics.height())));
 }
 
-int DialogUnits::x(int units) const { return mulDivRounded(units, m_baseX, 4); }
-int DialogUnits::y(int units) const { return mulDivRounded(units, m_baseY, 8); }
+int DialogUnits::x(int units) const
+{
+    return mulDivRounded(units, m_baseX, 4);
+}
+int DialogUnits::y(int units) const
+{
+    return mulDivRounded(units, m_baseY, 8);
+}
 
 QRect DialogUnits::rect(int xUnits, int yUnits, int width, int height) const
 {
@@ -38,4 +44,4 @@ QFont dialogFont(int pointSize)
     return font;
 }
 
-}  // namespace vek
+} // namespace vek

@@ -25,4 +25,4 @@ private:
 // The dialog fonts of the templates, in the program's UI font family.
 QFont dialogFont(int pointSize);
 
-}  // namespace vek
+} // namespace vek

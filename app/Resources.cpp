@@ -17,9 +17,18 @@ void initResources()
     (void)done;
 }
 
-QString iconPath(int iconId) { return QStringLiteral(":/icon/%1").arg(iconId); }
-QString bitmapPath(int bitmapId) { return QStringLiteral(":/bitmap/%1").arg(bitmapId); }
-QString wavePath(int waveId) { return QStringLiteral(":/wave/%1").arg(waveId); }
+QString iconPath(int iconId)
+{
+    return QStringLiteral(":/icon/%1").arg(iconId);
+}
+QString bitmapPath(int bitmapId)
+{
+    return QStringLiteral(":/bitmap/%1").arg(bitmapId);
+}
+QString wavePath(int waveId)
+{
+    return QStringLiteral(":/wave/%1").arg(waveId);
+}
 
 QIcon loadIcon(int iconId)
 {
@@ -36,6 +45,9 @@ QIcon loadIcon(int iconId)
     return icon;
 }
 
-QPixmap loadBitmap(int bitmapId) { return QPixmap(bitmapPath(bitmapId)); }
+QPixmap loadBitmap(int bitmapId)
+{
+    return QPixmap(bitmapPath(bitmapId));
+}
 
-}  // namespace vek
+} // namespace vek

@@ -19,4 +19,4 @@ QString wavePath(int waveId);
 QIcon loadIcon(int iconId);
 QPixmap loadBitmap(int bitmapId);
 
-}  // namespace vek
+} // namespace vek

@@ -63,4 +63,4 @@ void StretchedPicture::paint(QPainter& painter, const QWidget& widget)
     painter.setCompositionMode(mode);
 }
 
-}  // namespace vek
+} // namespace vek

@@ -32,9 +32,9 @@ private:
 
     QPixmap m_picture;
     QColor m_key;
-    QPixmap m_source;  // the picture with its key-coloured pixels made transparent
+    QPixmap m_source; // the picture with its key-coloured pixels made transparent
     bool m_keyed = false;
     QPixmap m_stretched;
 };
 
-}  // namespace vek
+} // namespace vek

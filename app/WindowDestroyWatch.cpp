@@ -30,11 +30,14 @@ bool WindowDestroyWatch::nativeEventFilter(const QByteArray& eventType, void* me
         return false;
     m_closing = true;
     // Not from inside the event's own dispatch: the close runs once the event is handled.
-    QMetaObject::invokeMethod(m_window.data(), [window = m_window] {
-        if (!window.isNull())
-            window->close();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_window.data(),
+        [window = m_window] {
+            if (!window.isNull())
+                window->close();
+        },
+        Qt::QueuedConnection);
     return false;
 }
 
-}  // namespace vek
+} // namespace vek

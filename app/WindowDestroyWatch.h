@@ -25,4 +25,4 @@ private:
     bool m_closing = false;
 };
 
-}  // namespace vek
+} // namespace vek

@@ -4,15 +4,14 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/shape.h>
 
 namespace vek {
 
@@ -60,7 +59,7 @@ std::string compositorSelection(int screen)
     return "_NET_WM_CM_S" + std::to_string(screen);
 }
 
-}  // namespace
+} // namespace
 
 // Tells when the owner of the screen's compositing manager selection changes, that is when a compositor
 // starts or stops. The X11 platform of Qt asks the server for these XFixes events itself; this only
@@ -202,13 +201,13 @@ void WindowEffects::sendAboveState(QWidget* window, bool on)
     event.xclient.window = static_cast<Window>(window->winId());
     event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+    event.xclient.data.l[0] = on ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
     event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_ABOVE", False));
     event.xclient.data.l[2] = 0;
-    event.xclient.data.l[3] = 1;  // from a normal application
+    event.xclient.data.l[3] = 1; // from a normal application
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &event);
     XFlush(display);
 }
 
-}  // namespace vek
+} // namespace vek

@@ -56,8 +56,8 @@ private:
     bool m_staysOnTop = false;
     QRegion m_shape;
     bool m_inputOnly = false;
-    QPointer<QWidget> m_shaped;  // the window the shape was last set on
+    QPointer<QWidget> m_shaped; // the window the shape was last set on
     std::unique_ptr<CompositorWatch> m_watch;
 };
 
-}  // namespace vek
+} // namespace vek

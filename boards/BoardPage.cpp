@@ -50,7 +50,8 @@ public:
         if (fresh.empty())
             return;
         QMetaObject::invokeMethod(
-            m_page, [page = m_page, fresh = std::move(fresh)] { page->showEffects(fresh); }, Qt::QueuedConnection);
+            m_page, [page = m_page, fresh = std::move(fresh)] { page->showEffects(fresh); },
+            Qt::QueuedConnection);
     }
 
 private:

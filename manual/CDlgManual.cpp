@@ -1,11 +1,11 @@
 #include "manual/CDlgManual.h"
 
-#include <QPainter>
-
 #include "app/DialogUnits.h"
 #include "app/Resources.h"
 #include "app/Version.h"
 #include "resources/ResourceIds.h"
+
+#include <QPainter>
 
 namespace {
 
@@ -18,18 +18,15 @@ void placeLabel(QLabel& label, const vek::DialogUnits& units, QRect place)
     QPalette palette = label.palette();
     palette.setColor(QPalette::WindowText, kLabelColour);
     label.setPalette(palette);
-    label.setAutoFillBackground(false);  // the text lies directly on the picture
+    label.setAutoFillBackground(false); // the text lies directly on the picture
 }
 
-}  // namespace
+} // namespace
 
 CDlgManual::CDlgManual(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      m_close(QStringLiteral("닫기"), this),
-      m_version(QStringLiteral("Ver " VEK_VERSION), this),
-      m_maker(QStringLiteral("제작자 : Morvane"), this),
-      m_feedback(QStringLiteral("피드백 주신분 : Tessaly"), this),
-      m_next(QStringLiteral("다음 설명"), this)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_close(QStringLiteral("닫기"), this),
+      m_version(QStringLiteral("Ver " VEK_VERSION), this), m_maker(QStringLiteral("제작자 : Morvane"), this),
+      m_feedback(QStringLiteral("피드백 주신분 : Tessaly"), this), m_next(QStringLiteral("다음 설명"), this)
 {
     setObjectName(QStringLiteral("CDlgManual"));
     setWindowTitle(QStringLiteral("사용법"));

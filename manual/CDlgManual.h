@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/StretchedPicture.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-
-#include "app/StretchedPicture.h"
 
 // The picture manual: five pictures shown one at a time, stepped through with "다음 설명". The dialog
 // keeps its picture and counter between openings.

@@ -87,7 +87,7 @@ TEST(ScenarioRunnerTest, WaitRunsThePassesDueInItsSpanInTimeAndStartOrder)
     EXPECT_EQ(out, "clock \"현재 시간 : 12:00:00\"\n"                 // 0
                    "text 2 \"[2 Key]\\n대왕고룡\\n\"\nicon 2 156\n" + // state 0: 대왕고룡 rule
                        counting +
-                       "17분 0초\"\nicon 6 177\n" + summary +              // state 0, countdown, summary 0
+                       "17분 0초\"\nicon 6 177\n" + summary +             // state 0, countdown, summary 0
                        "text 2 \"[2 Key]\\n대왕고룡\\n\"\nicon 2 156\n" + // state 450
                        counting + "17분 0초\"\nicon 6 177\n" + summary +  // summary 550
                        "text 2 \"[2 Key]\\n대왕고룡\\n\"\nicon 2 156\n" + // state 900

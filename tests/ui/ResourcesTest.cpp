@@ -1,12 +1,13 @@
 // The embedded resources: every number the code names is there, at its size and format.
+#include "app/Resources.h"
+
+#include "resources/ResourceIds.h"
+
 #include <QFile>
 #include <QImage>
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <iterator>
-
-#include "app/Resources.h"
-#include "resources/ResourceIds.h"
 
 using namespace vek::res;
 
@@ -16,7 +17,10 @@ class ResourcesTest : public ::testing::Test
 {
 };
 
-QImage bitmap(int id) { return QImage(vek::bitmapPath(id)); }
+QImage bitmap(int id)
+{
+    return QImage(vek::bitmapPath(id));
+}
 
 bool holdsColour(const QImage& image, QRgb colour)
 {
@@ -31,7 +35,7 @@ bool holdsColour(const QImage& image, QRgb colour)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ResourcesTest, BoardIconsAre24PixelsWithAlphaAndDiffer)
 {
@@ -82,8 +86,10 @@ TEST_F(ResourcesTest, BoardIconsHaveFilesForScaledScreens)
             // The same picture: scaled down to 24 px it comes close to the 24 px file.
             const QImage small = image.scaled(24, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                      .convertToFormat(QImage::Format_ARGB32);
-            EXPECT_LT(std::abs(qGray(small.pixel(12, 12)) - qGray(base.pixel(12, 12))), 60) << id << " " << size;
-            EXPECT_LT(std::abs(qGray(small.pixel(6, 12)) - qGray(base.pixel(6, 12))), 60) << id << " " << size;
+            EXPECT_LT(std::abs(qGray(small.pixel(12, 12)) - qGray(base.pixel(12, 12))), 60)
+                << id << " " << size;
+            EXPECT_LT(std::abs(qGray(small.pixel(6, 12)) - qGray(base.pixel(6, 12))), 60)
+                << id << " " << size;
         }
         const QIcon icon = vek::loadIcon(id);
         for (const auto& scale : scales) {
@@ -101,9 +107,11 @@ TEST_F(ResourcesTest, PicturesHaveTheirSizes)
         int id;
         QSize size;
     } cases[] = {
-        {kBitmapHyulpoongMap, {545, 500}}, {kBitmapBuyodoMap, {560, 560}},  {kBitmapColourKey, {560, 560}},
-        {kBitmapSettings, {705, 682}},     {kBitmapManualKeys, {705, 682}}, {kBitmapManualIcons, {705, 682}},
-        {kBitmapManualOptions, {705, 682}}, {kBitmapManualNotes, {705, 682}}, {kBitmapManualMaker, {705, 682}},
+        {kBitmapHyulpoongMap, {545, 500}},  {kBitmapBuyodoMap, {560, 560}},
+        {kBitmapColourKey, {560, 560}},     {kBitmapSettings, {705, 682}},
+        {kBitmapManualKeys, {705, 682}},    {kBitmapManualIcons, {705, 682}},
+        {kBitmapManualOptions, {705, 682}}, {kBitmapManualNotes, {705, 682}},
+        {kBitmapManualMaker, {705, 682}},
     };
     for (const auto& c : cases) {
         const QImage image = bitmap(c.id);
@@ -129,10 +137,9 @@ TEST_F(ResourcesTest, EveryWaveIsEmbedded)
 {
     for (int id = kWaveFallback; id <= kWaveLastAlarm; ++id) {
         if (id == kWaveFallback + 1)
-            continue;  // 158 is not a wave
+            continue; // 158 is not a wave
         QFile wave(vek::wavePath(id));
         ASSERT_TRUE(wave.open(QIODevice::ReadOnly)) << id;
         EXPECT_EQ(wave.read(4), QByteArray("RIFF")) << id;
     }
 }
-

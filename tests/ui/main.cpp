@@ -1,10 +1,10 @@
 // Entry point of the widget tests: a QApplication on the offscreen platform, the program's font and
 // resources, then every test. A test file with a main() of its own keeps its own.
-#include <QApplication>
-#include <gtest/gtest.h>
-
 #include "app/CVekDozov2App.h"
 #include "app/Resources.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {

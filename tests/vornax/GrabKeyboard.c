@@ -13,7 +13,8 @@ int main(void)
     XStoreName(d, w, "grabber");
     XMapRaised(d, w);
     XSync(d, False);
-    for (int tries = 0; XGrabKeyboard(d, w, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess; ++tries) {
+    for (int tries = 0; XGrabKeyboard(d, w, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess;
+         ++tries) {
         if (tries == 200)
             return 2;
         usleep(10000);

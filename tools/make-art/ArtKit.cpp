@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextDocument>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -40,8 +39,8 @@ namespace {
 
 double latticeValue(int x, int y, std::uint32_t seed)
 {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
-                      seed * 2246822519u;
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
+                      static_cast<std::uint32_t>(y) * 668265263u + seed * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     h ^= h >> 16;
     return (h & 0xFFFFFF) / static_cast<double>(0xFFFFFF);
@@ -52,7 +51,7 @@ double smooth(double t)
     return t * t * (3.0 - 2.0 * t);
 }
 
-}  // namespace
+} // namespace
 
 double valueNoise(double x, double y, std::uint32_t seed)
 {
@@ -87,7 +86,7 @@ double fbm(double x, double y, int octaves, std::uint32_t seed)
 namespace {
 QString g_regularFamily;
 QString g_boldFamily;
-}  // namespace
+} // namespace
 
 bool loadFonts()
 {
@@ -159,7 +158,8 @@ namespace {
 
 bool isHangul(QChar c)
 {
-    return (c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3) || (c.unicode() >= 0x3130 && c.unicode() <= 0x318F);
+    return (c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3) ||
+           (c.unicode() >= 0x3130 && c.unicode() <= 0x318F);
 }
 
 // Korean is wrapped between words, not between syllables: glue every letter of a word to the next one
@@ -203,7 +203,7 @@ void setUpDocument(QTextDocument& doc, double width, const QString& html, const 
     doc.setHtml(keepWordsTogether(html));
 }
 
-}  // namespace
+} // namespace
 
 double richText(QPainter& p, const QPointF& topLeft, double width, const QString& html, const QFont& base,
                 const QColor& colour)
@@ -263,7 +263,7 @@ void boxPass(std::vector<float>& data, int w, int h, int radius, bool horizontal
     }
 }
 
-}  // namespace
+} // namespace
 
 QImage blurred(const QImage& image, int radius)
 {
@@ -324,4 +324,4 @@ bool savePng(const QImage& image, const QString& path)
     return true;
 }
 
-}  // namespace art
+} // namespace art

@@ -6,7 +6,6 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
-
 #include <cstdint>
 
 class QPainter;
@@ -22,9 +21,9 @@ class Rng
 public:
     explicit Rng(std::uint64_t seed) : m_state(seed) {}
     std::uint64_t next();
-    double uniform();                  // [0, 1)
-    double range(double lo, double hi);  // [lo, hi)
-    int below(int n);                  // [0, n)
+    double uniform();                   // [0, 1)
+    double range(double lo, double hi); // [lo, hi)
+    int below(int n);                   // [0, n)
 
 private:
     std::uint64_t m_state;
@@ -62,4 +61,4 @@ void vignette(QImage& image, double strength, double inner = 0.45);
 // Writes a PNG and reports failure on stderr.
 bool savePng(const QImage& image, const QString& path);
 
-}  // namespace art
+} // namespace art

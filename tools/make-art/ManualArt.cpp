@@ -7,7 +7,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-
 #include <cmath>
 
 namespace art {
@@ -63,7 +62,7 @@ public:
     QImage icon(int id) const
     {
         QImage image(QString("%1/%2.png").arg(m_iconDir).arg(id));
-        return image.isNull() ? boardIcon(id, 24) : image;  // the real files, when they have been written
+        return image.isNull() ? boardIcon(id, 24) : image; // the real files, when they have been written
     }
 
     // A panel with a heading; returns the area under the heading.
@@ -210,7 +209,8 @@ public:
         p.drawEllipse(c, 10, 10);
         p.setFont(font(12, true));
         p.setPen(QColor(40, 20, 0));
-        p.drawText(QRectF(c.x() - 10, c.y() - 10, 20, 20), Qt::AlignCenter, n < 0 ? QString("i") : QString::number(n));
+        p.drawText(QRectF(c.x() - 10, c.y() - 10, 20, 20), Qt::AlignCenter,
+                   n < 0 ? QString("i") : QString::number(n));
         p.restore();
     }
 
@@ -304,22 +304,26 @@ QImage keysPage(const QString& iconDir)
     // 혈풍사막: the keypad block.
     const QRectF left = page.card(QRectF(kMargin, 82, 318, 300), "혈풍사막 — 키패드 그대로");
     const char* desert[3][2] = {{"[7 Key]", "혈돼"}, {"[8 Key]", "중앙 돼지1"}, {"[9 Key]", "언덕 돼지"}};
-    const char* desert2[3][2] = {{"[4 Key]", "무막 뒤 사갈"}, {"[5 Key]", "중앙 돼지2"}, {"[6 Key]", "혼막 사갈"}};
-    const char* desert3[3][2] = {{"[1 Key]", "무막 옆 사갈"}, {"[2 Key]", "흰길 사갈"}, {"[3 Key]", "지휘 사갈"}};
-    const char* (*rows[3])[2] = {desert, desert2, desert3};
+    const char* desert2[3][2] = {
+        {"[4 Key]", "무막 뒤 사갈"}, {"[5 Key]", "중앙 돼지2"}, {"[6 Key]", "혼막 사갈"}};
+    const char* desert3[3][2] = {
+        {"[1 Key]", "무막 옆 사갈"}, {"[2 Key]", "흰길 사갈"}, {"[3 Key]", "지휘 사갈"}};
+    const char*(*rows[3])[2] = {desert, desert2, desert3};
     const double bw = 92;
     const double bh = 70;
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
             const QRectF b(left.left() + 4 + c * (bw + 6), left.top() + 2 + r * (bh + 6), bw, bh);
-            page.slotButton(b, kIconIdle, {QString::fromUtf8(rows[r][c][0]), QString::fromUtf8(rows[r][c][1])});
+            page.slotButton(b, kIconIdle,
+                            {QString::fromUtf8(rows[r][c][0]), QString::fromUtf8(rows[r][c][1])});
         }
     }
     page.text(QPointF(left.left(), left.top() + 3 * (bh + 6) + 2), left.width(),
               "사갈(1·2·3·4·6)과 돼지(5·7·8·9), 아홉 자리", 12, kMuted);
 
     // 부유도: two rows.
-    const QRectF right = page.card(QRectF(kMargin + 330, 82, kWidth - 2 * kMargin - 330, 300), "부유도 — 두 줄");
+    const QRectF right =
+        page.card(QRectF(kMargin + 330, 82, kWidth - 2 * kMargin - 330, 300), "부유도 — 두 줄");
     const char* bossTop[3][2] = {{"[4 Key]", "폭열신조"}, {"[5 Key]", "월석고룡"}, {"[6 Key]", "수호신장"}};
     const char* bossLow[3][2] = {{"[1 Key]", "빙백신조"}, {"[2 Key]", "대왕고룡"}, {"[3 Key]", "월각수"}};
     const double cw = 98;
@@ -342,15 +346,22 @@ QImage keysPage(const QString& iconDir)
     };
     const Row list[] = {
         {{"1", "…", "9"},
-         "몬스터를 잡으면 그 자리의 " + strong("숫자 키패드") + " 키를 누르세요. 게임 창이 앞에 있어도 됩니다. " +
-             quoted("마우스 사용") + "이 켜져 있으면 버튼을 눌러도 됩니다. 그 자리의 타이머가 시작됩니다."},
+         "몬스터를 잡으면 그 자리의 " + strong("숫자 키패드") +
+             " 키를 누르세요. 게임 창이 앞에 있어도 됩니다. " + quoted("마우스 사용") +
+             "이 켜져 있으면 버튼을 눌러도 됩니다. 그 자리의 타이머가 시작됩니다."},
         {{"1", "1"},
-         strong("같은 키를 빠르게 두 번") + "(0.2초 안에) 누르면 그 타이머 하나만 지워집니다. 잘못 눌렀을 때 쓰세요."},
-        {{"Del"}, key("Delete") + " 키나 " + quoted("리셋") + " 버튼은 지금 보이는 보드의 타이머를 모두 지웁니다."},
+         strong("같은 키를 빠르게 두 번") +
+             "(0.2초 안에) 누르면 그 타이머 하나만 지워집니다. 잘못 눌렀을 때 쓰세요."},
+        {{"Del"},
+         key("Delete") + " 키나 " + quoted("리셋") + " 버튼은 지금 보이는 보드의 타이머를 모두 지웁니다."},
         {{"−"},
-         "키패드 " + key("빼기(-)") + " 키로 " + quoted("- 10 초") + "를 켜고 끕니다. 켜져 있는 동안 자리 키를 누르면 그 "
-         "타이머가 10초 당겨지고 " + key("(-10)") + "이 붙습니다. 늦게 누른 만큼 바로잡을 때 쓰세요."},
-        {{"i"}, "키는 " + strong("지금 열려 있는 탭의 보드에만") + " 듣습니다. 설정 탭이 보일 때는 아무 일도 없습니다."},
+         "키패드 " + key("빼기(-)") + " 키로 " + quoted("- 10 초") +
+             "를 켜고 끕니다. 켜져 있는 동안 자리 키를 누르면 그 "
+             "타이머가 10초 당겨지고 " +
+             key("(-10)") + "이 붙습니다. 늦게 누른 만큼 바로잡을 때 쓰세요."},
+        {{"i"},
+         "키는 " + strong("지금 열려 있는 탭의 보드에만") +
+             " 듣습니다. 설정 탭이 보일 때는 아무 일도 없습니다."},
     };
     double y = how.top();
     for (const Row& row : list) {
@@ -393,11 +404,17 @@ QImage iconsPage(const QString& iconDir)
         QString html;
     };
     const Legend legend[] = {
-        {{kIconCounting}, "▷DIE◁", QColor(200, 200, 210),
+        {{kIconCounting},
+         "▷DIE◁",
+         QColor(200, 200, 210),
          "몬스터가 죽어 있음. 다시 나올 때까지 남은 시간이 줄어듭니다 (예: 6분 40초)."},
-        {{kIconReadyRed, kIconReadyGreen}, "▷▶READY◀◁", QColor(255, 214, 80),
+        {{kIconReadyRed, kIconReadyGreen},
+         "▷▶READY◀◁",
+         QColor(255, 214, 80),
          "나오기 10초 전. 빨강·초록 번개가 번갈아 깜박이고 " + strong("알람") + "이 울립니다."},
-        {{kIconLive}, "▶▶LIVE◀◀", QColor(120, 240, 130),
+        {{kIconLive},
+         "▶▶LIVE◀◀",
+         QColor(120, 240, 130),
          "몬스터가 나왔음. 시간이 음수로 늘어납니다 (예: -35초). 잡으면 다시 키를 누르세요."},
         {{kIconIdle}, "대기", QColor(150, 200, 255), "아무 타이머도 없음. 키나 버튼 입력을 기다립니다."},
     };
@@ -456,12 +473,16 @@ QImage iconsPage(const QString& iconDir)
     double ty = top.top() - 6;
     ty += page.text(QPointF(tx, ty), tw, key("①") + " 지금 시각. 1초마다 바뀝니다.", 12.5) + 4;
     ty += page.text(QPointF(tx, ty), tw, key("②") + " 가장 먼저 나올 몬스터 셋과 남은 시간.", 12.5) + 4;
-    ty += page.text(QPointF(tx, ty), tw, key("③") + " 이 보드의 타이머를 모두 지웁니다 (Del 키와 같음).", 12.5) + 4;
+    ty += page.text(QPointF(tx, ty), tw, key("③") + " 이 보드의 타이머를 모두 지웁니다 (Del 키와 같음).",
+                    12.5) +
+          4;
     page.text(QPointF(tx, ty), tw, key("④") + " 켜져 있으면 초록색. 자리 키가 타이머를 10초 당깁니다.", 12.5);
 
     page.text(QPointF(top.left() + 4, top.top() + 106), top.width() - 8,
-              "부유도의 ② 칸: 어느 새가 나올지 모를 때는 두 새 모두 " + key("[랜닭]") + "으로 나오고, 월각수와 수호신장은 "
-              "17~20분 사이에 나오므로 " + key("17분 0초~(+3분) 뒤 [월각수]") + "처럼 3분의 폭을 함께 보여 줍니다.",
+              "부유도의 ② 칸: 어느 새가 나올지 모를 때는 두 새 모두 " + key("[랜닭]") +
+                  "으로 나오고, 월각수와 수호신장은 "
+                  "17~20분 사이에 나오므로 " +
+                  key("17분 0초~(+3분) 뒤 [월각수]") + "처럼 3분의 폭을 함께 보여 줍니다.",
               12.5, kBody);
     return page.finish();
 }
@@ -490,7 +511,8 @@ QImage optionsPage(const QString& iconDir)
     row([&](QPointF at) { page.checkBox(at + QPointF(0, 2), "항상 위로", true); },
         "타이머 창을 게임보다 " + strong("항상 위에") + " 띄워 둡니다.");
     row([&](QPointF at) { page.checkBox(at + QPointF(0, 2), "배경 투명", true); },
-        "보드의 배경 그림이 투명해져 뒤의 게임이 보이고, 빈 곳을 누르면 게임을 누르게 됩니다. 이 상자를 켜면 " +
+        "보드의 배경 그림이 투명해져 뒤의 게임이 보이고, 빈 곳을 누르면 게임을 누르게 됩니다. 이 상자를 "
+        "켜면 " +
             quoted("마우스 사용") + "도 함께 켜집니다.");
     row(
         [&](QPointF at) {
@@ -524,15 +546,17 @@ QImage optionsPage(const QString& iconDir)
         },
         "14가지 소리 중 하나를 고릅니다. " + quoted("듣기") + "로 미리 들어 볼 수 있습니다.");
     row([&](QPointF at) { page.checkBox(at + QPointF(0, 2), "마우스 사용", true); },
-        "켜면 보드 버튼을 " + strong("클릭") + "할 수 있습니다. 끄면 보드는 마우스를 무시하고 " + strong("키패드로만") +
-            " 씁니다. 게임을 클릭하다 잘못 누르는 일이 없습니다.");
+        "켜면 보드 버튼을 " + strong("클릭") + "할 수 있습니다. 끄면 보드는 마우스를 무시하고 " +
+            strong("키패드로만") + " 씁니다. 게임을 클릭하다 잘못 누르는 일이 없습니다.");
     row([&](QPointF at) { page.pushButton(QRectF(at.x(), at.y(), 90, 24), "사용법"); },
         "지금 보고 있는 이 설명서를 엽니다.");
     row([&](QPointF at) { page.pushButton(QRectF(at.x(), at.y(), 90, 24), "설정 저장"); },
-        "지금 설정을 저장합니다. " + strong("자동 저장은 없습니다") + ": 다음에도 같은 설정으로 시작하려면 꼭 누르세요.");
+        "지금 설정을 저장합니다. " + strong("자동 저장은 없습니다") +
+            ": 다음에도 같은 설정으로 시작하려면 꼭 누르세요.");
 
     page.text(QPointF(kMargin + 4, 580), kWidth - 2 * kMargin - 8,
-              "설정을 바꾸면 창에는 " + strong("바로") + " 적용됩니다. 저장은 " + quoted("설정 저장") + "을 누를 때만 됩니다.",
+              "설정을 바꾸면 창에는 " + strong("바로") + " 적용됩니다. 저장은 " + quoted("설정 저장") +
+                  "을 누를 때만 됩니다.",
               13, kMuted);
     return page.finish();
 }
@@ -547,9 +571,11 @@ QImage notesPage(const QString& iconDir)
     const QRectF respawn = page.card(QRectF(kMargin, 82, 250, 150), "혈풍사막 리젠 시간");
     double y = respawn.top();
     y += page.text(QPointF(respawn.left(), y), respawn.width(),
-                   strong("사갈") + " (1·2·3·4·6번)<br>" + key("419초") + " = 6분 59초", 13.5) + 10;
+                   strong("사갈") + " (1·2·3·4·6번)<br>" + key("419초") + " = 6분 59초", 13.5) +
+         10;
     y += page.text(QPointF(respawn.left(), y), respawn.width(),
-                   strong("돼지 · 혈돼") + " (5·7·8·9번)<br>" + key("899초") + " = 14분 59초", 13.5) + 8;
+                   strong("돼지 · 혈돼") + " (5·7·8·9번)<br>" + key("899초") + " = 14분 59초", 13.5) +
+         8;
 
     const QRectF boxes = page.card(QRectF(kMargin, 244, 250, 180), "서로 묶인 설정 두 개");
     y = boxes.top();
@@ -565,15 +591,18 @@ QImage notesPage(const QString& iconDir)
 
     const QRectF file = page.card(QRectF(kMargin, 436, 250, 194), "설정 파일");
     page.text(file.topLeft(), file.width(),
-              key("Vek Timer Setting.ini") + "<br>프로그램을 실행한 폴더(작업 폴더)에 " + quoted("설정 저장") +
-                  "을 누를 때만 써집니다.<br><br>이 파일을 지우면 다음 실행 때 " + strong("기본값") + "으로 돌아갑니다.",
+              key("Vek Timer Setting.ini") + "<br>프로그램을 실행한 폴더(작업 폴더)에 " +
+                  quoted("설정 저장") + "을 누를 때만 써집니다.<br><br>이 파일을 지우면 다음 실행 때 " +
+                  strong("기본값") + "으로 돌아갑니다.",
               13);
 
     // The 부유도 chain.
-    const QRectF chain = page.card(QRectF(kMargin + 262, 82, kWidth - 2 * kMargin - 262, 548), "부유도 연계 (체인)");
+    const QRectF chain =
+        page.card(QRectF(kMargin + 262, 82, kWidth - 2 * kMargin - 262, 548), "부유도 연계 (체인)");
     auto chip = [&](const QPointF& at, const QString& name, const QString& time, const QColor& colour) {
         const QFont f = font(12.5, true);
-        const double w = QFontMetricsF(f).horizontalAdvance(name) + QFontMetricsF(font(11)).horizontalAdvance(time) + 26;
+        const double w =
+            QFontMetricsF(f).horizontalAdvance(name) + QFontMetricsF(font(11)).horizontalAdvance(time) + 26;
         const QRectF r(at, QSizeF(w, 24));
         p.setPen(QPen(colour, 1.2));
         p.setBrush(withAlpha(colour.darker(300), 230));
@@ -627,13 +656,22 @@ QImage notesPage(const QString& iconDir)
     y += 12;
     const double tw = chain.width() - 4;
     y += page.text(QPointF(cx, y), tw,
-                   "• " + strong("대왕고룡") + "은 나올 시간이 " + key("60초") + " 지나도 잡았다는 입력이 없으면 저절로 "
-                   "지워집니다.", 13) + 8;
+                   "• " + strong("대왕고룡") + "은 나올 시간이 " + key("60초") +
+                       " 지나도 잡았다는 입력이 없으면 저절로 "
+                       "지워집니다.",
+                   13) +
+         8;
     y += page.text(QPointF(cx, y), tw,
-                   "• " + strong("월각수") + "와 " + strong("수호신장") + "은 연계가 없습니다. 잡고 키를 누르면 " +
-                       key("17~20분") + "(1020~1200초) 뒤에 나옵니다. 타이머는 17분을 셉니다.", 13) + 8;
+                   "• " + strong("월각수") + "와 " + strong("수호신장") +
+                       "은 연계가 없습니다. 잡고 키를 누르면 " + key("17~20분") +
+                       "(1020~1200초) 뒤에 나옵니다. 타이머는 17분을 셉니다.",
+                   13) +
+         8;
     y += page.text(QPointF(cx, y), tw,
-                   "• 보드 버튼을 누르면 그 보스를 " + strong("잡은 것") + "으로 보고 다음 보스들의 타이머를 켭니다.", 13) + 8;
+                   "• 보드 버튼을 누르면 그 보스를 " + strong("잡은 것") +
+                       "으로 보고 다음 보스들의 타이머를 켭니다.",
+                   13) +
+         8;
     (void)other;
     return page.finish();
 }
@@ -647,10 +685,12 @@ QImage makerPage(const QString& iconDir)
 
     const QString html =
         "<p style=\"margin-bottom:12px\">Vek Dozov2를 써 주셔서 고맙습니다.</p>"
-        "<p style=\"margin-bottom:12px\">사냥터에서 시계를 보며 젠 시간을 손으로 적어 두던 게 번거로워서, 처음에는 "
+        "<p style=\"margin-bottom:12px\">사냥터에서 시계를 보며 젠 시간을 손으로 적어 두던 게 번거로워서, "
+        "처음에는 "
         "저 혼자 쓰려고 만든 작은 도구입니다. 몬스터를 잡고 키 하나만 누르면 나머지는 이 창이 기억해 줍니다. "
         "여러분의 사냥에도 조금이나마 도움이 되면 좋겠습니다.</p>"
-        "<p style=\"margin-bottom:12px\">아직 부족한 점이 많습니다. 시간이 맞지 않거나 불편한 점이 있으면 알려 "
+        "<p style=\"margin-bottom:12px\">아직 부족한 점이 많습니다. 시간이 맞지 않거나 불편한 점이 있으면 "
+        "알려 "
         "주세요. 조금씩 고쳐 나가겠습니다.</p>"
         "<p style=\"margin-bottom:12px\">꼼꼼하게 써 보고 의견을 보내 주신 " +
         strong("Tessaly") +
@@ -681,7 +721,7 @@ QImage makerPage(const QString& iconDir)
     return page.finish();
 }
 
-}  // namespace
+} // namespace
 
 QImage manualPage(int bitmapId, const QString& iconDir)
 {
@@ -701,4 +741,4 @@ QImage manualPage(int bitmapId, const QString& iconDir)
     }
 }
 
-}  // namespace art
+} // namespace art

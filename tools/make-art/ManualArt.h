@@ -9,4 +9,4 @@ namespace art {
 
 QImage manualPage(int bitmapId, const QString& iconDir);
 
-}  // namespace art
+} // namespace art

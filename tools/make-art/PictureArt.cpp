@@ -5,7 +5,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -64,7 +63,8 @@ void titleRibbon(QPainter& p, const QPointF& centre, const QString& title, const
     const QFont big = font(26, true);
     const QFont small = font(11);
     const double w = std::max(QFontMetricsF(big).horizontalAdvance(title),
-                              QFontMetricsF(small).horizontalAdvance(subtitle)) + 60;
+                              QFontMetricsF(small).horizontalAdvance(subtitle)) +
+                     60;
     const QRectF r(centre.x() - w / 2, centre.y() - 26, w, 52);
     QLinearGradient fill(r.topLeft(), r.bottomLeft());
     fill.setColorAt(0.0, QColor(40, 16, 12, 210));
@@ -164,7 +164,7 @@ void bloodHaze(QImage& image)
         for (int x = 0; x < w; ++x) {
             const double n = fbm(x / 170.0 + y / 400.0, y / 60.0, 4, 301);
             double a = std::clamp((n - 0.46) * 2.6, 0.0, 1.0) * 0.55;
-            a += 0.35 * std::pow(1.0 - static_cast<double>(y) / h, 3.0);  // thicker towards the top
+            a += 0.35 * std::pow(1.0 - static_cast<double>(y) / h, 3.0); // thicker towards the top
             a = std::min(a, 0.75);
             const int alpha = static_cast<int>(a * 255);
             row[x] = qPremultiply(qRgba(150, 28, 22, alpha));
@@ -237,7 +237,7 @@ void camp(QPainter& p, Rng& rng, const QPointF& c, double radius, const QString&
     for (int i = 0; i < 28; ++i) {
         const double a = 2 * M_PI * i / 28;
         if (std::fmod(a + 0.5, 2 * M_PI) < 0.5)
-            continue;  // the gate
+            continue; // the gate
         p.drawPoint(c + QPointF(std::cos(a) * radius, std::sin(a) * radius * 0.85));
     }
     const QColor cloths[] = {QColor(196, 180, 150), QColor(150, 60, 44), QColor(170, 150, 112)};
@@ -271,7 +271,7 @@ void camp(QPainter& p, Rng& rng, const QPointF& c, double radius, const QString&
     p.restore();
 }
 
-}  // namespace
+} // namespace
 
 QImage hyulpoongMap()
 {
@@ -557,7 +557,7 @@ void bridge(QPainter& p, const QPointF& a, const QPointF& b, double sag)
     p.drawPath(upper);
 }
 
-}  // namespace
+} // namespace
 
 QImage buyodoMap()
 {
@@ -586,12 +586,13 @@ QImage buyodoMap()
     const double topY = 0.38 * h + 8;
     const double lowY = 0.71 * h + 8;
     const std::array<Island, 6> islands = {{
-        {QPointF(kColumns[0] * w, topY), 74, 24, QColor(196, 110, 70), QColor(110, 44, 30), 74},   // 폭열신조
+        {QPointF(kColumns[0] * w, topY), 74, 24, QColor(196, 110, 70), QColor(110, 44, 30), 74}, // 폭열신조
         {QPointF(kColumns[1] * w, topY), 78, 26, QColor(176, 196, 210), QColor(90, 104, 140), 84}, // 월석고룡
         {QPointF(kColumns[2] * w, topY), 74, 24, QColor(206, 196, 140), QColor(110, 120, 60), 70}, // 수호신장
-        {QPointF(kColumns[0] * w, lowY), 74, 24, QColor(236, 246, 255), QColor(130, 170, 210), 70}, // 빙백신조
-        {QPointF(kColumns[1] * w, lowY), 80, 26, QColor(150, 120, 150), QColor(64, 40, 70), 86},   // 대왕고룡
-        {QPointF(kColumns[2] * w, lowY), 74, 24, QColor(120, 190, 100), QColor(40, 100, 50), 70},  // 월각수
+        {QPointF(kColumns[0] * w, lowY), 74, 24, QColor(236, 246, 255), QColor(130, 170, 210),
+         70}, // 빙백신조
+        {QPointF(kColumns[1] * w, lowY), 80, 26, QColor(150, 120, 150), QColor(64, 40, 70), 86}, // 대왕고룡
+        {QPointF(kColumns[2] * w, lowY), 74, 24, QColor(120, 190, 100), QColor(40, 100, 50), 70}, // 월각수
     }};
 
     // Small islands far behind, in the gaps between the boss islands.
@@ -627,8 +628,8 @@ QImage buyodoMap()
         const char* name;
         QColor accent;
     };
-    const Boss bosses[6] = {{4, "폭열신조", QColor(255, 110, 40)},  {5, "월석고룡", QColor(190, 160, 255)},
-                            {6, "수호신장", QColor(255, 210, 80)},  {1, "빙백신조", QColor(120, 210, 255)},
+    const Boss bosses[6] = {{4, "폭열신조", QColor(255, 110, 40)}, {5, "월석고룡", QColor(190, 160, 255)},
+                            {6, "수호신장", QColor(255, 210, 80)}, {1, "빙백신조", QColor(120, 210, 255)},
                             {2, "대왕고룡", QColor(230, 90, 200)}, {3, "월각수", QColor(130, 240, 140)}};
     for (int i = 0; i < 6; ++i) {
         const QPointF c(kColumns[i % 3] * w, (i < 3 ? 0.38 : 0.71) * h);
@@ -729,4 +730,4 @@ QImage settingsBackdrop()
     return image;
 }
 
-}  // namespace art
+} // namespace art
