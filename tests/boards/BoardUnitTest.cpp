@@ -282,4 +282,75 @@ TEST(BoardTest, ANewBoardIsHiddenAndStartsWithTheAlarmSwitchOn)
 }
 
 } // namespace
+
+// Counts the display's calls: each board operation reaches it as one batch, split only where an alarm
+// plays between two of its effects.
+class BatchCountingDisplay : public RecordingDisplay
+{
+public:
+    void apply(BoardEffects::Batch batch) override
+    {
+        ++applies;
+        effects += int(batch.size());
+        RecordingDisplay::apply(batch);
+    }
+    void playWave(int waveId) override
+    {
+        ++alarms;
+        RecordingDisplay::playWave(waveId);
+    }
+    void reset() { applies = effects = alarms = 0; }
+
+    int applies = 0;
+    int effects = 0;
+    int alarms = 0;
+};
+
+TEST(BoardTest, EachOperationReachesTheDisplayAsOneBatchSplitOnlyByItsAlarms)
+{
+    BatchCountingDisplay display;
+    FakeTimeSource time;
+    HyulpoongBoard board(display, time, display, display);
+    board.setPageVisible(true);
+    board.setUpPage();
+    time.set(0, 12, 0, 0);
+    board.clockPass();
+    board.pulsePasses(Board::kPulseThreshold); // a press now starts its slot
+
+    for (std::uint32_t key = vk::kNumpad1; key <= vk::kNumpad9; ++key) {
+        display.reset();
+        board.OnHookKey(keyPress(key));
+        EXPECT_EQ(display.applies, 1) << "key " << key;
+    }
+    const struct
+    {
+        const char* name;
+        int second; // after 12:00:00, read by the clock pass first
+        void (Board::*pass)();
+        int least; // effects the pass has to show at least
+    } passes[] = {
+        {"countdown", 5, &Board::countdownPass, 0}, // the state pass shows what it counted
+        {"state of nine slots", 5, &Board::statePass, 9},
+        {"summary", 5, &Board::summaryPass, 1},
+        // 6 min 55 s on: the seven-minute slots are Ready and sound the alarm.
+        {"state with alarms", 415, &Board::statePass, 9},
+    };
+    for (const auto& p : passes) {
+        time.set(0, 12, p.second / 60, p.second % 60);
+        board.clockPass();
+        board.countdownPass();
+        display.reset();
+        (board.*p.pass)();
+        EXPECT_GE(display.effects, p.least) << p.name;
+        EXPECT_EQ(display.applies >= 1, p.least > 0) << p.name;
+        EXPECT_LE(display.applies, 1 + display.alarms) << p.name;
+    }
+    EXPECT_TRUE(display.contains("alarm")) << "the state pass sounded the alarms";
+
+    display.reset();
+    board.clickReset();
+    EXPECT_EQ(display.applies, 1);
+    EXPECT_GE(display.effects, 9) << "every slot's text and icon, in one batch";
+}
+
 } // namespace vek::test
