@@ -282,17 +282,16 @@ void BoardPage::applyMinusTenLook(bool on)
     m_minusTen.setAutoFillBackground(true);
 }
 
+// Every effect here differs from what its control shows: Display::apply dropped the repeats, and
+// nothing else writes these controls.
 void BoardPage::showEffects(const std::vector<vek::BoardEffects::Effect>& effects)
 {
     using Kind = vek::BoardEffects::Kind;
     for (const auto& effect : effects) {
         switch (effect.kind) {
-        case Kind::ClockText: {
-            const QString text = fromUtf8(effect.text);
-            if (m_clock.text() != text)
-                m_clock.setText(text);
+        case Kind::ClockText:
+            m_clock.setText(fromUtf8(effect.text));
             break;
-        }
         case Kind::SlotText:
             if (SlotButton* button = slotButton(effect.key))
                 button->setSlotText(fromUtf8(effect.text));
@@ -304,8 +303,7 @@ void BoardPage::showEffects(const std::vector<vek::BoardEffects::Effect>& effect
         case Kind::SummaryText: {
             QString lines = fromUtf8(effect.text);
             lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            if (m_summary.toPlainText() != lines)
-                m_summary.setPlainText(lines);
+            m_summary.setPlainText(lines);
             break;
         }
         case Kind::CaptionText:

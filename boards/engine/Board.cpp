@@ -502,32 +502,30 @@ void Board::summaryPass()
 
 void Board::summaryLocked(BoardEffects& fx)
 {
-    {
-        constexpr int kPicks = 3;
-        int picks[kPicks] = {-1, -1, -1};
-        std::int32_t remaining[kPicks] = {0, 0, 0};
-        for (int p = 0; p < kPicks; ++p) {
-            for (int i = 0; i < slotCount(); ++i) {
-                if (!m_slots[i].running || i == picks[0] || i == picks[1])
-                    continue;
-                const std::int32_t d = remainingLocked(i);
-                if (d <= 0 || d >= kSummaryHorizon)
-                    continue;
-                if (picks[p] < 0 || d < remaining[p]) {
-                    picks[p] = i;
-                    remaining[p] = d;
-                }
+    constexpr int kPicks = 3;
+    int picks[kPicks] = {-1, -1, -1};
+    std::int32_t remaining[kPicks] = {0, 0, 0};
+    for (int p = 0; p < kPicks; ++p) {
+        for (int i = 0; i < slotCount(); ++i) {
+            if (!m_slots[i].running || i == picks[0] || i == picks[1])
+                continue;
+            const std::int32_t d = remainingLocked(i);
+            if (d <= 0 || d >= kSummaryHorizon)
+                continue;
+            if (picks[p] < 0 || d < remaining[p]) {
+                picks[p] = i;
+                remaining[p] = d;
             }
         }
-        std::string& text = fx.textOf(BoardEffects::Kind::SummaryText, 0);
-        for (int p = 0; p < kPicks; ++p) {
-            if (p > 0)
-                text += "\r\n";
-            if (picks[p] >= 0) {
-                m_summaryTime.clear();
-                appendRemainingTextLocked(picks[p], remaining[p], m_summaryTime);
-                appendSummaryLineLocked(picks[p], p, m_summaryTime, text);
-            }
+    }
+    std::string& text = fx.textOf(BoardEffects::Kind::SummaryText, 0);
+    for (int p = 0; p < kPicks; ++p) {
+        if (p > 0)
+            text += "\r\n";
+        if (picks[p] >= 0) {
+            m_summaryTime.clear();
+            appendRemainingTextLocked(picks[p], remaining[p], m_summaryTime);
+            appendSummaryLineLocked(picks[p], p, m_summaryTime, text);
         }
     }
 }
