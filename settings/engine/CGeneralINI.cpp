@@ -181,11 +181,13 @@ bool isOurTemporary(std::string_view entry, std::string_view fileName)
 // other's update. The folder is locked rather than a lock file beside the settings, so nothing is
 // added to the folder; a lock on the folder is never replaced, as a file's would be by the rename.
 // A holder that dies drops its lock with it. A writer waits a few seconds at most for the lock.
+// A folder that is not there yet is made first (see makeFolder), so the first file's writer locks it too.
 class FolderLock
 {
 public:
     explicit FolderLock(const std::string& folder)
     {
+        makeFolder(folder);
         m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_fd < 0) {
             // A folder we cannot open cannot hold a new file either; the write will say so.
@@ -344,7 +346,7 @@ bool replaceFileLocked(const std::string& target, std::string_view data, bool lo
 bool replaceFile(const std::string& path, std::string_view data)
 {
     const std::string target = resolveTarget(path);
-    if (target.empty() || !makeFolder(folderOf(target)))
+    if (target.empty())
         return false;
     const FolderLock lock(folderOf(target));
     return lock.locked() && replaceFileLocked(target, data, lock.held());
@@ -497,11 +499,8 @@ void CGeneralINI::WriteInts(std::span<const Entry> entries)
     // The lock is held from the read to the rename, so another writer's update is either read here
     // or made after this one, never lost.
     const std::string target = resolveTarget(m_path);
-    // A missing folder is made first, so that the lock below is taken on it.
-    const std::string folder = folderOf(target.empty() ? m_path : target);
-    const bool folderThere = makeFolder(folder);
-    const FolderLock lock(folder);
-    if (!folderThere || !lock.locked()) {
+    const FolderLock lock(folderOf(target.empty() ? m_path : target));
+    if (!lock.locked()) {
         m_status = Status::WriteFailed;
         return;
     }

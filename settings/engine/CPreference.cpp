@@ -26,6 +26,17 @@ std::string& pathOverride()
     return path;
 }
 
+// The working folder as a full path; empty when it cannot be had (it was removed, or no permission).
+std::string currentFolder()
+{
+    std::string folder;
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+        folder = cwd;
+        std::free(cwd);
+    }
+    return folder;
+}
+
 std::string loadNoteFor(Status status)
 {
     switch (status) {
@@ -121,11 +132,7 @@ std::string CPreference::FileFoundAtStart(const std::string& workingFolder, cons
 
 void CPreference::UseFileFoundAtStart()
 {
-    std::string workingFolder;
-    if (char* cwd = ::getcwd(nullptr, 0)) {
-        workingFolder = cwd;
-        std::free(cwd);
-    }
+    const std::string workingFolder = currentFolder();
     // HOME is unset for some services; the password database still knows the home folder.
     const char* home = std::getenv("HOME");
     std::string homeFromDatabase;
@@ -150,11 +157,9 @@ std::string CPreference::pathInFolder(const std::string& name)
     const std::size_t slash = chosen.rfind('/');
     if (slash != std::string::npos)
         return chosen.substr(0, slash + 1) + name;
-    char* cwd = ::getcwd(nullptr, 0);
-    if (cwd == nullptr)
+    std::string path = currentFolder();
+    if (path.empty())
         return name;
-    std::string path(cwd);
-    std::free(cwd);
     path += '/';
     path += name;
     // A folder too deep for a full path still has the file: the bare name is taken relative to it.
