@@ -113,7 +113,27 @@ SlotLine fitSlotLine(const QFont& font, const QString& line, int width)
     return fitSlotLine(font, line, width, kSmallestLineScale);
 }
 
-SlotLayout layoutSlot(QSize size, const QFont& font, const QString& text, bool hasIcon, bool emphasiseLast)
+const SlotLineCache::Fitted& SlotLineCache::fit(int index, const QFont& font, const QString& line, int width,
+                                                qreal smallestScale)
+{
+    if (index >= m_entries.size())
+        m_entries.resize(index + 1);
+    Entry& entry = m_entries[index];
+    if (entry.width != width || entry.smallestScale != smallestScale || entry.source != line ||
+        entry.font != font) {
+        entry.font = font;
+        entry.source = line;
+        entry.width = width;
+        entry.smallestScale = smallestScale;
+        entry.fitted.line = fitSlotLine(font, line, width, smallestScale);
+        entry.fitted.height = QFontMetrics(entry.fitted.line.font).height();
+        entry.fitted.sourceAscent = QFontMetrics(font).ascent();
+    }
+    return entry.fitted;
+}
+
+SlotLayout layoutSlot(QSize size, const QFont& font, const QString& text, bool hasIcon, bool emphasiseLast,
+                      SlotLineCache* cache)
 {
     SlotLayout layout;
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -126,16 +146,25 @@ SlotLayout layoutSlot(QSize size, const QFont& font, const QString& text, bool h
     const QFont countdown = scaledFont(font, kCountdownScale, true);
     const QFont other = emphasiseLast ? scaledFont(font, kOtherLineScale, false) : font;
     QVector<int> heights;
-    const int ascentOfOthers = QFontMetrics(other).ascent();
+    int ascentOfOthers = 0;
     for (int i = 0; i < lineCount; ++i) {
         const bool last = emphasiseLast && i == lineCount - 1;
         // However narrow, the countdown never gets smaller than the other lines may.
-        layout.lines.append(
-            last ? fitSlotLine(countdown, lines.at(i), width, kSmallestLineScale / kCountdownScale)
-                 : fitSlotLine(other, lines.at(i), width));
-        heights.append(QFontMetrics(layout.lines.last().font).height());
+        const QFont& lineFont = last ? countdown : other;
+        const qreal smallest = last ? kSmallestLineScale / kCountdownScale : kSmallestLineScale;
+        if (cache) {
+            const SlotLineCache::Fitted& fitted = cache->fit(i, lineFont, lines.at(i), width, smallest);
+            layout.lines.append(fitted.line);
+            heights.append(fitted.height);
+            if (i == 0 && !last)
+                ascentOfOthers = fitted.sourceAscent;
+        } else {
+            layout.lines.append(fitSlotLine(lineFont, lines.at(i), width, smallest));
+            heights.append(QFontMetrics(layout.lines.last().font).height());
+            if (i == 0 && !last)
+                ascentOfOthers = QFontMetrics(other).ascent();
+        }
     }
-
     // Four lines under the icon only just fit a slot button: when they do not, the gap under the icon
     // goes first, then the lines above the last move closer together, so that the countdown on the
     // last line stays whole and clear of the edge.
@@ -310,7 +339,8 @@ void SlotButton::paintEvent(QPaintEvent*)
 
     const int offset = down ? 1 : 0;
     const bool running = look != vek::SlotLook::Idle;
-    const vek::SlotLayout layout = vek::layoutSlot(area.size(), font(), text(), !m_icon.isNull(), running);
+    const vek::SlotLayout layout =
+        vek::layoutSlot(area.size(), font(), text(), !m_icon.isNull(), running, &m_lines);
     if (!m_icon.isNull())
         painter.drawPixmap(layout.icon.topLeft() + QPoint(offset, offset), m_icon);
     // On the tinted faces of a running slot the text is near black, for the most contrast.

@@ -47,7 +47,36 @@ struct SlotLayout
 };
 // Inside the button the text keeps this margin to each side, in device-independent pixels.
 constexpr int kSlotTextMargin = 5;
-SlotLayout layoutSlot(QSize size, const QFont& font, const QString& text, bool hasIcon, bool emphasiseLast);
+
+// Lines fitted by an earlier layout, by their place in the text: while a slot counts, only its last line
+// changes, and measuring a line is the costly part of laying a slot out. An entry is used again only for
+// the same line, font, width and smallest scale.
+class SlotLineCache
+{
+public:
+    struct Fitted
+    {
+        SlotLine line;
+        int height = 0;       // of the fitted line's font
+        int sourceAscent = 0; // of the font the line was fitted from
+    };
+    const Fitted& fit(int index, const QFont& font, const QString& line, int width, qreal smallestScale);
+
+private:
+    struct Entry
+    {
+        QFont font;
+        QString source;
+        int width = -1;
+        qreal smallestScale = 0;
+        Fitted fitted;
+    };
+    QVector<Entry> m_entries;
+};
+
+// Without a cache every line is measured afresh.
+SlotLayout layoutSlot(QSize size, const QFont& font, const QString& text, bool hasIcon, bool emphasiseLast,
+                      SlotLineCache* cache = nullptr);
 
 // The metal face: random diagonal strokes over a diagonal gradient with noise, from the button colours.
 QImage makeMetalShade(QSize size, QColor face, int granularity, int highlight, quint32 seed);
@@ -85,4 +114,5 @@ private:
     qreal m_iconRatio = 1; // the device pixel ratio the icon was taken for
     // The faces, made once per look and size: a state change only picks another one.
     std::array<QPixmap, vek::kSlotLookCount> m_faces;
+    vek::SlotLineCache m_lines;
 };

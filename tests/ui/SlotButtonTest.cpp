@@ -199,3 +199,56 @@ TEST(SlotButtonTest, TheCountdownKeepsAMarginToTheEdgeAtEveryScale)
         }
     }
 }
+
+// A paint lays the slot out through the button's cache of fitted lines. Through a slot's life (its
+// countdown ticking, a line too wide, the font or the size changing, a line more or less) the cached
+// layout is the one a fresh layout gives.
+TEST(SlotButtonTest, TheLineCacheGivesTheLayoutAFreshOneGives)
+{
+    TemplateButton t;
+    const QFont font = t.button->font();
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() * 1.4);
+    const QSize size = t.button->size();
+    const QSize narrow(size.width() / 2, size.height());
+    const QString label = QStringLiteral("[1 Key]\n무막 옆 사갈\n");
+    struct Step
+    {
+        QSize size;
+        QFont font;
+        QString text;
+        bool running;
+    };
+    const Step steps[] = {
+        {size, font, label, false},
+        {size, font, label + QStringLiteral("▷DIE◁\n6분 40초"), true},
+        {size, font, label + QStringLiteral("▷DIE◁\n6분 39초"), true},
+        {size, font, label + QStringLiteral("▶READY◀\n9초"), true},
+        {size, font, label + QStringLiteral("▶▶LIVE◀◀\n-86399초(-9990)"), true},
+        {narrow, font, label + QStringLiteral("▶▶LIVE◀◀\n-86399초(-9990)"), true},
+        {narrow, larger, label + QStringLiteral("▶▶LIVE◀◀\n-86399초(-9990)"), true},
+        {size, larger, label + QStringLiteral("▷DIE◁\n14분 57초(-10)"), true},
+        {size, font, QStringLiteral("[2 Key]\n") + QString(40, QLatin1Char('W')) + QStringLiteral("\n"),
+         false},
+        {size, font, label, false},
+    };
+    vek::SlotLineCache cache;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            const Step& step = steps[i];
+            const vek::SlotLayout cached =
+                vek::layoutSlot(step.size, step.font, step.text, true, step.running, &cache);
+            const vek::SlotLayout fresh =
+                vek::layoutSlot(step.size, step.font, step.text, true, step.running);
+            ASSERT_EQ(cached.lines.size(), fresh.lines.size()) << pass << "/" << i;
+            EXPECT_EQ(cached.icon, fresh.icon) << pass << "/" << i;
+            EXPECT_EQ(cached.lineRects, fresh.lineRects) << pass << "/" << i;
+            for (int line = 0; line < fresh.lines.size(); ++line) {
+                EXPECT_EQ(cached.lines.at(line).text, fresh.lines.at(line).text)
+                    << pass << "/" << i << "/" << line;
+                EXPECT_EQ(cached.lines.at(line).font, fresh.lines.at(line).font)
+                    << pass << "/" << i << "/" << line;
+            }
+        }
+    }
+}
