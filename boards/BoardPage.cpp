@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -32,6 +33,11 @@ QString fromUtf8(const std::string& text)
 // on the UI thread, so the widgets see the effects in the order the board made them; none waits. An
 // effect that would show what its control already shows is dropped before it is queued: the loops
 // rewrite their texts several times a second, and a batch with nothing new does not wake the UI thread.
+//
+// While the page is hidden its texts and icons are only remembered, not queued: nobody sees them, and
+// the hidden board's countdowns and summary would otherwise cost the UI thread a wake and a layout every
+// second. When the page is shown again, the latest of each withheld one is queued at once, behind
+// whatever was queued before. The tick of "- 10 초" is never withheld.
 class BoardPage::Display final : public vek::BoardDisplay
 {
 public:
@@ -39,27 +45,76 @@ public:
 
     void apply(vek::BoardEffects::Batch batch) override
     {
-        std::vector<vek::BoardEffects::Effect> fresh;
-        {
-            const std::lock_guard lock(m_mutex);
-            for (const auto& effect : batch) {
-                if (changed(effect))
-                    fresh.push_back(effect);
-            }
+        std::vector<Effect> fresh;
+        const std::lock_guard lock(m_mutex);
+        for (const auto& effect : batch) {
+            if (!changed(effect))
+                continue;
+            if (m_shown || effect.kind == Kind::MinusTenCheck)
+                fresh.push_back(effect);
+            else
+                m_withheld = true;
         }
-        if (fresh.empty())
+        post(std::move(fresh));
+    }
+
+    // On the UI thread, as the page is shown or hidden. Shown again, the latest of each withheld text
+    // and icon is queued behind whatever was queued before.
+    void setShown(bool shown)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_shown = shown;
+        if (!shown || !m_withheld)
             return;
-        QMetaObject::invokeMethod(
-            m_page, [page = m_page, fresh = std::move(fresh)] { page->showEffects(fresh); },
-            Qt::QueuedConnection);
+        m_withheld = false;
+        std::vector<Effect> latest;
+        auto add = [&](Kind kind, int key, auto& memory) {
+            if (!memory.withheld)
+                return;
+            memory.withheld = false;
+            Effect& effect = latest.emplace_back();
+            effect.kind = kind;
+            effect.key = key;
+            if constexpr (std::is_same_v<std::decay_t<decltype(*memory.last)>, std::string>)
+                effect.text = *memory.last;
+            else
+                effect.value = *memory.last;
+        };
+        add(Kind::ClockText, 0, m_clock);
+        for (std::size_t key = 0; key < m_slotTexts.size(); ++key)
+            add(Kind::SlotText, int(key), m_slotTexts[key]);
+        for (std::size_t key = 0; key < m_slotIcons.size(); ++key)
+            add(Kind::SlotIcon, int(key), m_slotIcons[key]);
+        add(Kind::SummaryText, 0, m_summary);
+        add(Kind::CaptionText, 0, m_caption);
+        post(std::move(latest));
     }
 
 private:
     using Kind = vek::BoardEffects::Kind;
+    using Effect = vek::BoardEffects::Effect;
 
-    // True when the effect shows something else than what was last queued for its control, which it
+    // What was last remembered for a control (nothing yet for one never shown), and whether that is
+    // still to be queued because the page was hidden.
+    template <typename Value> struct Memory
+    {
+        std::optional<Value> last;
+        bool withheld = false;
+    };
+
+    // Under m_mutex, so that the queue holds the batches in the order their values were remembered.
+    void post(std::vector<Effect> effects)
+    {
+        if (effects.empty())
+            return;
+        QMetaObject::invokeMethod(
+            m_page, [page = m_page, effects = std::move(effects)] { page->showEffects(effects); },
+            Qt::QueuedConnection);
+    }
+
+    // True when the effect shows something else than what was last remembered for its control, which it
     // then becomes. The tick of "- 10 초" is always queued: a click may have changed it meanwhile.
-    bool changed(const vek::BoardEffects::Effect& effect)
+    bool changed(const Effect& effect)
     {
         switch (effect.kind) {
         case Kind::ClockText:
@@ -80,19 +135,19 @@ private:
         return false;
     }
 
-    template <typename Value> static bool remember(std::optional<Value>& last, const Value& value)
+    template <typename Value> bool remember(Memory<Value>& memory, const Value& value)
     {
-        if (last && *last == value)
+        if (memory.last && *memory.last == value)
             return false;
-        if (last)
-            *last = value; // a text keeps its storage
+        memory.withheld = !m_shown;
+        if (memory.last)
+            *memory.last = value; // a text keeps its storage
         else
-            last.emplace(value);
+            memory.last.emplace(value);
         return true;
     }
 
-    template <typename Value>
-    static std::optional<Value>& atKey(std::vector<std::optional<Value>>& byKey, int key)
+    template <typename Value> static Memory<Value>& atKey(std::vector<Memory<Value>>& byKey, int key)
     {
         if (std::size_t(key) >= byKey.size())
             byKey.resize(std::size_t(key) + 1);
@@ -101,12 +156,13 @@ private:
 
     BoardPage* m_page;
     std::mutex m_mutex;
-    // What was last queued for each control; nothing yet for one never shown.
-    std::optional<std::string> m_clock;
-    std::optional<std::string> m_summary;
-    std::optional<std::string> m_caption;
-    std::vector<std::optional<std::string>> m_slotTexts; // by key
-    std::vector<std::optional<int>> m_slotIcons;         // by key
+    bool m_shown = true;
+    bool m_withheld = false; // some memory below is withheld
+    Memory<std::string> m_clock;
+    Memory<std::string> m_summary;
+    Memory<std::string> m_caption;
+    std::vector<Memory<std::string>> m_slotTexts; // by key
+    std::vector<Memory<int>> m_slotIcons;         // by key
 };
 
 BoardPage::BoardPage(int backgroundId, vek::AlarmPlayer& alarm)
@@ -137,6 +193,8 @@ void BoardPage::Create(QWidget* parent, const vek::BoardSession* session)
 
     m_clock.setGeometry(units.rect(6, 3, 114, 12));
     m_clock.setAlignment(Qt::AlignCenter);
+    // Rewritten every second: plain text spares the label its check for markup each time.
+    m_clock.setTextFormat(Qt::PlainText);
     m_clock.setFrameShape(QFrame::Box);
     m_clock.setAutoFillBackground(true);
 
@@ -229,6 +287,7 @@ void BoardPage::applyMouseOption()
 
 void BoardPage::setVisible(bool visible)
 {
+    m_display->setShown(visible);
     QWidget::setVisible(visible);
     if (m_board)
         m_board->setPageVisible(visible);
@@ -283,7 +342,8 @@ void BoardPage::applyMinusTenLook(bool on)
 }
 
 // Every effect here differs from what its control shows: Display::apply dropped the repeats, and
-// nothing else writes these controls.
+// nothing else writes these controls. (A text withheld while the page was hidden can come back to what
+// the control shows; that only writes it again.)
 void BoardPage::showEffects(const std::vector<vek::BoardEffects::Effect>& effects)
 {
     using Kind = vek::BoardEffects::Kind;

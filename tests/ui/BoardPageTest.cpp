@@ -192,6 +192,47 @@ TEST_F(BoardPageTest, KeysActOnlyWhileThePageIsShown)
     EXPECT_EQ(slotIcon(5), vek::res::kIconCounting);
 }
 
+// A hidden page's controls are left as they are while the loops go on: the page keeps what the board
+// shows and, once shown again, shows the latest of it at once. That holds also when a batch queued
+// before the page was hidden has not reached the controls yet: it must not land after the latest.
+TEST_F(BoardPageTest, AHiddenPageIsLeftAloneAndShowsTheLatestOnceShownAgain)
+{
+    const QString idle3 = slotText(3);
+    page->board().clickSlot(5);
+    ASSERT_TRUE(waitUntil([&] { return slotText(5).contains(QStringLiteral("▷DIE◁")); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->summaryBox().toPlainText().startsWith(QLatin1Char('\n')); }));
+    page->hide();
+    QCoreApplication::processEvents();
+    const QString clock = page->clockLabel().text();
+    const QString slot = slotText(5);
+    const QString summary = page->summaryBox().toPlainText();
+    spin(2200);
+    EXPECT_EQ(page->clockLabel().text(), clock);
+    EXPECT_EQ(slotText(5), slot);
+    EXPECT_EQ(page->summaryBox().toPlainText(), summary);
+
+    page->show();
+    QCoreApplication::processEvents();
+    EXPECT_NE(page->clockLabel().text(), clock);
+    EXPECT_NE(slotText(5), slot);
+    EXPECT_TRUE(slotText(5).contains(QStringLiteral("▷DIE◁"))) << slotText(5).toStdString();
+    EXPECT_NE(page->summaryBox().toPlainText(), summary);
+    // And the page goes on showing what the loops write.
+    const QString shown = page->clockLabel().text();
+    EXPECT_TRUE(waitUntil([&] { return page->clockLabel().text() != shown; }, 1500));
+
+    // A start queued but not yet shown, the page hidden, a quick second click that clears the slot while
+    // hidden, the page shown: the slot is idle, not counting.
+    spin(600); // the pulse counters of a fresh press have run out
+    page->board().clickSlot(3);
+    page->hide();
+    page->board().clickSlot(3);
+    page->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(slotIcon(3), vek::res::kIconIdle);
+    EXPECT_EQ(slotText(3), idle3);
+}
+
 // How the minus-ten option was turned on.
 enum class MinusTenBy
 {
