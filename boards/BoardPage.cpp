@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -363,7 +364,10 @@ void BoardPage::showEffects(const std::vector<vek::BoardEffects::Effect>& effect
         case Kind::SummaryText: {
             QString lines = fromUtf8(effect.text);
             lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            m_summary.setPlainText(lines);
+            // Straight into the document: the box's own setPlainText also re-applies the character
+            // format to the whole text and moves the cursor into view, which this read-only box, all
+            // in one format and never scrolled, has no use for at every tick.
+            m_summary.document()->setPlainText(lines);
             break;
         }
         case Kind::CaptionText:
