@@ -12,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace {
@@ -53,8 +52,6 @@ public:
                 continue;
             if (m_shown || effect.kind == Kind::MinusTenCheck)
                 fresh.push_back(effect);
-            else
-                m_withheld = true;
         }
         post(std::move(fresh));
     }
@@ -65,9 +62,8 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         m_shown = shown;
-        if (!shown || !m_withheld)
+        if (!shown)
             return;
-        m_withheld = false;
         std::vector<Effect> latest;
         auto add = [&](Kind kind, int key, auto& memory) {
             if (!memory.withheld)
@@ -76,10 +72,7 @@ public:
             Effect& effect = latest.emplace_back();
             effect.kind = kind;
             effect.key = key;
-            if constexpr (std::is_same_v<std::decay_t<decltype(*memory.last)>, std::string>)
-                effect.text = *memory.last;
-            else
-                effect.value = *memory.last;
+            setValue(effect, *memory.last);
         };
         add(Kind::ClockText, 0, m_clock);
         for (std::size_t key = 0; key < m_slotTexts.size(); ++key)
@@ -102,6 +95,9 @@ private:
         std::optional<Value> last;
         bool withheld = false;
     };
+
+    static void setValue(Effect& effect, const std::string& text) { effect.text = text; }
+    static void setValue(Effect& effect, int value) { effect.value = value; }
 
     // Under m_mutex, so that the queue holds the batches in the order their values were remembered.
     void post(std::vector<Effect> effects)
@@ -157,8 +153,7 @@ private:
 
     BoardPage* m_page;
     std::mutex m_mutex;
-    bool m_shown = true;
-    bool m_withheld = false; // some memory below is withheld
+    bool m_shown = true; // until the page is hidden, a page never shown included
     Memory<std::string> m_clock;
     Memory<std::string> m_summary;
     Memory<std::string> m_caption;

@@ -145,25 +145,20 @@ SlotLayout layoutSlot(QSize size, const QFont& font, const QString& text, bool h
 
     const QFont countdown = scaledFont(font, kCountdownScale, true);
     const QFont other = emphasiseLast ? scaledFont(font, kOtherLineScale, false) : font;
+    SlotLineCache once;
+    SlotLineCache& fitted = cache ? *cache : once;
     QVector<int> heights;
     int ascentOfOthers = 0;
     for (int i = 0; i < lineCount; ++i) {
         const bool last = emphasiseLast && i == lineCount - 1;
         // However narrow, the countdown never gets smaller than the other lines may.
-        const QFont& lineFont = last ? countdown : other;
-        const qreal smallest = last ? kSmallestLineScale / kCountdownScale : kSmallestLineScale;
-        if (cache) {
-            const SlotLineCache::Fitted& fitted = cache->fit(i, lineFont, lines.at(i), width, smallest);
-            layout.lines.append(fitted.line);
-            heights.append(fitted.height);
-            if (i == 0 && !last)
-                ascentOfOthers = fitted.sourceAscent;
-        } else {
-            layout.lines.append(fitSlotLine(lineFont, lines.at(i), width, smallest));
-            heights.append(QFontMetrics(layout.lines.last().font).height());
-            if (i == 0 && !last)
-                ascentOfOthers = QFontMetrics(other).ascent();
-        }
+        const SlotLineCache::Fitted& line =
+            fitted.fit(i, last ? countdown : other, lines.at(i), width,
+                       last ? kSmallestLineScale / kCountdownScale : kSmallestLineScale);
+        layout.lines.append(line.line);
+        heights.append(line.height);
+        if (i == 0 && !last)
+            ascentOfOthers = line.sourceAscent;
     }
     // Four lines under the icon only just fit a slot button: when they do not, the gap under the icon
     // goes first, then the lines above the last move closer together, so that the countdown on the
