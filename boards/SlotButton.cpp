@@ -91,7 +91,7 @@ SlotLine fitSlotLine(const QFont& font, const QString& line, int width, qreal sm
     const QFontMetricsF metrics(font);
     const qreal natural = metrics.horizontalAdvance(line);
     if (natural <= width || natural <= 0)
-        return {font, line};
+        return {font, line, nullptr};
     QFont smaller = font;
     const qreal scale = std::max(smallestScale, qreal(width) / natural);
     if (font.pointSizeF() > 0)
@@ -105,7 +105,7 @@ SlotLine fitSlotLine(const QFont& font, const QString& line, int width, qreal sm
         else
             break;
     }
-    return {smaller, QFontMetrics(smaller).elidedText(line, Qt::ElideRight, width)};
+    return {smaller, QFontMetrics(smaller).elidedText(line, Qt::ElideRight, width), nullptr};
 }
 
 SlotLine fitSlotLine(const QFont& font, const QString& line, int width)
@@ -126,10 +126,57 @@ const SlotLineCache::Fitted& SlotLineCache::fit(int index, const QFont& font, co
         entry.width = width;
         entry.smallestScale = smallestScale;
         entry.fitted.line = fitSlotLine(font, line, width, smallestScale);
+        entry.fitted.line.shaped = std::make_shared<ShapedSlotLine>();
         entry.fitted.height = QFontMetrics(entry.fitted.line.font).height();
         entry.fitted.sourceAscent = QFontMetrics(font).ascent();
     }
     return entry.fitted;
+}
+
+const SlotLineCache::Fonts& SlotLineCache::fontsFor(const QFont& font)
+{
+    if (!m_haveFonts || font != m_base) {
+        m_base = font;
+        m_fonts = {scaledFont(font, kCountdownScale, true), scaledFont(font, kOtherLineScale, false)};
+        m_haveFonts = true;
+    }
+    return m_fonts;
+}
+
+void drawSlotLine(QPainter& painter, const QRect& rect, const SlotLine& line)
+{
+    painter.setFont(line.font);
+    if (!line.shaped) {
+        painter.drawText(rect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip, line.text);
+        return;
+    }
+    if (line.text.isEmpty())
+        return;
+    // As drawText lays out a line: the painter's font (resolved for its device), left-aligned with
+    // trailing spaces counted, on a line too wide to wrap; then centred on its advance and its height.
+    ShapedSlotLine& shaped = *line.shaped;
+    QTextLayout& layout = shaped.layout;
+    const int dpi = painter.device()->logicalDpiY();
+    if (layout.lineCount() == 0 || shaped.dpi != dpi || layout.font() != painter.font() ||
+        layout.text() != line.text) {
+        layout.clearLayout();
+        layout.setText(line.text);
+        layout.setFont(painter.font());
+        QTextOption option(Qt::AlignLeft);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        option.setTextDirection(painter.layoutDirection());
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(0x01000000);
+        first.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        shaped.dpi = dpi;
+    }
+    const QTextLine first = layout.lineAt(0);
+    layout.draw(&painter, QPointF(rect.x() + (rect.width() - first.horizontalAdvance()) / 2,
+                                  rect.y() + (rect.height() - (first.ascent() + first.descent())) / 2));
 }
 
 SlotLayout layoutSlot(QSize size, const QFont& font, const QString& text, bool hasIcon, bool emphasiseLast,
@@ -143,10 +190,11 @@ SlotLayout layoutSlot(QSize size, const QFont& font, const QString& text, bool h
     const int lineCount = int(lines.size());
     const int width = std::max(1, size.width() - 2 * kSlotTextMargin);
 
-    const QFont countdown = scaledFont(font, kCountdownScale, true);
-    const QFont other = emphasiseLast ? scaledFont(font, kOtherLineScale, false) : font;
     SlotLineCache once;
     SlotLineCache& fitted = cache ? *cache : once;
+    const SlotLineCache::Fonts& fonts = fitted.fontsFor(font);
+    const QFont& countdown = fonts.countdown;
+    const QFont& other = emphasiseLast ? fonts.other : font;
     QVector<int> heights;
     int ascentOfOthers = 0;
     for (int i = 0; i < lineCount; ++i) {
@@ -343,9 +391,6 @@ void SlotButton::paintEvent(QPaintEvent*)
                        : running    ? QColor(0x10, 0x14, 0x18)
                                     : palette().color(QPalette::Active, QPalette::ButtonText);
     painter.setPen(ink);
-    for (int i = 0; i < layout.lines.size(); ++i) {
-        painter.setFont(layout.lines.at(i).font);
-        painter.drawText(layout.lineRects.at(i).translated(offset, offset),
-                         Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip, layout.lines.at(i).text);
-    }
+    for (int i = 0; i < layout.lines.size(); ++i)
+        vek::drawSlotLine(painter, layout.lineRects.at(i).translated(offset, offset), layout.lines.at(i));
 }

@@ -4,8 +4,12 @@
 #include <QFont>
 #include <QPixmap>
 #include <QRect>
+#include <QTextLayout>
 #include <QVector>
 #include <array>
+#include <memory>
+
+class QPainter;
 
 namespace vek {
 
@@ -25,6 +29,14 @@ SlotLook slotLookForIcon(int iconId);
 // The tinted metal colour of a look, from the button colour of the palette.
 QColor slotFaceColour(SlotLook look, const QColor& button);
 
+// A line's glyphs, shaped once for the font as a painter's device resolves it. Shaping is the costly
+// part of drawing a line; a counting slot keeps three of its four lines from one second to the next.
+struct ShapedSlotLine
+{
+    QTextLayout layout;
+    int dpi = 0; // of the device the line was shaped for; 0 before the first draw
+};
+
 // How a slot button draws one line of its text: in the button's font when it fits the width; else in a
 // smaller font, down to 70 % of the size, so that the long marks stay whole; cut with an ellipsis only
 // when even that is too wide.
@@ -32,10 +44,17 @@ struct SlotLine
 {
     QFont font;
     QString text;
+    // Where a cache keeps the line shaped for drawing (see drawSlotLine); null for a line fitted on its own.
+    std::shared_ptr<ShapedSlotLine> shaped;
 };
+
 SlotLine fitSlotLine(const QFont& font, const QString& line, int width);
 // The same, going down to smallestScale of the font's size at most.
 SlotLine fitSlotLine(const QFont& font, const QString& line, int width, qreal smallestScale);
+// Draws the line centred in `rect`, pixel for pixel as QPainter::drawText does with AlignCenter and
+// TextDontClip, through the line's shaped glyphs when it has them (shaping it first if they were made
+// for another font or device).
+void drawSlotLine(QPainter& painter, const QRect& rect, const SlotLine& line);
 
 // Where a slot button draws its icon and lines. A running slot's last line is its remaining time: it is
 // drawn the largest and boldest, the lines above it a little smaller.
@@ -62,6 +81,14 @@ public:
     };
     const Fitted& fit(int index, const QFont& font, const QString& line, int width, qreal smallestScale);
 
+    // A running slot's two fonts, derived from the button's: kept until the button's font changes.
+    struct Fonts
+    {
+        QFont countdown;
+        QFont other;
+    };
+    const Fonts& fontsFor(const QFont& font);
+
 private:
     struct Entry
     {
@@ -72,6 +99,9 @@ private:
         Fitted fitted;
     };
     QVector<Entry> m_entries;
+    QFont m_base;
+    bool m_haveFonts = false;
+    Fonts m_fonts;
 };
 
 // Without a cache every line is measured afresh.

@@ -4,3 +4,8 @@ foreach(source ${VEK_UI_TESTS})
     get_filename_component(name ${source} NAME_WE)
     vek_ui_test(ui_${name} ${source})
 endforeach()
+
+# Not a test: what painting one second of a running board costs, control by control (see its header).
+find_package(benchmark REQUIRED)
+add_executable(paint_bench ui/PaintBench.cpp)
+target_link_libraries(paint_bench PRIVATE vekui benchmark::benchmark)

@@ -252,3 +252,55 @@ TEST(SlotButtonTest, TheLineCacheGivesTheLayoutAFreshOneGives)
         }
     }
 }
+
+// A slot's lines are shaped once and drawn from their glyphs; that must put every pixel where drawText
+// puts it, in every font a slot uses, at every scale with the glyphs shaped at the first, and again once
+// the same cache entry holds another line or font.
+TEST(SlotButtonTest, AShapedLineDrawsTheSamePixelsAsDrawText)
+{
+    TemplateButton t;
+    const QSize size = t.button->size();
+    const QString texts[] = {
+        QStringLiteral("[1 Key]\n무막 옆 사갈\n▷DIE◁\n6분 40초"),
+        QStringLiteral("[1 Key]\n무막 옆 사갈\n▷▶READY◀◁\n9초(-3)"),
+        QStringLiteral("[7 Key]\n혈돼\n▶▶LIVE◀◀\n-86399초(-9990)"),
+        QStringLiteral("[2 Key]\n") + QString(40, QLatin1Char('W')) + QStringLiteral("\n"),
+        QStringLiteral("[3 Key]\n  spaced  \n"),
+    };
+    QFont larger = t.button->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.4);
+    vek::SlotLineCache cache;
+    int compared = 0;
+    for (const QFont& font : {t.button->font(), larger}) {
+        for (const QString& text : texts) {
+            const vek::SlotLayout layout = vek::layoutSlot(size, font, text, true, true, &cache);
+            for (int i = 0; i < layout.lines.size(); ++i) {
+                const vek::SlotLine& line = layout.lines.at(i);
+                ASSERT_TRUE(line.shaped);
+                const QRect rect = layout.lineRects.at(i);
+                // The line is shaped at its first draw and its glyphs are reused after, also at other
+                // scales.
+                for (const qreal ratio : {1.0, 1.5, 2.0}) {
+                    QImage expected(size * ratio, QImage::Format_RGB32);
+                    expected.setDevicePixelRatio(ratio);
+                    expected.fill(Qt::white);
+                    QImage actual = expected;
+                    {
+                        QPainter painter(&expected);
+                        painter.setFont(line.font);
+                        painter.drawText(rect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip,
+                                         line.text);
+                    }
+                    {
+                        QPainter painter(&actual);
+                        vek::drawSlotLine(painter, rect, line);
+                    }
+                    EXPECT_EQ(actual, expected)
+                        << ratio << " " << font.pointSizeF() << " '" << line.text.toStdString() << "'";
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GE(compared, 3 * 2 * 5 * 2); // at least two lines of every text
+}

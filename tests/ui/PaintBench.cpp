@@ -1,0 +1,121 @@
+// What the UI thread spends on one second of a running board, control by control, on Qt's offscreen
+// platform: a counting slot button whose remaining time ticks, the summary box rewritten with the next
+// three monsters, and the clock label. Each iteration sets the next second's text and paints the control
+// into an image, as a repaint after a batch does.
+//
+//   cmake -S . -B build-paint -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+//   cmake --build build-paint --target paint_bench && build-paint/tests/paint_bench
+#include "app/CVekDozov2App.h"
+#include "app/DialogUnits.h"
+#include "app/Resources.h"
+#include "boards/SlotButton.h"
+#include "resources/ResourceIds.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString remaining(int seconds)
+{
+    return seconds >= 60 ? QStringLiteral("%1분 %2초").arg(seconds / 60).arg(seconds % 60)
+                         : QStringLiteral("%1초").arg(seconds);
+}
+
+// A page of the board's font holding one control at the place and size the board gives it.
+struct Page
+{
+    Page()
+    {
+        widget.setFont(vek::dialogFont(8));
+        widget.resize(420, 460);
+    }
+    QRect rect(int x, int y, int width, int height) const
+    {
+        return vek::DialogUnits(widget.font()).rect(x, y, width, height);
+    }
+    QWidget widget;
+};
+
+void paint(QWidget& control, QImage& image)
+{
+    control.render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+}
+
+void BM_CountingSlot(benchmark::State& state)
+{
+    Page page;
+    auto* button = new SlotButton(&page.widget);
+    button->setGeometry(page.rect(6, 48, 54, 48));
+    button->setSlotIcon(vek::res::kIconCounting);
+    QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+    int seconds = 899;
+    for (auto _ : state) {
+        button->setSlotText(QStringLiteral("[8 Key]\n중앙 돼지1\n▷DIE◁\n") + remaining(seconds));
+        paint(*button, image);
+        seconds = seconds > 1 ? seconds - 1 : 899;
+    }
+}
+BENCHMARK(BM_CountingSlot);
+
+void BM_Summary(benchmark::State& state)
+{
+    Page page;
+    auto* summary = new QPlainTextEdit(&page.widget);
+    summary->setGeometry(page.rect(6, 18, 114, 28));
+    summary->setReadOnly(true);
+    summary->setLineWrapMode(QPlainTextEdit::NoWrap);
+    summary->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    summary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    summary->document()->setDocumentMargin(1);
+    QImage image(summary->size(), QImage::Format_ARGB32_Premultiplied);
+    int seconds = 899;
+    for (auto _ : state) {
+        summary->document()->setPlainText(remaining(seconds) + QStringLiteral(" 뒤 [혈돼]\n") +
+                                          remaining(seconds + 40) + QStringLiteral(" 뒤 [중앙 돼지1]\n") +
+                                          remaining(seconds + 95) + QStringLiteral(" 뒤 [언덕 돼지]"));
+        paint(*summary, image);
+        seconds = seconds > 1 ? seconds - 1 : 899;
+    }
+}
+BENCHMARK(BM_Summary);
+
+void BM_Clock(benchmark::State& state)
+{
+    Page page;
+    auto* clock = new QLabel(&page.widget);
+    clock->setGeometry(page.rect(6, 3, 114, 12));
+    clock->setAlignment(Qt::AlignCenter);
+    clock->setTextFormat(Qt::PlainText);
+    clock->setFrameShape(QFrame::Box);
+    QImage image(clock->size(), QImage::Format_ARGB32_Premultiplied);
+    int second = 0;
+    for (auto _ : state) {
+        clock->setText(QStringLiteral("현재 시간 : 21:%1:%2")
+                           .arg(second / 60 % 60, 2, 10, QLatin1Char('0'))
+                           .arg(second % 60, 2, 10, QLatin1Char('0')));
+        paint(*clock, image);
+        ++second;
+    }
+}
+BENCHMARK(BM_Clock);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    vek::initResources();
+    vek::installUiFont();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
