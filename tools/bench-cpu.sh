@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # CPU use of the overlay on a private headless desktop: idle (no timer running) against every timer of
-# both boards running, each over the same span (default 60 s; BENCH_SECONDS=n to change). Sums the
-# first field of /proc/PID/task/*/schedstat (ns on a CPU) and the context switches of every thread, and
-# tells the UI thread's share apart (the main thread: its task id is the process id). Beside the overlay,
-# over the same spans and on the same desktop, runs the floor: a plain Qt window that rewrites one label
-# once a second (tools/bench-floor.cpp), and prints the overlay's CPU as a multiple of it.
-# Builds a release build into build-bench/ first. Not a test: prints a table, judge it yourself.
+# both boards running. Sums the first field of /proc/PID/task/*/schedstat (ns on a CPU) and the context
+# switches of every thread, and gives the UI thread's own time apart (the main thread: its task id is the
+# process id). Beside the overlay, over the same spans and on the same desktop, runs the floor: a plain Qt
+# window that rewrites one label once a second (tools/bench-floor.cpp), and prints the overlay's CPU as a
+# multiple of it.
+# The three phases are measured in turn, BENCH_ROUNDS times (default 3; 리셋 clears both boards between
+# rounds), each over BENCH_SECONDS (default 30), and each figure is the median of its rounds, with the
+# lowest and highest: on a shared or virtual machine the floor alone moves by half from one span to the
+# next. Builds a release build into build-bench/ first. Not a test: prints a table, judge it yourself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -17,13 +20,15 @@ g++ -O2 -std=c++17 -fPIC tools/bench-floor.cpp -o build-bench/bench-floor $(pkg-
 
 export VEK_APP="$root/build-bench/vekdozov2"
 export VEK_BENCH_FLOOR="$root/build-bench/bench-floor"
-export BENCH_SECONDS="${BENCH_SECONDS:-60}"
+export BENCH_SECONDS="${BENCH_SECONDS:-30}"
+export BENCH_ROUNDS="${BENCH_ROUNDS:-3}"
 export PYTHONPATH="$root/tests/e2e"
 export PYTHONDONTWRITEBYTECODE=1
 
 exec tests/with-xvfb.sh --a11y /usr/bin/python3 -W ignore - <<'EOF'
 import glob
 import os
+import statistics
 import subprocess
 import tempfile
 import time
@@ -31,6 +36,7 @@ import time
 from harness import APP, CAPTION, GameWindow, Overlay, key, run, screenshot, wait_for
 
 SECONDS = float(os.environ["BENCH_SECONDS"])
+ROUNDS = int(os.environ["BENCH_ROUNDS"])
 
 
 def client_origin(window):
@@ -85,10 +91,12 @@ def measure(pid, seconds):
     return span, [a - b for a, b in zip(after, before)], floor_after[0] - floor_before[0], busiest[:6]
 
 
-# 1. Where the tabs are, read once through the accessibility bus.
+# 1. Where the tabs and the reset button are, read once through the accessibility bus.
 probe = Overlay()
 origin = client_origin(probe.window)
-tab_offsets = {t.name: tuple(c - o for c, o in zip(probe.centre(t), origin)) for t in probe.tabs()}
+offsets = {t.name: tuple(c - o for c, o in zip(probe.centre(t), origin)) for t in probe.tabs()}
+probe.select_tab("혈풍사막")
+offsets["리셋"] = tuple(c - o for c, o in zip(probe.centre(probe.find(role="push button", name="리셋")), origin))
 probe.close()
 
 # 2. The measured overlay runs without accessibility, as a player's does.
@@ -109,48 +117,69 @@ time.sleep(3)
 threads = len(os.listdir(f"/proc/{overlay.pid}/task"))
 
 
-def select_tab(caption):
+def click(name):
     x, y = client_origin(window)
-    dx, dy = tab_offsets[caption]
+    dx, dy = offsets[name]
     run("xdotool", "mousemove", "--sync", str(x + dx), str(y + dy), "click", "1")
     time.sleep(0.3)
 
 
-rows = []
-select_tab("혈풍사막")
-game.focus()
-rows.append(("idle, 혈풍사막 shown",) + measure(overlay.pid, SECONDS))
+def show(caption):
+    click(caption)
+    game.focus()
 
-# Every spawn point; on the field-boss board the most bosses that run at once: 빙백신조 and 폭열신조
-# killed start 월석고룡, 대왕고룡 killed starts both birds, then 월각수 and 수호신장.
-for k in range(1, 10):
-    key(f"KP_{k}")
-select_tab("부유도")
-game.focus()
-for k in (1, 4, 2, 3, 6):
-    key(f"KP_{k}")
-    time.sleep(0.3)
-select_tab("혈풍사막")
-game.focus()
-time.sleep(2)
-shot = screenshot("bench-running")  # to see that the timers run; VEK_SHOTS names its folder
-rows.append(("9 + 5 timers, 혈풍사막 shown",) + measure(overlay.pid, SECONDS))
-select_tab("부유도")
-game.focus()
-rows.append(("9 + 5 timers, 부유도 shown",) + measure(overlay.pid, SECONDS))
+
+PHASES = ("idle, 혈풍사막 shown", "9 + 5 timers, 혈풍사막 shown", "9 + 5 timers, 부유도 shown")
+rounds = []
+shot = None
+for round_number in range(ROUNDS):
+    # Both boards cleared: each round starts its timers afresh, so none reaches Ready while measured.
+    for caption in ("부유도", "혈풍사막"):
+        click(caption)
+        click("리셋")
+    show("혈풍사막")
+    time.sleep(1)
+    figures = [measure(overlay.pid, SECONDS)]
+    # Every spawn point; on the field-boss board the most bosses that run at once: 빙백신조 and 폭열신조
+    # killed start 월석고룡, 대왕고룡 killed starts both birds, then 월각수 and 수호신장.
+    for k in range(1, 10):
+        key(f"KP_{k}")
+    show("부유도")
+    for k in (1, 4, 2, 3, 6):
+        key(f"KP_{k}")
+        time.sleep(0.3)
+    show("혈풍사막")
+    time.sleep(2)
+    if shot is None:
+        shot = screenshot("bench-running")  # to see that the timers run; VEK_SHOTS names its folder
+    figures.append(measure(overlay.pid, SECONDS))
+    show("부유도")
+    figures.append(measure(overlay.pid, SECONDS))
+    rounds.append(figures)
+
+
+def spread(values, form):
+    """The median, then the lowest and highest in brackets."""
+    return f"{form.format(statistics.median(values))} ({form.format(min(values))}-{form.format(max(values))})"
+
 
 print(f"\nvekdozov2 (RelWithDebInfo), {threads} threads, Xvfb + openbox, no accessibility bus client")
 print(f"screenshot with the timers running: {shot}")
-print("UI % is the main thread's part of the overlay's CPU; floor: one label rewritten each second")
-print(f"{'phase':32} {'span s':>7} {'CPU ms':>8} {'CPU %':>6} {'UI %':>5} {'vol cs/s':>9} {'invol cs/s':>10} "
-      f"{'floor %':>7} {'x floor':>7}")
-for name, span, (cpu, vol, invol, main), floor_cpu, _ in rows:
-    ratio = f"{cpu / floor_cpu:7.2f}" if floor_cpu > 0 else f"{'-':>7}"
-    print(f"{name:32} {span:7.1f} {cpu / 1e6:8.1f} {100 * cpu / 1e9 / span:6.2f} {100 * main / max(cpu, 1):5.0f} "
-          f"{vol / span:9.1f} {invol / span:10.1f} {100 * floor_cpu / 1e9 / span:7.3f} {ratio}")
-print("\nbusiest threads, CPU ms over the span (the UI thread's task id is the process id)")
-for name, span, _, _, busiest in rows:
-    print(f"{name:32} " + ", ".join(f"{thread} {tid}: {ns / 1e6:.1f}" for ns, (thread, tid) in busiest))
+print(f"{ROUNDS} rounds of {SECONDS:.0f} s per phase; each figure: the median of the rounds (lowest-highest)")
+print("UI ms/s is the main thread's CPU; floor: one label rewritten each second")
+print(f"{'phase':30} {'CPU %':>17} {'UI ms/s':>17} {'floor %':>20} {'x floor':>17} {'vol cs/s':>9}")
+for index, name in enumerate(PHASES):
+    spans = [r[index] for r in rounds]
+    cpu = [100 * c[0] / 1e9 / span for span, c, _, _ in spans]
+    ui = [1e3 * c[3] / 1e9 / span for span, c, _, _ in spans]
+    floor_cpu = [100 * f / 1e9 / span for span, _, f, _ in spans]
+    ratio = [c[0] / f for _, c, f, _ in spans if f > 0]
+    switches = [c[1] / span for span, c, _, _ in spans]
+    print(f"{name:30} {spread(cpu, '{:.2f}'):>17} {spread(ui, '{:.2f}'):>17} {spread(floor_cpu, '{:.3f}'):>20} "
+          f"{spread(ratio, '{:.2f}') if ratio else '-':>17} {statistics.median(switches):9.1f}")
+print("\nbusiest threads of the last round, CPU ms over the span (the UI thread's task id is the process id)")
+for name, (span, _, _, busiest) in zip(PHASES, rounds[-1]):
+    print(f"{name:30} " + ", ".join(f"{thread} {tid}: {ns / 1e6:.1f}" for ns, (thread, tid) in busiest))
 
 game.close()
 floor.terminate()

@@ -41,10 +41,22 @@ struct Page
     QWidget widget;
 };
 
-void paint(QWidget& control, QImage& image)
+// Each iteration shows the text of the next second, as a batch does, and paints the control.
+template <typename Show> void tick(benchmark::State& state, QWidget& control, Show show)
 {
-    control.render(&image);
-    benchmark::DoNotOptimize(image.constBits());
+    QImage image(control.size(), QImage::Format_ARGB32_Premultiplied);
+    int second = 0;
+    for (auto _ : state) {
+        show(second++);
+        control.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// From 14:59 down to 1 second, over and over.
+int countdown(int second)
+{
+    return 899 - second % 899;
 }
 
 void BM_CountingSlot(benchmark::State& state)
@@ -53,13 +65,9 @@ void BM_CountingSlot(benchmark::State& state)
     auto* button = new SlotButton(&page.widget);
     button->setGeometry(page.rect(6, 48, 54, 48));
     button->setSlotIcon(vek::res::kIconCounting);
-    QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
-    int seconds = 899;
-    for (auto _ : state) {
-        button->setSlotText(QStringLiteral("[8 Key]\n중앙 돼지1\n▷DIE◁\n") + remaining(seconds));
-        paint(*button, image);
-        seconds = seconds > 1 ? seconds - 1 : 899;
-    }
+    tick(state, *button, [&](int second) {
+        button->setSlotText(QStringLiteral("[8 Key]\n중앙 돼지1\n▷DIE◁\n") + remaining(countdown(second)));
+    });
 }
 BENCHMARK(BM_CountingSlot);
 
@@ -73,15 +81,12 @@ void BM_Summary(benchmark::State& state)
     summary->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     summary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     summary->document()->setDocumentMargin(1);
-    QImage image(summary->size(), QImage::Format_ARGB32_Premultiplied);
-    int seconds = 899;
-    for (auto _ : state) {
-        summary->document()->setPlainText(remaining(seconds) + QStringLiteral(" 뒤 [혈돼]\n") +
-                                          remaining(seconds + 40) + QStringLiteral(" 뒤 [중앙 돼지1]\n") +
-                                          remaining(seconds + 95) + QStringLiteral(" 뒤 [언덕 돼지]"));
-        paint(*summary, image);
-        seconds = seconds > 1 ? seconds - 1 : 899;
-    }
+    tick(state, *summary, [&](int second) {
+        const int first = countdown(second);
+        summary->document()->setPlainText(remaining(first) + QStringLiteral(" 뒤 [혈돼]\n") +
+                                          remaining(first + 40) + QStringLiteral(" 뒤 [중앙 돼지1]\n") +
+                                          remaining(first + 95) + QStringLiteral(" 뒤 [언덕 돼지]"));
+    });
 }
 BENCHMARK(BM_Summary);
 
@@ -93,15 +98,11 @@ void BM_Clock(benchmark::State& state)
     clock->setAlignment(Qt::AlignCenter);
     clock->setTextFormat(Qt::PlainText);
     clock->setFrameShape(QFrame::Box);
-    QImage image(clock->size(), QImage::Format_ARGB32_Premultiplied);
-    int second = 0;
-    for (auto _ : state) {
+    tick(state, *clock, [&](int second) {
         clock->setText(QStringLiteral("현재 시간 : 21:%1:%2")
                            .arg(second / 60 % 60, 2, 10, QLatin1Char('0'))
                            .arg(second % 60, 2, 10, QLatin1Char('0')));
-        paint(*clock, image);
-        ++second;
-    }
+    });
 }
 BENCHMARK(BM_Clock);
 
