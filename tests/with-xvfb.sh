@@ -80,6 +80,11 @@ else
 
     openbox --sm-disable >/dev/null 2>&1 &
     pids+=($!)
+    # Ready once it says what it supports: a command that activates a window before then is refused.
+    for _ in $(seq 200); do
+        xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break
+        sleep 0.05
+    done
 
     if [ "$desktop" = picom ]; then
         # No configuration file: no shadows, no fading, only what a window's alpha and opacity ask for.
