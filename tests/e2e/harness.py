@@ -228,7 +228,7 @@ class GameWindow:
         self.process = subprocess.Popen(["xmessage", "-name", "game", "-geometry", "300x200+900+700", "game"],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.window = wait_for(lambda: run("xdotool", "search", "--name", "^game$", check=False).split(),
-                               what="the game window")[0]
+                               timeout=30, what="the game window")[0]
 
     def focus(self):
         run("xdotool", "windowactivate", "--sync", self.window, check=False)
