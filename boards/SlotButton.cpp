@@ -135,10 +135,9 @@ const SlotLineCache::Fitted& SlotLineCache::fit(int index, const QFont& font, co
 
 const SlotLineCache::Fonts& SlotLineCache::fontsFor(const QFont& font)
 {
-    if (!m_haveFonts || font != m_base) {
+    if (m_base != font) {
         m_base = font;
         m_fonts = {scaledFont(font, kCountdownScale, true), scaledFont(font, kOtherLineScale, false)};
-        m_haveFonts = true;
     }
     return m_fonts;
 }
@@ -157,8 +156,8 @@ void drawSlotLine(QPainter& painter, const QRect& rect, const SlotLine& line)
     ShapedSlotLine& shaped = *line.shaped;
     QTextLayout& layout = shaped.layout;
     const int dpi = painter.device()->logicalDpiY();
-    if (layout.lineCount() == 0 || shaped.dpi != dpi || layout.font() != painter.font() ||
-        layout.text() != line.text) {
+    // A fresh entry has no resolution yet, so its first draw shapes it.
+    if (shaped.dpi != dpi || layout.font() != painter.font() || layout.text() != line.text) {
         layout.clearLayout();
         layout.setText(line.text);
         layout.setFont(painter.font());

@@ -8,6 +8,7 @@
 #include <QVector>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QPainter;
 
@@ -99,8 +100,7 @@ private:
         Fitted fitted;
     };
     QVector<Entry> m_entries;
-    QFont m_base;
-    bool m_haveFonts = false;
+    std::optional<QFont> m_base; // the button's font the two were derived from
     Fonts m_fonts;
 };
 

@@ -94,9 +94,15 @@ def measure(pid, seconds):
 # 1. Where the tabs and the reset button are, read once through the accessibility bus.
 probe = Overlay()
 origin = client_origin(probe.window)
-offsets = {t.name: tuple(c - o for c, o in zip(probe.centre(t), origin)) for t in probe.tabs()}
+
+
+def offset_of(node):
+    return tuple(c - o for c, o in zip(probe.centre(node), origin))
+
+
+offsets = {t.name: offset_of(t) for t in probe.tabs()}
 probe.select_tab("혈풍사막")
-offsets["리셋"] = tuple(c - o for c, o in zip(probe.centre(probe.find(role="push button", name="리셋")), origin))
+offsets["리셋"] = offset_of(probe.find(role="push button", name="리셋"))
 probe.close()
 
 # 2. The measured overlay runs without accessibility, as a player's does.
@@ -132,7 +138,7 @@ def show(caption):
 PHASES = ("idle, 혈풍사막 shown", "9 + 5 timers, 혈풍사막 shown", "9 + 5 timers, 부유도 shown")
 rounds = []
 shot = None
-for round_number in range(ROUNDS):
+for _ in range(ROUNDS):
     # Both boards cleared: each round starts its timers afresh, so none reaches Ready while measured.
     for caption in ("부유도", "혈풍사막"):
         click(caption)
