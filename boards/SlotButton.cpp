@@ -114,7 +114,7 @@ SlotLine fitSlotLine(const QFont& font, const QString& line, int width)
 }
 
 const SlotLineCache::Fitted& SlotLineCache::fit(int index, const QFont& font, const QString& line, int width,
-                                                qreal smallestScale)
+                                                qreal smallestScale, const QWidget* widget)
 {
     if (index >= m_entries.size())
         m_entries.resize(index + 1);
@@ -125,8 +125,21 @@ const SlotLineCache::Fitted& SlotLineCache::fit(int index, const QFont& font, co
         entry.source = line;
         entry.width = width;
         entry.smallestScale = smallestScale;
-        entry.fitted.line = fitSlotLine(font, line, width, smallestScale);
-        entry.fitted.line.shaped = std::make_shared<ShapedSlotLine>();
+        auto shaped = std::make_shared<ShapedSlotLine>();
+        qreal natural = -1;
+        if (widget != nullptr && !line.isEmpty()) {
+            // The font as a painter on the widget resolves it, so that the draw finds the glyphs ready.
+            shapeSlotLine(*shaped, QFont(font.resolve(widget->font()), widget), line, widget->logicalDpiY(),
+                          widget->layoutDirection());
+            natural = shaped->layout.lineAt(0).horizontalAdvance();
+        }
+        if (natural >= 0 && natural <= width) {
+            entry.fitted.line = {font, line, std::move(shaped)};
+        } else {
+            entry.fitted.line = fitSlotLine(font, line, width, smallestScale);
+            // Another font or text than was shaped: shaped at its first draw.
+            entry.fitted.line.shaped = std::make_shared<ShapedSlotLine>();
+        }
         entry.fitted.height = QFontMetrics(entry.fitted.line.font).height();
         entry.fitted.sourceAscent = QFontMetrics(font).ascent();
     }
@@ -142,6 +155,28 @@ const SlotLineCache::Fonts& SlotLineCache::fontsFor(const QFont& font)
     return m_fonts;
 }
 
+void shapeSlotLine(ShapedSlotLine& shaped, const QFont& font, const QString& text, int dpi,
+                   Qt::LayoutDirection direction)
+{
+    // As drawText lays out a line: left-aligned with trailing spaces counted, on a line too wide to wrap.
+    QTextLayout& layout = shaped.layout;
+    layout.clearLayout();
+    layout.setText(text);
+    layout.setFont(font);
+    QTextOption option(Qt::AlignLeft);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(0x01000000);
+    first.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    shaped.dpi = dpi;
+    ++shaped.shapes;
+}
+
 void drawSlotLine(QPainter& painter, const QRect& rect, const SlotLine& line)
 {
     painter.setFont(line.font);
@@ -151,35 +186,21 @@ void drawSlotLine(QPainter& painter, const QRect& rect, const SlotLine& line)
     }
     if (line.text.isEmpty())
         return;
-    // As drawText lays out a line: the painter's font (resolved for its device), left-aligned with
-    // trailing spaces counted, on a line too wide to wrap; then centred on its advance and its height.
+    // Shaped in the painter's font (resolved for its device), then centred on its advance and its height,
+    // as drawText centres a line.
     ShapedSlotLine& shaped = *line.shaped;
     QTextLayout& layout = shaped.layout;
     const int dpi = painter.device()->logicalDpiY();
     // A fresh entry has no resolution yet, so its first draw shapes it.
-    if (shaped.dpi != dpi || layout.font() != painter.font() || layout.text() != line.text) {
-        layout.clearLayout();
-        layout.setText(line.text);
-        layout.setFont(painter.font());
-        QTextOption option(Qt::AlignLeft);
-        option.setFlags(QTextOption::IncludeTrailingSpaces);
-        option.setTextDirection(painter.layoutDirection());
-        layout.setTextOption(option);
-        layout.setCacheEnabled(true);
-        layout.beginLayout();
-        QTextLine first = layout.createLine();
-        first.setLineWidth(0x01000000);
-        first.setPosition(QPointF(0, 0));
-        layout.endLayout();
-        shaped.dpi = dpi;
-    }
+    if (shaped.dpi != dpi || layout.font() != painter.font() || layout.text() != line.text)
+        shapeSlotLine(shaped, painter.font(), line.text, dpi, painter.layoutDirection());
     const QTextLine first = layout.lineAt(0);
     layout.draw(&painter, QPointF(rect.x() + (rect.width() - first.horizontalAdvance()) / 2,
                                   rect.y() + (rect.height() - (first.ascent() + first.descent())) / 2));
 }
 
 SlotLayout layoutSlot(QSize size, const QFont& font, const QString& text, bool hasIcon, bool emphasiseLast,
-                      SlotLineCache* cache)
+                      SlotLineCache* cache, const QWidget* widget)
 {
     SlotLayout layout;
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -201,7 +222,7 @@ SlotLayout layoutSlot(QSize size, const QFont& font, const QString& text, bool h
         // However narrow, the countdown never gets smaller than the other lines may.
         const SlotLineCache::Fitted& line =
             fitted.fit(i, last ? countdown : other, lines.at(i), width,
-                       last ? kSmallestLineScale / kCountdownScale : kSmallestLineScale);
+                       last ? kSmallestLineScale / kCountdownScale : kSmallestLineScale, widget);
         layout.lines.append(line.line);
         heights.append(line.height);
         if (i == 0 && !last)
@@ -382,7 +403,7 @@ void SlotButton::paintEvent(QPaintEvent*)
     const int offset = down ? 1 : 0;
     const bool running = look != vek::SlotLook::Idle;
     const vek::SlotLayout layout =
-        vek::layoutSlot(area.size(), font(), text(), !m_icon.isNull(), running, &m_lines);
+        vek::layoutSlot(area.size(), font(), text(), !m_icon.isNull(), running, &m_lines, this);
     if (!m_icon.isNull())
         painter.drawPixmap(layout.icon.topLeft() + QPoint(offset, offset), m_icon);
     // On the tinted faces of a running slot the text is near black, for the most contrast.

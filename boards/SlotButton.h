@@ -35,7 +35,8 @@ QColor slotFaceColour(SlotLook look, const QColor& button);
 struct ShapedSlotLine
 {
     QTextLayout layout;
-    int dpi = 0; // of the device the line was shaped for; 0 before the first draw
+    int dpi = 0;    // of the device the line was shaped for; 0 before it is first shaped
+    int shapes = 0; // how often it was shaped: once, unless its device or font changes
 };
 
 // How a slot button draws one line of its text: in the button's font when it fits the width; else in a
@@ -52,6 +53,9 @@ struct SlotLine
 SlotLine fitSlotLine(const QFont& font, const QString& line, int width);
 // The same, going down to smallestScale of the font's size at most.
 SlotLine fitSlotLine(const QFont& font, const QString& line, int width, qreal smallestScale);
+// Lays `text` out on one line as drawText would, in `font` as resolved for a device of `dpi`.
+void shapeSlotLine(ShapedSlotLine& shaped, const QFont& font, const QString& text, int dpi,
+                   Qt::LayoutDirection direction);
 // Draws the line centred in `rect`, pixel for pixel as QPainter::drawText does with AlignCenter and
 // TextDontClip, through the line's shaped glyphs when it has them (shaping it first if they were made
 // for another font or device).
@@ -70,7 +74,9 @@ constexpr int kSlotTextMargin = 5;
 
 // Lines fitted by an earlier layout, by their place in the text: while a slot counts, only its last line
 // changes, and measuring a line is the costly part of laying a slot out. An entry is used again only for
-// the same line, font, width and smallest scale.
+// the same line, font, width and smallest scale. Given the widget it is drawn on, a new line is shaped
+// for that widget and measured by those glyphs, so that a line that fits is shaped once, not once to
+// measure and again to draw.
 class SlotLineCache
 {
 public:
@@ -80,7 +86,8 @@ public:
         int height = 0;       // of the fitted line's font
         int sourceAscent = 0; // of the font the line was fitted from
     };
-    const Fitted& fit(int index, const QFont& font, const QString& line, int width, qreal smallestScale);
+    const Fitted& fit(int index, const QFont& font, const QString& line, int width, qreal smallestScale,
+                      const QWidget* widget = nullptr);
 
     // A running slot's two fonts, derived from the button's: kept until the button's font changes.
     struct Fonts
@@ -104,9 +111,10 @@ private:
     Fonts m_fonts;
 };
 
-// Without a cache every line is measured afresh.
+// Without a cache every line is measured afresh. `widget`, where the lines will be drawn, lets the cache
+// shape them as it measures them.
 SlotLayout layoutSlot(QSize size, const QFont& font, const QString& text, bool hasIcon, bool emphasiseLast,
-                      SlotLineCache* cache = nullptr);
+                      SlotLineCache* cache = nullptr, const QWidget* widget = nullptr);
 
 // The metal face: random diagonal strokes over a diagonal gradient with noise, from the button colours.
 QImage makeMetalShade(QSize size, QColor face, int granularity, int highlight, quint32 seed);

@@ -255,7 +255,8 @@ TEST(SlotButtonTest, TheLineCacheGivesTheLayoutAFreshOneGives)
 
 // A slot's lines are shaped once and drawn from their glyphs; that must put every pixel where drawText
 // puts it, in every font a slot uses, at every scale with the glyphs shaped at the first, and again once
-// the same cache entry holds another line or font.
+// the same cache entry holds another line or font. Laid out for the button, a line is shaped as it is
+// fitted: it must be fitted as when measured on its own, and not be shaped again to be drawn.
 TEST(SlotButtonTest, AShapedLineDrawsTheSamePixelsAsDrawText)
 {
     TemplateButton t;
@@ -269,38 +270,47 @@ TEST(SlotButtonTest, AShapedLineDrawsTheSamePixelsAsDrawText)
     };
     QFont larger = t.button->font();
     larger.setPointSizeF(larger.pointSizeF() * 1.4);
-    vek::SlotLineCache cache;
-    int compared = 0;
-    for (const QFont& font : {t.button->font(), larger}) {
-        for (const QString& text : texts) {
-            const vek::SlotLayout layout = vek::layoutSlot(size, font, text, true, true, &cache);
-            for (int i = 0; i < layout.lines.size(); ++i) {
-                const vek::SlotLine& line = layout.lines.at(i);
-                ASSERT_TRUE(line.shaped);
-                const QRect rect = layout.lineRects.at(i);
-                // The line is shaped at its first draw and its glyphs are reused after, also at other
-                // scales.
-                for (const qreal ratio : {1.0, 1.5, 2.0}) {
-                    QImage expected(size * ratio, QImage::Format_RGB32);
-                    expected.setDevicePixelRatio(ratio);
-                    expected.fill(Qt::white);
-                    QImage actual = expected;
-                    {
-                        QPainter painter(&expected);
-                        painter.setFont(line.font);
-                        painter.drawText(rect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip,
-                                         line.text);
+    const QWidget* const widgets[] = {nullptr, t.button};
+    for (const QWidget* widget : widgets) {
+        SCOPED_TRACE(widget ? "shaped as fitted" : "shaped at the first draw");
+        vek::SlotLineCache cache;
+        int compared = 0;
+        for (const QFont& font : {t.button->font(), larger}) {
+            for (const QString& text : texts) {
+                const vek::SlotLayout layout = vek::layoutSlot(size, font, text, true, true, &cache, widget);
+                const vek::SlotLayout measured = vek::layoutSlot(size, font, text, true, true);
+                ASSERT_EQ(layout.lineRects, measured.lineRects) << text.toStdString();
+                for (int i = 0; i < layout.lines.size(); ++i) {
+                    const vek::SlotLine& line = layout.lines.at(i);
+                    ASSERT_TRUE(line.shaped);
+                    EXPECT_EQ(line.text, measured.lines.at(i).text);
+                    EXPECT_EQ(line.font, measured.lines.at(i).font) << line.text.toStdString();
+                    const QRect rect = layout.lineRects.at(i);
+                    // The line is shaped at its first draw or fit, and its glyphs are reused after, also
+                    // at other scales.
+                    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+                        QImage expected(size * ratio, QImage::Format_RGB32);
+                        expected.setDevicePixelRatio(ratio);
+                        expected.fill(Qt::white);
+                        QImage actual = expected;
+                        {
+                            QPainter painter(&expected);
+                            painter.setFont(line.font);
+                            painter.drawText(rect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip,
+                                             line.text);
+                        }
+                        {
+                            QPainter painter(&actual);
+                            vek::drawSlotLine(painter, rect, line);
+                        }
+                        EXPECT_EQ(actual, expected)
+                            << ratio << " " << font.pointSizeF() << " '" << line.text.toStdString() << "'";
+                        ++compared;
                     }
-                    {
-                        QPainter painter(&actual);
-                        vek::drawSlotLine(painter, rect, line);
-                    }
-                    EXPECT_EQ(actual, expected)
-                        << ratio << " " << font.pointSizeF() << " '" << line.text.toStdString() << "'";
-                    ++compared;
+                    EXPECT_EQ(line.shaped->shapes, line.text.isEmpty() ? 0 : 1) << line.text.toStdString();
                 }
             }
         }
+        EXPECT_GE(compared, 3 * 2 * 5 * 2); // at least two lines of every text
     }
-    EXPECT_GE(compared, 3 * 2 * 5 * 2); // at least two lines of every text
 }
