@@ -9,6 +9,12 @@
 # rounds), each over BENCH_SECONDS (default 30), and each figure is the median of its rounds, with the
 # lowest and highest: on a shared or virtual machine the floor alone moves by half from one span to the
 # next. Builds a release build into build-bench/ first. Not a test: prints a table, judge it yourself.
+#
+# BENCH_BEFORE=path/to/another/vekdozov2 runs that build beside this one, over the same spans and on the
+# same desktop, and prints this build's CPU as a multiple of it: the fair way to tell a before from an
+# after, as whatever slows the machine down slows both. Each overlay keeps its settings, session and
+# single-instance lock in folders of its own. Two overlays share the X server, so each one's figures come
+# out a little higher than alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -22,6 +28,7 @@ export VEK_APP="$root/build-bench/vekdozov2"
 export VEK_BENCH_FLOOR="$root/build-bench/bench-floor"
 export BENCH_SECONDS="${BENCH_SECONDS:-30}"
 export BENCH_ROUNDS="${BENCH_ROUNDS:-3}"
+export BENCH_BEFORE="${BENCH_BEFORE:+$(realpath "$BENCH_BEFORE")}"
 export PYTHONPATH="$root/tests/e2e"
 export PYTHONDONTWRITEBYTECODE=1
 
@@ -80,15 +87,19 @@ def threads_of(pid):
     return shares
 
 
-def measure(pid, seconds):
-    """The overlay's and the floor's figures over the same span, and the overlay's busiest threads."""
+def measure(seconds):
+    """Each overlay's figures and the floor's over the same span, and the busiest threads of this build."""
+    pid = overlay.pid
     threads_before = threads_of(pid)
-    before, floor_before, started = sample(pid), sample(floor.pid), time.monotonic()
+    before = {name: sample(process.pid) for name, process in overlays.items()}
+    floor_before, started = sample(floor.pid), time.monotonic()
     time.sleep(seconds)
-    after, floor_after, span = sample(pid), sample(floor.pid), time.monotonic() - started
+    after = {name: sample(process.pid) for name, process in overlays.items()}
+    floor_after, span = sample(floor.pid), time.monotonic() - started
     threads_after = threads_of(pid)
     busiest = sorted(((ns - threads_before.get(task, 0), task) for task, ns in threads_after.items()), reverse=True)
-    return span, [a - b for a, b in zip(after, before)], floor_after[0] - floor_before[0], busiest[:6]
+    used = {name: [a - b for a, b in zip(after[name], before[name])] for name in overlays}
+    return span, used, floor_after[0] - floor_before[0], busiest[:6]
 
 
 # 1. Where the tabs and the reset button are, read once through the accessibility bus.
@@ -105,29 +116,47 @@ probe.select_tab("혈풍사막")
 offsets["리셋"] = offset_of(probe.find(role="push button", name="리셋"))
 probe.close()
 
-# 2. The measured overlay runs without accessibility, as a player's does.
-env = {k: v for k, v in os.environ.items() if k not in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY")}
-env["QT_QPA_PLATFORM"] = "xcb"
-workdir = tempfile.mkdtemp(prefix="vek-bench-")
-overlay = subprocess.Popen([os.path.abspath(APP)], cwd=workdir, env=env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-window = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^" + CAPTION + "$",
-                              check=False).split(), timeout=30, what="the overlay")[0]
-# The floor, started the same way and left alone on the same desktop.
-floor = subprocess.Popen([os.environ["VEK_BENCH_FLOOR"]], cwd=workdir, env=env, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL)
-wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^vek-bench-floor$", check=False).split(),
-         timeout=30, what="the floor window")
+# 2. The measured overlays run without accessibility, as a player's does, each with settings, session and
+# single-instance lock of its own: "after" is this build, "before" the one BENCH_BEFORE names.
+base_env = {k: v for k, v in os.environ.items() if k not in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY")}
+base_env["QT_QPA_PLATFORM"] = "xcb"
+builds = {"after": os.path.abspath(APP)}
+if os.environ["BENCH_BEFORE"]:
+    builds["before"] = os.environ["BENCH_BEFORE"]
+overlays = {}
+windows = {}
+for column, (name, binary) in enumerate(builds.items()):
+    workdir = tempfile.mkdtemp(prefix=f"vek-bench-{name}-")
+    env = dict(base_env)
+    for variable, folder in (("XDG_CONFIG_HOME", "config"), ("XDG_RUNTIME_DIR", "runtime")):
+        env[variable] = os.path.join(workdir, folder)
+        os.mkdir(env[variable], 0o700)
+    shown = set(run("xdotool", "search", "--onlyvisible", "--name", "^" + CAPTION + "$", check=False).split())
+    overlays[name] = subprocess.Popen([binary], cwd=workdir, env=env, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+    windows[name] = wait_for(lambda: [w for w in run("xdotool", "search", "--onlyvisible", "--name",
+                                                     "^" + CAPTION + "$", check=False).split() if w not in shown],
+                             timeout=30, what=f"the {name} overlay")[0]
+    # Side by side, so that a click meant for one never lands on the other.
+    run("xdotool", "windowmove", "--sync", windows[name], str(600 * column), "0", check=False)
+overlay = overlays["after"]
+# The floor, started the same way and left alone on the same desktop, below the overlays.
+floor = subprocess.Popen([os.environ["VEK_BENCH_FLOOR"]], cwd=tempfile.mkdtemp(prefix="vek-bench-floor-"),
+                         env=base_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+floor_window = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^vek-bench-floor$",
+                                    check=False).split(), timeout=30, what="the floor window")[0]
+run("xdotool", "windowmove", "--sync", floor_window, "300", "600", check=False)
 game = GameWindow()
 time.sleep(3)
 threads = len(os.listdir(f"/proc/{overlay.pid}/task"))
 
 
 def click(name):
-    x, y = client_origin(window)
-    dx, dy = offsets[name]
-    run("xdotool", "mousemove", "--sync", str(x + dx), str(y + dy), "click", "1")
-    time.sleep(0.3)
+    for window in windows.values():
+        x, y = client_origin(window)
+        dx, dy = offsets[name]
+        run("xdotool", "mousemove", "--sync", str(x + dx), str(y + dy), "click", "1")
+        time.sleep(0.3)
 
 
 def show(caption):
@@ -145,7 +174,7 @@ for _ in range(ROUNDS):
         click("리셋")
     show("혈풍사막")
     time.sleep(1)
-    figures = [measure(overlay.pid, SECONDS)]
+    figures = [measure(SECONDS)]
     # Every spawn point; on the field-boss board the most bosses that run at once: 빙백신조 and 폭열신조
     # killed start 월석고룡, 대왕고룡 killed starts both birds, then 월각수 and 수호신장.
     for k in range(1, 10):
@@ -158,9 +187,9 @@ for _ in range(ROUNDS):
     time.sleep(2)
     if shot is None:
         shot = screenshot("bench-running")  # to see that the timers run; VEK_SHOTS names its folder
-    figures.append(measure(overlay.pid, SECONDS))
+    figures.append(measure(SECONDS))
     show("부유도")
-    figures.append(measure(overlay.pid, SECONDS))
+    figures.append(measure(SECONDS))
     rounds.append(figures)
 
 
@@ -170,31 +199,42 @@ def spread(values, form):
 
 
 print(f"\nvekdozov2 (RelWithDebInfo), {threads} threads, Xvfb + openbox, no accessibility bus client")
+if "before" in overlays:
+    print(f"before: {builds['before']}, run beside this build")
 print(f"screenshot with the timers running: {shot}")
 print(f"{ROUNDS} rounds of {SECONDS:.0f} s per phase; each figure: the median of the rounds (lowest-highest)")
 print("UI ms/s is the main thread's CPU; floor: one label rewritten each second")
-print(f"{'phase':30} {'CPU %':>17} {'UI ms/s':>17} {'floor %':>20} {'x floor':>17} {'vol cs/s':>9}")
+print(f"{'phase':30} {'build':6} {'CPU %':>17} {'UI ms/s':>17} {'floor %':>20} {'x floor':>17} {'vol cs/s':>9}")
 for index, name in enumerate(PHASES):
     spans = [r[index] for r in rounds]
-    cpu = [100 * c[0] / 1e9 / span for span, c, _, _ in spans]
-    ui = [1e3 * c[3] / 1e9 / span for span, c, _, _ in spans]
     floor_cpu = [100 * f / 1e9 / span for span, _, f, _ in spans]
-    ratio = [c[0] / f for _, c, f, _ in spans if f > 0]
-    switches = [c[1] / span for span, c, _, _ in spans]
-    print(f"{name:30} {spread(cpu, '{:.2f}'):>17} {spread(ui, '{:.2f}'):>17} {spread(floor_cpu, '{:.3f}'):>20} "
-          f"{spread(ratio, '{:.2f}') if ratio else '-':>17} {statistics.median(switches):9.1f}")
-print("\nbusiest threads of the last round, CPU ms over the span (the UI thread's task id is the process id)")
+    for build in overlays:
+        used = [(span, u[build], f) for span, u, f, _ in spans]
+        cpu = [100 * c[0] / 1e9 / span for span, c, _ in used]
+        ui = [1e3 * c[3] / 1e9 / span for span, c, _ in used]
+        ratio = [c[0] / f for _, c, f in used if f > 0]
+        switches = [c[1] / span for span, c, _ in used]
+        print(f"{name:30} {build:6} {spread(cpu, '{:.2f}'):>17} {spread(ui, '{:.2f}'):>17} "
+              f"{spread(floor_cpu, '{:.3f}'):>20} {spread(ratio, '{:.2f}') if ratio else '-':>17} "
+              f"{statistics.median(switches):9.1f}")
+    if "before" in overlays:
+        change = [u["after"][0] / u["before"][0] for _, u, _, _ in spans if u["before"][0] > 0]
+        print(f"{'':30} after / before, CPU: {spread(change, '{:.3f}')}")
+print("\nbusiest threads of this build in the last round, CPU ms over the span (the UI thread's task id is the "
+      "process id)")
 for name, (span, _, _, busiest) in zip(PHASES, rounds[-1]):
     print(f"{name:30} " + ", ".join(f"{thread} {tid}: {ns / 1e6:.1f}" for ns, (thread, tid) in busiest))
 
 game.close()
 floor.terminate()
 floor.wait()
-run("xdotool", "windowactivate", "--sync", window, check=False)
-run("xdotool", "key", "alt+F4", check=False)
-try:
-    overlay.wait(timeout=15)
-except subprocess.TimeoutExpired:
-    overlay.kill()
-    overlay.wait()
+for window in windows.values():
+    run("xdotool", "windowactivate", "--sync", window, check=False)
+    run("xdotool", "key", "alt+F4", check=False)
+for process in overlays.values():
+    try:
+        process.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 EOF
