@@ -70,13 +70,33 @@ CONFIG
     done
     xdpyinfo >/dev/null
 else
-    n=$(( 90 + RANDOM % 400 ))
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    # A display nobody uses. Two desktops started at the same moment can pick the same one; then one
+    # Xvfb finds it taken and quits, and this desktop tries another rather than run on the other's
+    # server. The display is ours once the server that holds its lock is ours and answers.
+    xvfb=
+    for _ in $(seq 20); do
+        n=$(( 90 + RANDOM % 400 ))
+        while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb=$!
+        for _ in $(seq 200); do
+            kill -0 "$xvfb" 2>/dev/null || break
+            if [ "$( { tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)" = "$xvfb" ] &&
+                DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+                break 2
+            fi
+            sleep 0.05
+        done
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+        xvfb=
+    done
+    if [ -z "$xvfb" ]; then
+        echo "Xvfb did not start on a free display" >&2
+        exit 1
+    fi
+    pids+=("$xvfb")
     export DISPLAY=":$n"
-
-    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 
     openbox --sm-disable >/dev/null 2>&1 &
     pids+=($!)
