@@ -79,6 +79,7 @@ else
         while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
         Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
         xvfb=$!
+        pids+=("$xvfb") # stopped on exit, also if this desktop is stopped while it waits
         for _ in $(seq 200); do
             kill -0 "$xvfb" 2>/dev/null || break
             if [ "$( { tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)" = "$xvfb" ] &&
@@ -95,7 +96,6 @@ else
         echo "Xvfb did not start on a free display" >&2
         exit 1
     fi
-    pids+=("$xvfb")
     export DISPLAY=":$n"
 
     openbox --sm-disable >/dev/null 2>&1 &

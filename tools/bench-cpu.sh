@@ -52,9 +52,9 @@ def client_origin(window):
 
 
 def sample(pid):
-    """CPU ns, voluntary and involuntary context switches, summed over the live threads; and the CPU ns of
-    the main (UI) thread alone."""
-    cpu = voluntary = involuntary = main = 0
+    """CPU ns and voluntary context switches, summed over the live threads; and the CPU ns of the main (UI)
+    thread alone."""
+    cpu = voluntary = main = 0
     for task in glob.glob(f"/proc/{pid}/task/*"):
         try:
             with open(task + "/schedstat") as f:
@@ -66,11 +66,9 @@ def sample(pid):
                 for line in f:
                     if line.startswith("voluntary_ctxt_switches"):
                         voluntary += int(line.split()[1])
-                    elif line.startswith("nonvoluntary_ctxt_switches"):
-                        involuntary += int(line.split()[1])
         except (FileNotFoundError, ProcessLookupError):
             continue
-    return cpu, voluntary, involuntary, main
+    return cpu, voluntary, main
 
 
 def threads_of(pid):
@@ -211,7 +209,7 @@ for index, name in enumerate(PHASES):
     for build in overlays:
         used = [(span, u[build], f) for span, u, f, _ in spans]
         cpu = [100 * c[0] / 1e9 / span for span, c, _ in used]
-        ui = [1e3 * c[3] / 1e9 / span for span, c, _ in used]
+        ui = [1e3 * c[2] / 1e9 / span for span, c, _ in used]
         ratio = [c[0] / f for _, c, f in used if f > 0]
         switches = [c[1] / span for span, c, _ in used]
         print(f"{name:30} {build:6} {spread(cpu, '{:.2f}'):>17} {spread(ui, '{:.2f}'):>17} "
