@@ -231,9 +231,16 @@ class GameWindow:
                                timeout=30, what="the game window")[0]
 
     def focus(self):
+        def focused():
+            if run("xdotool", "getwindowfocus", check=False).strip() == self.window:
+                return True
+            # Asked again: under a loaded machine the window manager can drop a request, for instance
+            # one that reaches it before it manages the window.
+            run("xdotool", "windowactivate", self.window, check=False)
+            return False
+
         run("xdotool", "windowactivate", "--sync", self.window, check=False)
-        wait_for(lambda: run("xdotool", "getwindowfocus", check=False).strip() == self.window, timeout=5,
-                 what="focus on the game window")
+        wait_for(focused, timeout=15, interval=0.25, what="focus on the game window")
 
     def close(self):
         self.process.terminate()
