@@ -4,7 +4,10 @@
 # switches of every thread, and gives the UI thread's own time apart (the main thread: its task id is the
 # process id). Beside the overlay, over the same spans and on the same desktop, runs the floor: a plain Qt
 # window that rewrites one label once a second (tools/bench-floor.cpp), and prints the overlay's CPU as a
-# multiple of it.
+# multiple of it. Beside them runs a second floor, the schedule: the overlay's loops with empty passes and
+# three labels each rewritten once a second by the loop that writes the clock, the slots or the summary
+# (bench-floor --schedule). It shows what any program with the overlay's periods spends on this machine
+# with every timer running, before it draws or counts anything.
 # The three phases are measured in turn, BENCH_ROUNDS times (default 3; 리셋 clears both boards between
 # rounds), each over BENCH_SECONDS (default 30), and each figure is the median of its rounds, with the
 # lowest and highest: on a shared or virtual machine the floor alone moves by half from one span to the
@@ -22,7 +25,7 @@ root=$PWD
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_TESTS=OFF >/dev/null
 cmake --build build-bench --target vekdozov2 -j2 >/dev/null
 # shellcheck disable=SC2046 # pkg-config's words are meant to split
-g++ -O2 -std=c++17 -fPIC tools/bench-floor.cpp -o build-bench/bench-floor $(pkg-config --cflags --libs Qt6Widgets)
+g++ -O2 -std=c++17 -fPIC -pthread tools/bench-floor.cpp -o build-bench/bench-floor $(pkg-config --cflags --libs Qt6Widgets)
 
 export VEK_APP="$root/build-bench/vekdozov2"
 export VEK_BENCH_FLOOR="$root/build-bench/bench-floor"
@@ -90,14 +93,14 @@ def measure(seconds):
     pid = overlay.pid
     threads_before = threads_of(pid)
     before = {name: sample(process.pid) for name, process in overlays.items()}
-    floor_before, started = sample(floor.pid), time.monotonic()
+    floor_before, schedule_before, started = sample(floor.pid), sample(schedule.pid), time.monotonic()
     time.sleep(seconds)
     after = {name: sample(process.pid) for name, process in overlays.items()}
-    floor_after, span = sample(floor.pid), time.monotonic() - started
+    floor_after, schedule_after, span = sample(floor.pid), sample(schedule.pid), time.monotonic() - started
     threads_after = threads_of(pid)
     busiest = sorted(((ns - threads_before.get(task, 0), task) for task, ns in threads_after.items()), reverse=True)
     used = {name: [a - b for a, b in zip(after[name], before[name])] for name in overlays}
-    return span, used, floor_after[0] - floor_before[0], busiest[:6]
+    return span, used, floor_after[0] - floor_before[0], schedule_after[0] - schedule_before[0], busiest[:6]
 
 
 # 1. Where the tabs and the reset button are, read once through the accessibility bus.
@@ -144,6 +147,12 @@ floor = subprocess.Popen([os.environ["VEK_BENCH_FLOOR"]], cwd=tempfile.mkdtemp(p
 floor_window = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^vek-bench-floor$",
                                     check=False).split(), timeout=30, what="the floor window")[0]
 run("xdotool", "windowmove", "--sync", floor_window, "300", "600", check=False)
+schedule = subprocess.Popen([os.environ["VEK_BENCH_FLOOR"], "--schedule"],
+                            cwd=tempfile.mkdtemp(prefix="vek-bench-schedule-"), env=base_env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+schedule_window = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^vek-bench-schedule$",
+                                       check=False).split(), timeout=30, what="the schedule window")[0]
+run("xdotool", "windowmove", "--sync", schedule_window, "600", "600", check=False)
 game = GameWindow()
 time.sleep(3)
 threads = len(os.listdir(f"/proc/{overlay.pid}/task"))
@@ -201,31 +210,38 @@ if "before" in overlays:
     print(f"before: {builds['before']}, run beside this build")
 print(f"screenshot with the timers running: {shot}")
 print(f"{ROUNDS} rounds of {SECONDS:.0f} s per phase; each figure: the median of the rounds (lowest-highest)")
-print("UI ms/s is the main thread's CPU; floor: one label rewritten each second")
-print(f"{'phase':30} {'build':6} {'CPU %':>17} {'UI ms/s':>17} {'floor %':>20} {'x floor':>17} {'vol cs/s':>9}")
+print("UI ms/s is the main thread's CPU; floor: one label rewritten each second; schedule: the overlay's loops "
+      "with empty passes, three labels rewritten each second")
+print(f"{'phase':30} {'build':6} {'CPU %':>17} {'UI ms/s':>17} {'floor %':>20} {'x floor':>17} "
+      f"{'schedule %':>20} {'x schedule':>17} {'vol cs/s':>9}")
 for index, name in enumerate(PHASES):
     spans = [r[index] for r in rounds]
-    floor_cpu = [100 * f / 1e9 / span for span, _, f, _ in spans]
+    floor_cpu = [100 * f / 1e9 / span for span, _, f, _, _ in spans]
+    schedule_cpu = [100 * s / 1e9 / span for span, _, _, s, _ in spans]
     for build in overlays:
-        used = [(span, u[build], f) for span, u, f, _ in spans]
-        cpu = [100 * c[0] / 1e9 / span for span, c, _ in used]
-        ui = [1e3 * c[2] / 1e9 / span for span, c, _ in used]
-        ratio = [c[0] / f for _, c, f in used if f > 0]
-        switches = [c[1] / span for span, c, _ in used]
+        used = [(span, u[build], f, s) for span, u, f, s, _ in spans]
+        cpu = [100 * c[0] / 1e9 / span for span, c, _, _ in used]
+        ui = [1e3 * c[2] / 1e9 / span for span, c, _, _ in used]
+        ratio = [c[0] / f for _, c, f, _ in used if f > 0]
+        schedule_ratio = [c[0] / s for _, c, _, s in used if s > 0]
+        switches = [c[1] / span for span, c, _, _ in used]
         print(f"{name:30} {build:6} {spread(cpu, '{:.2f}'):>17} {spread(ui, '{:.2f}'):>17} "
               f"{spread(floor_cpu, '{:.3f}'):>20} {spread(ratio, '{:.2f}') if ratio else '-':>17} "
+              f"{spread(schedule_cpu, '{:.3f}'):>20} "
+              f"{spread(schedule_ratio, '{:.2f}') if schedule_ratio else '-':>17} "
               f"{statistics.median(switches):9.1f}")
     if "before" in overlays:
-        change = [u["after"][0] / u["before"][0] for _, u, _, _ in spans if u["before"][0] > 0]
+        change = [u["after"][0] / u["before"][0] for _, u, _, _, _ in spans if u["before"][0] > 0]
         print(f"{'':30} after / before, CPU: {spread(change, '{:.3f}')}")
 print("\nbusiest threads of this build in the last round, CPU ms over the span (the UI thread's task id is the "
       "process id)")
-for name, (span, _, _, busiest) in zip(PHASES, rounds[-1]):
+for name, (span, _, _, _, busiest) in zip(PHASES, rounds[-1]):
     print(f"{name:30} " + ", ".join(f"{thread} {tid}: {ns / 1e6:.1f}" for ns, (thread, tid) in busiest))
 
 game.close()
-floor.terminate()
-floor.wait()
+for process in (floor, schedule):
+    process.terminate()
+    process.wait()
 for window in windows.values():
     run("xdotool", "windowactivate", "--sync", window, check=False)
     run("xdotool", "key", "alt+F4", check=False)
