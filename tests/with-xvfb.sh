@@ -25,11 +25,14 @@ runtime=
 # in the caller's home folder.
 config_home=$(mktemp -d /tmp/vek-config-XXXXXX)
 export XDG_CONFIG_HOME="$config_home"
+# What the window manager says of focus, shown when the command fails: a test that waits in vain for
+# the focus can then be told from a request the window manager turned down.
+wm_log=$(mktemp /tmp/vek-wm-XXXXXX.log)
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
     if [ -n "$runtime" ]; then rm -rf "$runtime"; fi
-    rm -rf "$config_home"
+    rm -rf "$config_home" "$wm_log"
 }
 trap cleanup EXIT
 
@@ -98,7 +101,7 @@ else
     fi
     export DISPLAY=":$n"
 
-    openbox --sm-disable >/dev/null 2>&1 &
+    openbox --sm-disable --debug-focus >"$wm_log" 2>&1 &
     pids+=($!)
     # Ready once it says what it supports: a command that activates a window before then is refused.
     for _ in $(seq 200); do
@@ -125,4 +128,10 @@ if [ "$a11y" = 1 ]; then
 fi
 export QT_QPA_PLATFORM=xcb
 
-"$@"
+status=0
+"$@" || status=$?
+if [ "$status" != 0 ] && [ -s "$wm_log" ]; then
+    echo "--- the window manager said (last 80 lines):" >&2
+    tail -n 80 "$wm_log" >&2
+fi
+exit "$status"
