@@ -25,7 +25,8 @@ root=$PWD
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_TESTS=OFF >/dev/null
 cmake --build build-bench --target vekdozov2 -j2 >/dev/null
 # shellcheck disable=SC2046 # pkg-config's words are meant to split
-g++ -O2 -std=c++17 -fPIC -pthread tools/bench-floor.cpp -o build-bench/bench-floor $(pkg-config --cflags --libs Qt6Widgets)
+g++ -O2 -std=c++17 -fPIC -pthread tools/bench-floor.cpp -o build-bench/bench-floor \
+    $(pkg-config --cflags --libs Qt6Widgets)
 
 export VEK_APP="$root/build-bench/vekdozov2"
 export VEK_BENCH_FLOOR="$root/build-bench/bench-floor"
@@ -89,18 +90,20 @@ def threads_of(pid):
 
 
 def measure(seconds):
-    """Each overlay's figures and the floor's over the same span, and the busiest threads of this build."""
+    """Each overlay's figures and each floor's CPU ns over the same span, and the busiest threads of this
+    build."""
     pid = overlay.pid
     threads_before = threads_of(pid)
     before = {name: sample(process.pid) for name, process in overlays.items()}
-    floor_before, schedule_before, started = sample(floor.pid), sample(schedule.pid), time.monotonic()
+    floors_before, started = {name: sample(process.pid)[0] for name, process in floors.items()}, time.monotonic()
     time.sleep(seconds)
     after = {name: sample(process.pid) for name, process in overlays.items()}
-    floor_after, schedule_after, span = sample(floor.pid), sample(schedule.pid), time.monotonic() - started
+    floors_after, span = {name: sample(process.pid)[0] for name, process in floors.items()}, time.monotonic() - started
     threads_after = threads_of(pid)
     busiest = sorted(((ns - threads_before.get(task, 0), task) for task, ns in threads_after.items()), reverse=True)
     used = {name: [a - b for a, b in zip(after[name], before[name])] for name in overlays}
-    return span, used, floor_after[0] - floor_before[0], schedule_after[0] - schedule_before[0], busiest[:6]
+    floors_used = {name: floors_after[name] - floors_before[name] for name in floors}
+    return span, used, floors_used, busiest[:6]
 
 
 # 1. Where the tabs and the reset button are, read once through the accessibility bus.
@@ -141,18 +144,16 @@ for column, (name, binary) in enumerate(builds.items()):
     # Side by side, so that a click meant for one never lands on the other.
     run("xdotool", "windowmove", "--sync", windows[name], str(600 * column), "0", check=False)
 overlay = overlays["after"]
-# The floor, started the same way and left alone on the same desktop, below the overlays.
-floor = subprocess.Popen([os.environ["VEK_BENCH_FLOOR"]], cwd=tempfile.mkdtemp(prefix="vek-bench-floor-"),
-                         env=base_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-floor_window = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^vek-bench-floor$",
-                                    check=False).split(), timeout=30, what="the floor window")[0]
-run("xdotool", "windowmove", "--sync", floor_window, "300", "600", check=False)
-schedule = subprocess.Popen([os.environ["VEK_BENCH_FLOOR"], "--schedule"],
-                            cwd=tempfile.mkdtemp(prefix="vek-bench-schedule-"), env=base_env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-schedule_window = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^vek-bench-schedule$",
-                                       check=False).split(), timeout=30, what="the schedule window")[0]
-run("xdotool", "windowmove", "--sync", schedule_window, "600", "600", check=False)
+# The floors, started the same way and left alone on the same desktop, below the overlays.
+floors = {}
+for column, (name, arguments, title) in enumerate((("floor", [], "vek-bench-floor"),
+                                                   ("schedule", ["--schedule"], "vek-bench-schedule"))):
+    floors[name] = subprocess.Popen([os.environ["VEK_BENCH_FLOOR"], *arguments],
+                                    cwd=tempfile.mkdtemp(prefix=f"vek-bench-{name}-"), env=base_env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    floor_window = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$",
+                                        check=False).split(), timeout=30, what=f"the {name} window")[0]
+    run("xdotool", "windowmove", "--sync", floor_window, str(300 + 300 * column), "600", check=False)
 game = GameWindow()
 time.sleep(3)
 threads = len(os.listdir(f"/proc/{overlay.pid}/task"))
@@ -216,10 +217,10 @@ print(f"{'phase':30} {'build':6} {'CPU %':>17} {'UI ms/s':>17} {'floor %':>20} {
       f"{'schedule %':>20} {'x schedule':>17} {'vol cs/s':>9}")
 for index, name in enumerate(PHASES):
     spans = [r[index] for r in rounds]
-    floor_cpu = [100 * f / 1e9 / span for span, _, f, _, _ in spans]
-    schedule_cpu = [100 * s / 1e9 / span for span, _, _, s, _ in spans]
+    floor_cpu = [100 * f["floor"] / 1e9 / span for span, _, f, _ in spans]
+    schedule_cpu = [100 * f["schedule"] / 1e9 / span for span, _, f, _ in spans]
     for build in overlays:
-        used = [(span, u[build], f, s) for span, u, f, s, _ in spans]
+        used = [(span, u[build], f["floor"], f["schedule"]) for span, u, f, _ in spans]
         cpu = [100 * c[0] / 1e9 / span for span, c, _, _ in used]
         ui = [1e3 * c[2] / 1e9 / span for span, c, _, _ in used]
         ratio = [c[0] / f for _, c, f, _ in used if f > 0]
@@ -231,15 +232,15 @@ for index, name in enumerate(PHASES):
               f"{spread(schedule_ratio, '{:.2f}') if schedule_ratio else '-':>17} "
               f"{statistics.median(switches):9.1f}")
     if "before" in overlays:
-        change = [u["after"][0] / u["before"][0] for _, u, _, _, _ in spans if u["before"][0] > 0]
+        change = [u["after"][0] / u["before"][0] for _, u, _, _ in spans if u["before"][0] > 0]
         print(f"{'':30} after / before, CPU: {spread(change, '{:.3f}')}")
 print("\nbusiest threads of this build in the last round, CPU ms over the span (the UI thread's task id is the "
       "process id)")
-for name, (span, _, _, _, busiest) in zip(PHASES, rounds[-1]):
+for name, (span, _, _, busiest) in zip(PHASES, rounds[-1]):
     print(f"{name:30} " + ", ".join(f"{thread} {tid}: {ns / 1e6:.1f}" for ns, (thread, tid) in busiest))
 
 game.close()
-for process in (floor, schedule):
+for process in floors.values():
     process.terminate()
     process.wait()
 for window in windows.values():
