@@ -43,7 +43,21 @@ void SessionWriter::flush()
 bool SessionWriter::lastWriteOk() const
 {
     std::lock_guard lock(m_mutex);
-    return m_lastOk;
+    return m_last.ok();
+}
+
+SessionWriter::WriteOutcome SessionWriter::lastOutcome() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_last;
+}
+
+void SessionWriter::setOutcomeListener(OutcomeListener listener)
+{
+    std::unique_lock lock(m_mutex);
+    // Once this returns, the listener it replaces is not running and will not be called again.
+    m_changed.wait(lock, [&] { return !m_telling; });
+    m_listener = std::move(listener);
 }
 
 void SessionWriter::run()
@@ -59,10 +73,20 @@ void SessionWriter::run()
         m_waiting.reset();
         m_writing = true;
         lock.unlock();
-        const bool ok = m_write(m_path, content);
+        const WriteOutcome outcome = m_write(m_path, content);
         lock.lock();
+        const bool news = outcome.status != m_last.status || outcome.error != m_last.error;
+        m_last = outcome;
+        if (news && m_listener) {
+            // Told before the write counts as done, so a flush() returns only once the news is out.
+            const OutcomeListener listener = m_listener;
+            m_telling = true;
+            lock.unlock();
+            listener(outcome);
+            lock.lock();
+            m_telling = false;
+        }
         m_writing = false;
-        m_lastOk = ok;
         m_changed.notify_all();
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/engine/CGeneralINI.h"
+
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -20,8 +22,12 @@ namespace vek {
 class SessionWriter
 {
 public:
-    // Writes `data` to `path` as one replacement; true when it was.
-    using WriteFunction = std::function<bool(const std::string& path, std::string_view data)>;
+    using WriteOutcome = CGeneralINI::WriteOutcome;
+    // Writes `data` to `path` as one replacement, and says how that went.
+    using WriteFunction = std::function<WriteOutcome(const std::string& path, std::string_view data)>;
+    // Told on the writer's thread, with no lock of the writer held, after every write whose outcome
+    // differs from the one before (a first failure, a new reason, the first success after failures).
+    using OutcomeListener = std::function<void(const WriteOutcome& outcome)>;
 
     explicit SessionWriter(std::string path, WriteFunction write = {});
     // Writes what is still waiting, then stops the thread.
@@ -35,6 +41,10 @@ public:
     void flush();
     // Whether the last write that ended was written; true before any.
     bool lastWriteOk() const;
+    WriteOutcome lastOutcome() const;
+    // Any thread but the listener's own; an empty function stops the telling. Once it returns, the
+    // listener it replaced is not running. Set it before the first submit to hear of every write.
+    void setOutcomeListener(OutcomeListener listener);
 
     const std::string& path() const { return m_path; }
 
@@ -47,8 +57,10 @@ private:
     std::condition_variable m_changed;
     std::optional<std::string> m_waiting;
     bool m_writing = false;
+    bool m_telling = false;
     bool m_stop = false;
-    bool m_lastOk = true;
+    WriteOutcome m_last;
+    OutcomeListener m_listener; // under m_mutex; called on a copy, outside it
     std::thread m_thread;
 };
 

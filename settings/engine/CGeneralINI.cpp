@@ -46,17 +46,21 @@ Status statusOfError(const std::string& path, int error)
     }
 }
 
-// Reads the whole file if it is a regular file of at most kMaxFileSize bytes.
-Status readWholeFile(const std::string& path, std::string& out)
+// Reads the whole file if it is a regular file of at most kMaxFileSize bytes; a link at the path is
+// followed only when asked to.
+Status readWholeFile(const std::string& path, std::string& out, CGeneralINI::Links links)
 {
     out.clear();
+    const bool follow = links == CGeneralINI::Links::Follow;
     // The type and size are looked at before the file is opened: opening a FIFO waits for a writer,
     // and opening a device can do things of its own.
     struct stat st
     {
     };
-    if (::stat(path.c_str(), &st) != 0)
+    if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
         return statusOfError(path, errno);
+    if (S_ISLNK(st.st_mode))
+        return Status::Link;
     if (!S_ISREG(st.st_mode))
         return Status::NotRegularFile;
     if (st.st_size < 0 || std::uint64_t(st.st_size) > CGeneralINI::kMaxFileSize)
@@ -64,9 +68,10 @@ Status readWholeFile(const std::string& path, std::string& out)
 
     // The name may have been given to something else meanwhile: open without waiting and look again
     // at what was opened.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0)
-        return statusOfError(path, errno);
+        return !follow && errno == ELOOP ? Status::Link : statusOfError(path, errno);
     Status status = Status::Ok;
     if (::fstat(fd, &st) != 0)
         status = Status::Unreadable;
@@ -111,23 +116,6 @@ bool writeAll(int fd, std::string_view data)
         data.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
-}
-
-// A symbolic link to the settings file stays a link: the file it points at is the one replaced.
-// Empty when the path is a link that leads nowhere.
-std::string resolveTarget(const std::string& path)
-{
-    struct stat st
-    {
-    };
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        return {};
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
 }
 
 // The folder part of a path, "." for a bare name.
@@ -268,13 +256,16 @@ std::string temporaryName(const std::string& target)
 
 // Writes the data to an unnamed file in the target's folder and gives it a temporary name only once it
 // is whole and synced, just before the rename, so a writer killed meanwhile leaves nothing behind in
-// all but that short moment. The name, or an empty one when the folder cannot hold unnamed files.
+// all but that short moment. The name, or an empty one when the folder cannot hold unnamed files or a
+// step failed (its errno in `error`).
 std::string writeUnnamed(const std::string& target, std::string_view data, bool hadFile,
-                         const struct stat& old)
+                         const struct stat& old, int& error)
 {
     const int fd = ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        error = errno;
         return {};
+    }
     keepOwnerAndMode(fd, hadFile, old);
     std::string temp;
     if (writeAll(fd, data) && ::fsync(fd) == 0) {
@@ -288,68 +279,118 @@ std::string writeUnnamed(const std::string& target, std::string_view data, bool 
                 break;
         }
     }
+    if (temp.empty())
+        error = errno;
     ::close(fd);
     return temp;
 }
 
-// Writes the data to a named file beside the target. The name, or an empty one on failure.
-std::string writeNamed(const std::string& target, std::string_view data, bool hadFile, const struct stat& old)
+// Writes the data to a named file beside the target. The name, or an empty one on failure (its errno
+// in `error`).
+std::string writeNamed(const std::string& target, std::string_view data, bool hadFile, const struct stat& old,
+                       int& error)
 {
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = temporaryName(target);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+        if (fd < 0 && errno != EEXIST) {
+            error = errno;
             return {};
+        }
     }
-    if (fd < 0)
+    if (fd < 0) {
+        error = EEXIST;
         return {};
+    }
     keepOwnerAndMode(fd, hadFile, old);
-    const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written) {
+    bool written = writeAll(fd, data) && ::fsync(fd) == 0;
+    if (!written)
+        error = errno;
+    if (::close(fd) != 0 && written) {
+        error = errno;
+        written = false;
+    }
+    if (!written) {
         ::unlink(temp.c_str());
         return {};
     }
     return temp;
 }
 
+using WriteOutcome = CGeneralINI::WriteOutcome;
+
+// What is at the target, for a write that must replace a regular file or make a new one: Ok for
+// either, otherwise why it is left alone. Links are never followed.
+WriteOutcome replaceableTarget(const std::string& target, struct stat& st, bool& exists)
+{
+    exists = ::lstat(target.c_str(), &st) == 0;
+    if (!exists)
+        return errno == ENOENT ? WriteOutcome{} : WriteOutcome{Status::WriteFailed, errno};
+    if (S_ISLNK(st.st_mode))
+        return Status::Link;
+    if (!S_ISREG(st.st_mode))
+        return Status::NotRegularFile;
+    return {};
+}
+
 // Writes the data to a new file beside the target and renames it over the target, so readers see
 // either the old file or the whole new one, never a mix, and a failure leaves the old file alone.
 // The caller holds the folder lock.
-bool replaceFileLocked(const std::string& target, std::string_view data, bool lockHeld)
+WriteOutcome replaceFileLocked(const std::string& target, std::string_view data, bool lockHeld)
 {
     if (target.empty())
-        return false;
+        return {Status::WriteFailed, ENOENT};
     struct stat old
     {
     };
-    const bool hadFile = ::lstat(target.c_str(), &old) == 0;
-    // Only a regular file is replaced; whatever else took the name since it was read stays.
-    if (hadFile && !S_ISREG(old.st_mode))
-        return false;
+    bool hadFile = false;
+    // Only a regular file is replaced; whatever else took the name since it was read stays. The rename
+    // below replaces a name, never what a link there points at.
+    if (const WriteOutcome there = replaceableTarget(target, old, hadFile); !there.ok())
+        return there;
     if (lockHeld)
         removeLeftTemporaries(target);
 
-    std::string temp = writeUnnamed(target, data, hadFile, old);
+    int error = 0;
+    std::string temp = writeUnnamed(target, data, hadFile, old, error);
     if (temp.empty())
-        temp = writeNamed(target, data, hadFile, old);
+        temp = writeNamed(target, data, hadFile, old, error);
     if (temp.empty())
-        return false;
+        return {Status::WriteFailed, error};
     if (::rename(temp.c_str(), target.c_str()) != 0) {
+        error = errno;
         ::unlink(temp.c_str());
-        return false;
+        return {Status::WriteFailed, error};
     }
-    return true;
+    return {};
 }
 
-bool replaceFile(const std::string& path, std::string_view data)
+// The folder a new file would go into, made when missing: the errno of the failure, 0 when it is there.
+int folderError(const std::string& folder)
 {
-    const std::string target = resolveTarget(path);
-    if (target.empty())
-        return false;
-    const FolderLock lock(folderOf(target));
-    return lock.locked() && replaceFileLocked(target, data, lock.held());
+    struct stat st
+    {
+    };
+    if (::stat(folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    return errno;
+}
+
+WriteOutcome replaceFile(const std::string& path, std::string_view data)
+{
+    const std::string folder = folderOf(path);
+    const FolderLock lock(folder);
+    if (!lock.locked())
+        return {Status::WriteFailed, EWOULDBLOCK};
+    WriteOutcome outcome = replaceFileLocked(path, data, lock.held());
+    // A folder that could not be made says why better than the file that could not go into it.
+    if (outcome.status == Status::WriteFailed && outcome.error == ENOENT) {
+        if (const int error = folderError(folder); error != 0)
+            outcome.error = error;
+    }
+    return outcome;
 }
 
 bool isBlank(std::string_view line)
@@ -475,17 +516,60 @@ struct CGeneralINI::Loaded
 
 CGeneralINI::CGeneralINI(std::string path) : m_path(std::move(path)) {}
 
-CGeneralINI::Status CGeneralINI::ReadFile(const std::string& path, std::string& out)
+CGeneralINI::Status CGeneralINI::ReadFile(const std::string& path, std::string& out, Links links)
 {
-    return readWholeFile(path, out);
+    return readWholeFile(path, out, links);
 }
 
-bool CGeneralINI::ReplaceFile(const std::string& path, std::string_view data)
+CGeneralINI::WriteOutcome CGeneralINI::ReplaceFile(const std::string& path, std::string_view data)
 {
-    return data.size() <= kMaxFileSize && replaceFile(path, data);
+    if (data.size() > kMaxFileSize)
+        return Status::TooLarge;
+    return replaceFile(path, data);
 }
 
 CGeneralINI::~CGeneralINI() = default;
+
+std::string CGeneralINI::ReasonText(const WriteOutcome& outcome)
+{
+    switch (outcome.status) {
+    case Status::Ok:
+    case Status::Missing:
+        return {};
+    case Status::Link:
+    case Status::DanglingLink:
+        return "그 자리에 심볼릭 링크가 있습니다";
+    case Status::NotRegularFile:
+        return "그 자리에 폴더나 FIFO처럼 일반 파일이 아닌 것이 있습니다";
+    case Status::TooLarge:
+        return "파일이 1 MB를 넘습니다";
+    case Status::Unreadable:
+        return "있던 파일을 읽을 수 없습니다";
+    case Status::WriteFailed:
+        break;
+    }
+    switch (outcome.error) {
+    case EROFS:
+        return "읽기 전용 디스크입니다";
+    case EACCES:
+    case EPERM:
+        return "폴더에 쓸 권한이 없습니다";
+    case ENOSPC:
+    case EDQUOT:
+        return "디스크가 가득 찼습니다";
+    case ENOENT:
+    case ENOTDIR:
+        return "폴더를 만들 수 없습니다";
+    case EWOULDBLOCK:
+        return "다른 프로그램이 폴더를 오래 잠그고 있습니다";
+    case EIO:
+        return "디스크 입출력 오류가 났습니다";
+    case 0:
+        return "쓸 수 없습니다";
+    default:
+        return "쓰기 오류 " + std::to_string(outcome.error) + "번이 났습니다";
+    }
+}
 
 void CGeneralINI::WriteInt(const std::string& section, const std::string& key, std::int32_t value)
 {
@@ -496,18 +580,31 @@ void CGeneralINI::WriteInt(const std::string& section, const std::string& key, s
 void CGeneralINI::WriteInts(std::span<const Entry> entries)
 {
     m_loaded.reset();
+    m_writeError = 0;
+    // A link is left alone, and so is the file it points at: the settings are never written through one.
+    struct stat st
+    {
+    };
+    if (::lstat(m_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Said as what it leads to when that is no file at all, as a read would say it.
+        if (::stat(m_path.c_str(), &st) != 0)
+            m_status = statusOfError(m_path, errno);
+        else
+            m_status = S_ISREG(st.st_mode) ? Status::Link : Status::NotRegularFile;
+        return;
+    }
     // The lock is held from the read to the rename, so another writer's update is either read here
     // or made after this one, never lost.
-    const std::string target = resolveTarget(m_path);
-    const FolderLock lock(folderOf(target.empty() ? m_path : target));
+    const FolderLock lock(folderOf(m_path));
     if (!lock.locked()) {
         m_status = Status::WriteFailed;
+        m_writeError = EWOULDBLOCK;
         return;
     }
     std::string old;
     // Only a readable regular file, or nothing, is replaced: a file that is there but cannot be read
     // would lose its content, and anything else is not ours to replace.
-    m_status = readWholeFile(m_path, old);
+    m_status = readWholeFile(m_path, old, Links::Refuse);
     if (m_status == Status::Missing)
         m_status = Status::Ok;
     if (m_status != Status::Ok)
@@ -552,8 +649,9 @@ void CGeneralINI::WriteInts(std::span<const Entry> entries)
         m_status = Status::TooLarge;
         return;
     }
-    if (replaceFileLocked(target, content, lock.held()))
-        m_status = Status::Ok;
+    const WriteOutcome outcome = replaceFileLocked(m_path, content, lock.held());
+    m_status = outcome.status;
+    m_writeError = outcome.error;
 }
 
 std::int32_t CGeneralINI::ReadInt(const std::string& section, const std::string& key,
@@ -562,7 +660,7 @@ std::int32_t CGeneralINI::ReadInt(const std::string& section, const std::string&
     if (!m_loaded) {
         m_loaded = std::make_unique<Loaded>();
         std::string data;
-        m_status = readWholeFile(m_path, data);
+        m_status = readWholeFile(m_path, data, Links::Follow);
         if (m_status == Status::Ok && m_loaded->ini.LoadData(withoutUnclosedSectionLines(data)) < 0)
             m_status = Status::Unreadable;
         if (m_status != Status::Ok)

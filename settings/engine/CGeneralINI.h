@@ -14,10 +14,15 @@
 // section to the end of the file; unknown sections, keys and comments stay. Lines are written as
 // "Key=Value" with no blanks and LF line ends.
 //
-// Only a regular file of at most kMaxFileSize bytes is read; a symbolic link to one counts as one.
-// Anything else at the path (a FIFO, a device, a socket, a folder, a link to nothing) or a larger
-// file is never opened for reading beyond a look at its type and size, so it cannot block or stall
-// the caller: reads give their defaults and writes leave the path alone. status() tells why.
+// Only a regular file of at most kMaxFileSize bytes is read; a symbolic link to one counts as one for
+// reading (ReadFile can refuse links too). Anything else at the path (a FIFO, a device, a socket, a
+// folder, a link to nothing) or a larger file is never opened for reading beyond a look at its type and
+// size, so it cannot block or stall the caller: reads give their defaults and writes leave the path
+// alone. status() tells why.
+//
+// Nothing is ever written through a symbolic link: a link at the path is left as it is, and so is the
+// file it points at (Status::Link). A link planted in a shared folder must not make the overlay
+// overwrite another file, and replacing the link itself would quietly undo the player's own setup.
 //
 // The file is never rewritten in place: a write goes to a temporary file beside it, which is then
 // renamed over the old one, so a failed write (read-only folder, full disk) leaves the old file as
@@ -47,9 +52,32 @@ public:
         Missing,        // nothing at the path: reads give their defaults, a write creates the file
         NotRegularFile, // a FIFO, a device, a socket, a folder, or links in a circle
         DanglingLink,   // a symbolic link whose file is not there
+        Link,           // a symbolic link, where none is followed: never written through, read on request
         TooLarge,       // more than kMaxFileSize bytes, or a write would have made it so
         Unreadable,     // there, but it could not be read (no permission, a file in place of a folder)
         WriteFailed     // the new file could not be written or put in place
+    };
+
+    // How a write of a whole file ended: Ok, or why not. For WriteFailed, `error` is the system's error
+    // number (errno) of the step that failed, 0 when none is known.
+    struct WriteOutcome
+    {
+        Status status = Status::Ok;
+        int error = 0;
+
+        WriteOutcome() = default;
+        WriteOutcome(Status s, int e = 0) : status(s), error(e) {}
+        // A plain yes or no, as a write function of a test answers.
+        WriteOutcome(bool ok) : status(ok ? Status::Ok : Status::WriteFailed) {}
+        bool ok() const { return status == Status::Ok; }
+        explicit operator bool() const { return ok(); }
+    };
+
+    // Whether a read follows a symbolic link at the path.
+    enum class Links
+    {
+        Follow,
+        Refuse // a link reads as Status::Link, as a FIFO reads as NotRegularFile
     };
 
     explicit CGeneralINI(std::string path);
@@ -80,13 +108,19 @@ public:
 
     // The file rules above for a whole file of any format: reads it if it is a regular file of at most
     // kMaxFileSize bytes (Ok, with `out` filled, or why not), and replaces it in one rename with
-    // `data` written to a temporary file beside it and synced (false, with the old file kept, when
-    // that fails or the path holds something other than a regular file).
-    static Status ReadFile(const std::string& path, std::string& out);
-    static bool ReplaceFile(const std::string& path, std::string_view data);
+    // `data` written to a temporary file beside it and synced (why not, with the old file kept, when
+    // that fails or the path holds something other than a regular file, a link included).
+    static Status ReadFile(const std::string& path, std::string& out, Links links = Links::Follow);
+    static WriteOutcome ReplaceFile(const std::string& path, std::string_view data);
+
+    // Why a write did not happen, in a few words for the player (Korean, UTF-8): "디스크가 가득 찼습니다".
+    // Empty for Ok.
+    static std::string ReasonText(const WriteOutcome& outcome);
 
     // The outcome of the last ReadInt or WriteInt; Ok before either.
     Status status() const { return m_status; }
+    // The system's error number behind a WriteFailed status of the last write; 0 otherwise.
+    int writeError() const { return m_writeError; }
 
     const std::string& path() const { return m_path; }
 
@@ -96,4 +130,5 @@ private:
     std::string m_path;
     mutable std::unique_ptr<Loaded> m_loaded;
     mutable Status m_status = Status::Ok;
+    int m_writeError = 0;
 };

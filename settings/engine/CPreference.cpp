@@ -49,6 +49,7 @@ std::string loadNoteFor(Status status)
         return "설정 파일 링크가 가리키는 파일이 없어서 읽지 않았습니다. 기본값을 씁니다.";
     case Status::TooLarge:
         return "설정 파일이 1 MB보다 커서 읽지 않았습니다. 기본값을 씁니다.";
+    case Status::Link: // a load follows links
     case Status::Unreadable:
     case Status::WriteFailed:
         break;
@@ -70,6 +71,9 @@ std::string saveNoteFor(Status status)
         return "설정 파일이 1 MB를 넘어서 저장하지 않았습니다.";
     case Status::Unreadable:
         return "설정 파일을 읽을 수 없어서 저장하지 않았습니다.";
+    case Status::Link:
+        return "설정 파일이 심볼릭 링크라서 저장하지 않았습니다. 링크가 가리키는 파일을 --settings로 "
+               "지정하면 그 파일에 저장합니다.";
     case Status::WriteFailed:
         break;
     }

@@ -26,7 +26,8 @@ public:
     // (see CGeneralINI) gives every default, and LoadNote() says why.
     void Load();
     // Writes all six values to the file at once. A save that fails is ignored: the file gets none of
-    // them, the fields keep their values, and SaveNote() says why it failed.
+    // them, the fields keep their values, and SaveNote() says why it failed. A symbolic link in the
+    // file's place is read by Load() but never written through: the save is refused and says so.
     void Save();
 
     // Empty when the last load read the file or found none; otherwise one sentence for the player

@@ -110,22 +110,44 @@ TEST_F(GeneralIniTest, ARepeatedKeyReadsItsFirstValueAndAWriteLeavesOneLine)
     EXPECT_EQ(readFile("a.ini"), "[S]\nk=3\nX=0\n");
 }
 
-TEST_F(GeneralIniTest, AReplacedFileKeepsItsPermissionsAndALinkStaysALink)
+TEST_F(GeneralIniTest, AReplacedFileKeepsItsPermissions)
 {
     writeFile("real.ini", "[S]\nK=1\n");
     ASSERT_EQ(::chmod("real.ini", 0640), 0);
-    std::filesystem::create_symlink("real.ini", "link.ini");
 
-    CGeneralINI("link.ini").WriteInt("S", "K", 2);
+    CGeneralINI("real.ini").WriteInt("S", "K", 2);
 
-    EXPECT_TRUE(std::filesystem::is_symlink("link.ini"));
     EXPECT_EQ(readFile("real.ini"), "[S]\nK=2\n");
     struct stat st
     {
     };
     ASSERT_EQ(::stat("real.ini", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(listFolder(dir()), (std::vector<std::string>{"real.ini"}));
+}
+
+// A link in the file's place is read through, but nothing is ever written through it: neither the file
+// it points at (it may be anyone's) nor the link itself (it may be the player's own setup) changes.
+TEST_F(GeneralIniTest, ALinkIsReadButNeverWrittenThrough)
+{
+    writeFile("real.ini", "[S]\nK=1\nnot a line of an INI file\n");
+    std::filesystem::create_symlink("real.ini", "link.ini");
+
+    CGeneralINI ini("link.ini");
+    EXPECT_EQ(ini.ReadInt("S", "K", 0), 1);
+    ini.WriteInt("S", "K", 2);
+    EXPECT_EQ(ini.status(), CGeneralINI::Status::Link);
+    EXPECT_FALSE(CGeneralINI::ReplaceFile("link.ini", "[S]\nK=3\n").ok());
+    EXPECT_EQ(CGeneralINI::ReplaceFile("link.ini", "x").status, CGeneralINI::Status::Link);
+
+    EXPECT_TRUE(std::filesystem::is_symlink("link.ini"));
+    EXPECT_EQ(readFile("real.ini"), "[S]\nK=1\nnot a line of an INI file\n");
     EXPECT_EQ(listFolder(dir()), (std::vector<std::string>{"link.ini", "real.ini"}));
+
+    std::string text;
+    EXPECT_EQ(CGeneralINI::ReadFile("link.ini", text, CGeneralINI::Links::Refuse), CGeneralINI::Status::Link);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(CGeneralINI::ReadFile("link.ini", text, CGeneralINI::Links::Follow), CGeneralINI::Status::Ok);
 }
 
 TEST_F(GeneralIniTest, AnObjectReadsItsFileOnceAndSeesItsOwnWrites)

@@ -144,6 +144,8 @@ const char* const kTooLargeLoad = "설정 파일이 1 MB보다 커서 읽지 않
 const char* const kTooLargeSave = "설정 파일이 1 MB를 넘어서 저장하지 않았습니다.";
 const char* const kDanglingLoad = "설정 파일 링크가 가리키는 파일이 없어서 읽지 않았습니다. 기본값을 씁니다.";
 const char* const kDanglingSave = "설정 파일 링크가 가리키는 파일이 없어서 저장하지 않았습니다.";
+const char* const kLinkSave = "설정 파일이 심볼릭 링크라서 저장하지 않았습니다. 링크가 가리키는 파일을 "
+                              "--settings로 지정하면 그 파일에 저장합니다.";
 const char* const kUnreadableLoad = "설정 파일을 읽을 수 없습니다. 기본값을 씁니다.";
 const char* const kUnreadableSave = "설정 파일을 읽을 수 없어서 저장하지 않았습니다.";
 
@@ -165,7 +167,7 @@ const OddFileCase kCases[] = {
          writeFile("real.ini", kSettings);
          std::filesystem::create_symlink("real.ini", kFile);
      },
-     kFromFile, "", ""},
+     kFromFile, "", kLinkSave},
     {"ExactlyAtTheLimit", [](auto&) { writeFile(kFile, padded(kSettings, kLimit)); }, kFromFile, "", ""},
     {"AtTheLimitASaveWouldOutgrow",
      [](auto&) {
