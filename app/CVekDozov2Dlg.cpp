@@ -38,6 +38,10 @@ constexpr int kMoveSettleMs = 400;
 // manager placing it, not the player.
 constexpr qint64 kPlacingMs = 1500;
 constexpr int kPlacingReach = 64;
+// The height of a window manager's title bar, at most, for keeping a restored window's tabs on the screen.
+constexpr int kTitleBarAllowance = 32;
+// And of the border on either side of the window.
+constexpr int kFrameAllowance = 8;
 
 int captionRowHeight(const QFont& font)
 {
@@ -77,6 +81,9 @@ CVekDozov2Dlg::CVekDozov2Dlg(vek::AlarmPlayer& alarm, vek::KeyListener* keyListe
 
 CVekDozov2Dlg::~CVekDozov2Dlg()
 {
+    // Once this returns, no write of the session tells the settings page anything any more.
+    if (m_session != nullptr)
+        m_session->setWriteNoteListener({});
     if (m_keyListener != nullptr)
         m_keyListener->Remove();
     stopBoards();
@@ -120,7 +127,22 @@ bool CVekDozov2Dlg::OnInitDialog()
 
     if (m_session != nullptr) {
         m_session->attach(&m_dlgHyulpoong.board(), &m_dlgBuyodo.board());
-        m_dlgHelp.SetSessionNote(QString::fromStdString(m_session->loadNote()));
+        QString note = QString::fromStdString(m_session->loadNote());
+        const int dropped =
+            m_dlgHyulpoong.board().droppedAtRestore() + m_dlgBuyodo.board().droppedAtRestore();
+        if (dropped > 0) {
+            if (!note.isEmpty())
+                note += QLatin1Char(' ');
+            note += QStringLiteral("세션의 타이머 %1개는 시간이 맞지 않아 뺐습니다.").arg(dropped);
+        }
+        m_dlgHelp.SetSessionNote(note);
+        // Told on the session's writer thread: the line is set on this one.
+        m_session->setWriteNoteListener([help = &m_dlgHelp](const std::string& text) {
+            QMetaObject::invokeMethod(
+                help, [help, note = QString::fromStdString(text)] { help->SetSessionWriteNote(note); },
+                Qt::QueuedConnection);
+        });
+        m_dlgHelp.SetSessionWriteNote(QString::fromStdString(m_session->writeNote()));
     }
 
     if (m_keyListener != nullptr) {
@@ -163,8 +185,14 @@ void CVekDozov2Dlg::placeFromSession()
         screens.push_back({area.x(), area.y(), area.width(), area.height()});
     }
     // Where the place is on no screen any more, the window opens where it would without one.
-    if (vek::placeIsOnScreens(*place, width(), height(), screens))
-        move(place->x, place->y);
+    if (!vek::placeIsOnScreens(*place, width(), height(), screens))
+        return;
+    // Its title bar and tab captions must be on a screen, or the player could neither move it nor
+    // change tabs. The frame is not there before the window shows: its title bar is allowed for.
+    const vek::ReachableTop top{std::min(width(), m_tab.tabBar()->sizeHint().width()) + 2 * kFrameAllowance,
+                                kTitleBarAllowance + m_tab.captionHeight()};
+    const vek::WindowPlace at = vek::keepTopReachable(*place, width(), height(), top, screens);
+    move(at.x, at.y);
 }
 
 void CVekDozov2Dlg::moveEvent(QMoveEvent* event)

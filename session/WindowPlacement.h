@@ -20,4 +20,19 @@ struct ScreenArea
 // that fails this, after a screen was unplugged or the resolution went down, is not used.
 bool placeIsOnScreens(WindowPlace place, int width, int height, std::span<const ScreenArea> screens);
 
+// The part of the window's top-left that must be on a screen for the window to be used: the title bar
+// and the row of tab captions, as wide as the captions reach.
+struct ReachableTop
+{
+    int width = 0;
+    int height = 0;
+};
+
+// Where a window of this size goes when its saved place passes placeIsOnScreens: the place itself when
+// its reachable top lies wholly on the screens, otherwise the nearest place where it lies on the screen
+// that shows most of the window (a place with only the title bar on a screen would leave the tabs out of
+// reach).
+WindowPlace keepTopReachable(WindowPlace place, int width, int height, ReachableTop top,
+                             std::span<const ScreenArea> screens);
+
 } // namespace vek

@@ -270,10 +270,16 @@ void CDlgHelp::SetSessionNote(const QString& text)
     showFileLines();
 }
 
+void CDlgHelp::SetSessionWriteNote(const QString& text)
+{
+    m_sessionWriteNote = text;
+    showFileLines();
+}
+
 void CDlgHelp::showFileLines()
 {
     QStringList lines;
-    for (const QString* note : {&m_settingsNote, &m_sessionNote}) {
+    for (const QString* note : {&m_settingsNote, &m_sessionNote, &m_sessionWriteNote}) {
         if (!note->isEmpty())
             lines << *note;
     }

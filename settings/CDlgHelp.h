@@ -57,6 +57,8 @@ public:
     void SetLastKey(const QString& text);
     // Why the session file was not used at start; shown below the settings file's note, which stays.
     void SetSessionNote(const QString& text);
+    // Why the last write of the session failed; empty once one succeeds again.
+    void SetSessionWriteNote(const QString& text);
     QLabel& keyStatusLabel() { return m_lblKeys; }
     QLabel& lastKeyLabel() { return m_lblLastKey; }
     QLabel& fileStatusLabel() { return m_lblFile; }
@@ -98,6 +100,7 @@ private:
     QLabel m_lblFile;
     QString m_settingsNote;
     QString m_sessionNote;
+    QString m_sessionWriteNote;
 
     CPreference* m_pPreference = nullptr;
     vek::OptionMessageSink* m_mainWindow = nullptr;

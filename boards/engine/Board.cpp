@@ -595,9 +595,16 @@ std::optional<BoardSession> Board::sessionState() const
     return session;
 }
 
-void Board::restoreSession(const BoardSession& session)
+int Board::droppedAtRestore() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_droppedAtRestore;
+}
+
+int Board::restoreSession(const BoardSession& session)
 {
     clockPass();
+    int dropped = 0;
     operate([&](BoardEffects& fx) {
         if (!m_anchor)
             return;
@@ -616,6 +623,10 @@ void Board::restoreSession(const BoardSession& session)
         for (const SessionSlot& saved : session.running) {
             if (saved.key < 1 || saved.key > slotCount() || saved.due < now - kSessionMaxAge)
                 continue;
+            if (!sessionSlotIsBelievable(saved, now, m_config.longestRespawn)) {
+                ++dropped;
+                continue;
+            }
             const int index = saved.key - 1;
             Slot& slot = m_slots[index];
             slot.running = true;
@@ -631,9 +642,12 @@ void Board::restoreSession(const BoardSession& session)
         for (int i = 0; i < slotCount(); ++i)
             evaluateSlotLocked(i, fx);
         summaryLocked(fx);
-        // What was restored is what the file holds.
+        m_droppedAtRestore = dropped;
+        // What was restored is what the file holds, but for slots dropped as unbelievable: the next
+        // write leaves them out.
         m_sessionChanged = false;
     });
+    return dropped;
 }
 
 } // namespace vek

@@ -104,6 +104,8 @@ public:
         std::array<std::chrono::milliseconds, kLoopCount> periods;
         // Leads the loop threads' names ("hyul-state"), so that top -H tells who spends the CPU.
         std::string threadTag;
+        // The longest time any press starts a slot for: how far ahead a restored due moment may lie.
+        std::int32_t longestRespawn = 0;
     };
 
     virtual ~Board();
@@ -159,9 +161,13 @@ public:
     std::optional<BoardSession> sessionState() const;
     // Reads the clock, then takes back the running slots, corrections, "- 10 초", Killed marks and the
     // owed alarm, and shows the slots' states and the summary at once. Due moments more than
-    // kSessionMaxAge back are dropped, as are keys the board does not have. Nothing is restored while
-    // the local time cannot be read. Meant for page start, between the reset and the loops.
-    void restoreSession(const BoardSession& session);
+    // kSessionMaxAge back are dropped, as are keys the board does not have and slots whose times no
+    // press could have made (sessionSlotIsBelievable). Nothing is restored while the local time cannot
+    // be read. Meant for page start, between the reset and the loops. Returns how many slots were
+    // dropped as unbelievable, which the player is told.
+    int restoreSession(const BoardSession& session);
+    // What the last restore dropped as unbelievable; 0 before any.
+    int droppedAtRestore() const;
     // Null to stop telling.
     void setSessionListener(SessionListener* listener);
 
@@ -240,6 +246,7 @@ private:
     std::optional<ClockAnchor> m_anchor;
     std::int32_t m_alarmSince = 0; // day-second of the start that set the owed alarm
     bool m_sessionChanged = false;
+    int m_droppedAtRestore = 0; // under m_mutex
     std::atomic<SessionListener*> m_sessionListener{nullptr};
 
     std::atomic<std::int32_t> m_alarmKind{0};

@@ -55,6 +55,20 @@ struct ClockAnchor
 
 // Due moments further back than this are not restored.
 constexpr std::int64_t kSessionMaxAge = 86400;
+// How far the wall clock may have been set since a session was written (an NTP step at boot, a hand
+// correction) before a restored time counts as one no press could have made.
+constexpr std::int64_t kSessionClockStepMargin = 600;
+
+// Whether a saved slot holds times that the board's presses could have made, for a board whose
+// longest respawn is `longestRespawn` seconds, restored at `now` (seconds since the epoch): a due moment
+// no later than now plus that respawn (and the margin), and a correction no larger than the shifts a
+// slot that is still kept can have gathered: it was started at or before now and is due at most
+// kSessionMaxAge ago, so it was shifted by no more than that age plus its respawn.
+inline bool sessionSlotIsBelievable(const SessionSlot& slot, std::int64_t now, std::int32_t longestRespawn)
+{
+    const std::int64_t reach = std::int64_t(longestRespawn) + kSessionClockStepMargin;
+    return slot.due <= now + reach && slot.correction >= -(kSessionMaxAge + reach);
+}
 
 // Told by a board after a user operation that changed what its session holds. Called on the thread
 // of that operation (the UI thread in the program), with no board lock held.

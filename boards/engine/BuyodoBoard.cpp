@@ -13,6 +13,8 @@ Board::Config buyodoConfig()
                      "[4 Key]\n폭열신조\n", "[5 Key]\n월석고룡\n", "[6 Key]\n수호신장\n"};
     config.periods = {1000ms, 450ms, 250ms, 550ms, 10ms};
     config.threadTag = "buyo";
+    // 월각수 and 수호신장 restart for 1020 s, longer than any chain start.
+    config.longestRespawn = BuyodoBoard::kRestartInterval;
     return config;
 }
 

@@ -1,5 +1,6 @@
 #include "boards/engine/HyulpoongBoard.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vek {
@@ -33,8 +34,10 @@ constexpr int kBloodPig = 6; // key 7
 Board::Config hyulpoongConfig()
 {
     Board::Config config;
-    for (const auto& point : kSpawnPoints)
+    for (const auto& point : kSpawnPoints) {
         config.labels.emplace_back(point.label);
+        config.longestRespawn = std::max(config.longestRespawn, point.interval);
+    }
     config.periods = {1000ms, 350ms, 500ms, 450ms, 10ms};
     config.threadTag = "hyul";
     return config;

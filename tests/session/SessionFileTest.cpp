@@ -118,6 +118,7 @@ struct PlaceCase
     const char* name;
     WindowPlace place;
     bool onScreen;
+    WindowPlace reachable; // where it goes, so that its title bar and tab captions are on the screens
 };
 
 class WindowPlacementTest : public ::testing::TestWithParam<PlaceCase>
@@ -129,20 +130,37 @@ TEST_P(WindowPlacementTest, NeedsAGripOfTheTitleBarOnOneScreen)
 {
     const ScreenArea screens[] = {{0, 0, 1280, 1024}, {1280, 200, 1920, 1080}};
     EXPECT_EQ(placeIsOnScreens(GetParam().place, 320, 420, screens), GetParam().onScreen);
+    if (GetParam().onScreen) {
+        EXPECT_EQ(keepTopReachable(GetParam().place, 320, 420, {300, 60}, screens), GetParam().reachable);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WindowPlacementTest,
-                         ::testing::Values(PlaceCase{"TopLeft", {0, 0}, true},
-                                           PlaceCase{"MostlyOffTheLeftEdge", {-256, 100}, true},
-                                           PlaceCase{"TooFarOffTheLeftEdge", {-257, 100}, false},
-                                           PlaceCase{"AboveTheTop", {100, -1}, false},
-                                           PlaceCase{"TitleBarAtTheBottomEdge", {100, 1000}, true},
-                                           PlaceCase{"TitleBarBelowTheBottomEdge", {100, 1001}, false},
-                                           PlaceCase{"OnTheSecondScreen", {2000, 900}, true},
-                                           PlaceCase{"InTheGapAboveTheSecondScreen", {2000, 100}, false},
-                                           PlaceCase{"AcrossBothScreens", {1100, 300}, true},
-                                           PlaceCase{"FarAway", {100000, 100000}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowPlacementTest,
+    ::testing::Values(PlaceCase{"TopLeft", {0, 0}, true, {0, 0}},
+                      PlaceCase{"MostlyOffTheLeftEdge", {-256, 100}, true, {0, 100}},
+                      PlaceCase{"TooFarOffTheLeftEdge", {-257, 100}, false, {}},
+                      PlaceCase{"AboveTheTop", {100, -1}, false, {}},
+                      PlaceCase{"TitleBarAtTheBottomEdge", {100, 1000}, true, {100, 964}},
+                      PlaceCase{"TitleBarBelowTheBottomEdge", {100, 1001}, false, {}},
+                      PlaceCase{"OnTheSecondScreen", {2000, 900}, true, {2000, 900}},
+                      PlaceCase{"InTheGapAboveTheSecondScreen", {2000, 100}, false, {}},
+                      PlaceCase{"AcrossBothScreens", {1100, 300}, true, {1100, 300}},
+                      PlaceCase{"TitleBarCornerMostlyOnTheSecond", {1216, 1000}, true, {1280, 1000}},
+                      PlaceCase{"TabsBelowTheSecondScreen", {2000, 1250}, true, {2000, 1220}},
+                      PlaceCase{"FarAway", {100000, 100000}, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowPlacementTest, AWindowWithOnlyItsTitleBarCornerOnTheScreenComesBackWithItsTabs)
+{
+    // One 1280 x 1024 screen, the window's place 64 x 24 pixels from its bottom right corner.
+    const ScreenArea screen[] = {{0, 0, 1280, 1024}};
+    ASSERT_TRUE(placeIsOnScreens({1216, 1000}, 320, 420, screen));
+    EXPECT_EQ(keepTopReachable({1216, 1000}, 320, 420, {300, 60}, screen), (WindowPlace{980, 964}));
+    // A screen narrower than the captions keeps their left end, where the first tab is.
+    const ScreenArea narrow[] = {{0, 0, 200, 1024}};
+    EXPECT_EQ(keepTopReachable({50, 10}, 320, 420, {300, 60}, narrow), (WindowPlace{0, 10}));
+}
 
 TEST(WindowPlacementTest, NoScreensOrNoSizeIsNowhere)
 {

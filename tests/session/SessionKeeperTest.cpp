@@ -9,11 +9,14 @@
 #include "tests/boards/BoardFakes.h"
 #include "tests/settings/WorkingDirectory.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,12 +85,20 @@ TEST_F(SessionKeeperTest, LivesBesideTheSettingsFile)
     EXPECT_EQ(CPreference::pathInFolder("x"), (dir() / "x").string());
 }
 
+// What a start does with what it finds in the file's place.
+enum class Fate
+{
+    Nothing,   // no file: a fresh start, written at the first change
+    Restored,  // a whole session: taken back
+    KeptAside, // a regular file that is not one: renamed to a name of its own, a fresh file in its place
+    LeftAlone  // anything else: not touched, the session kept in memory only
+};
+
 struct FoundCase
 {
     const char* name;
     std::function<void(const std::string& path)> make;
-    bool restored;
-    bool noted;
+    Fate fate;
 };
 
 class SessionKeeperLoadTest : public vektest::InTempWorkingDirectory,
@@ -98,36 +109,238 @@ class SessionKeeperLoadTest : public vektest::InTempWorkingDirectory,
 const char* const kWhole = "[VekTimerSession]\nVersion=1\nTab=1\nWindow=10,20\n[Hyulpoong]\nMinusTen=0\n"
                            "Slot=5,1765800600,0\n[Buyodo]\nMinusTen=0\nKilled=4\n[End]\n";
 
-TEST_P(SessionKeeperLoadTest, RestoresAWholeFileOnlyAndSaysWhyNot)
+// What is at a path, in enough detail to tell whether anything changed it or what it points at.
+std::string describe(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) != 0)
+        return "nothing";
+    if (S_ISLNK(st.st_mode))
+        return "link to " + fs::read_symlink(path).string();
+    if (S_ISDIR(st.st_mode))
+        return "folder";
+    if (S_ISFIFO(st.st_mode))
+        return "fifo";
+    if (S_ISREG(st.st_mode))
+        return "file of " + std::to_string(st.st_size) + " bytes, hash " +
+               std::to_string(std::hash<std::string>{}(readFile(path)));
+    return "other";
+}
+
+// The names in the folder that a start kept an unreadable session file under.
+std::vector<std::string> keptAside(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : vektest::listFolder(folder)) {
+        if (name.rfind(std::string(SessionKeeper::kFileName) + ".unreadable-", 0) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
+TEST_P(SessionKeeperLoadTest, RestoresAWholeFileOnlyAndNeverReplacesAnotherWithoutAWord)
 {
     const std::string path = (dir() / SessionKeeper::kFileName).string();
     GetParam().make(path);
-    SessionKeeper keeper(path);
-    keeper.load();
-    EXPECT_EQ(keeper.restored().has_value(), GetParam().restored);
-    EXPECT_EQ(!keeper.loadNote().empty(), GetParam().noted) << keeper.loadNote();
-    EXPECT_EQ(keeper.loadNote().find('\n'), std::string::npos) << "one line";
+    const std::string found = describe(path);
+    // What a link points at must come through every write unchanged.
+    const std::string outside = (dir() / "outside.txt").string();
+    const std::string outsideBefore = describe(outside);
+
+    Boards b;
+    {
+        SessionKeeper keeper(path);
+        keeper.load();
+        const Fate fate = GetParam().fate;
+        EXPECT_EQ(keeper.restored().has_value(), fate == Fate::Restored);
+        EXPECT_EQ(keeper.loadNote().empty(), fate == Fate::Nothing || fate == Fate::Restored)
+            << keeper.loadNote();
+        EXPECT_EQ(keeper.loadNote().find('\n'), std::string::npos) << "one line";
+        EXPECT_EQ(keeper.inMemoryOnly(), fate == Fate::LeftAlone);
+
+        const std::vector<std::string> aside = keptAside(dir());
+        if (fate == Fate::KeptAside) {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(describe((dir() / aside[0]).string()), found) << "kept whole";
+            EXPECT_NE(keeper.loadNote().find(aside[0]), std::string::npos) << "the note names it";
+            EXPECT_EQ(describe(path), "nothing");
+        } else {
+            EXPECT_TRUE(aside.empty());
+            EXPECT_EQ(describe(path), found);
+        }
+
+        // A change is written unless something that must stay is in the file's place.
+        keeper.attach(&b.hyulpoong, &b.buyodo);
+        b.hyulpoong.clickSlot(3);
+        keeper.setWindowPlace({7, 8});
+        keeper.flush();
+        if (fate == Fate::LeftAlone) {
+            EXPECT_EQ(describe(path), found) << "left as it was";
+        } else {
+            const auto written = parseSession(readFile(path));
+            ASSERT_TRUE(written.has_value());
+            EXPECT_EQ(written->window, (WindowPlace{7, 8}));
+        }
+        EXPECT_EQ(keeper.writeNote(), "") << "nothing failed: nothing was tried or it was written";
+        keeper.attach(nullptr, nullptr);
+    }
+    EXPECT_EQ(describe(outside), outsideBefore) << "what a link points at is never written";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SessionKeeperLoadTest,
     ::testing::Values(
-        FoundCase{"Missing", [](const std::string&) {}, false, false},
-        FoundCase{"Whole", [](const std::string& p) { writeFile(p, kWhole); }, true, false},
+        FoundCase{"Missing", [](const std::string&) {}, Fate::Nothing},
+        FoundCase{"Whole", [](const std::string& p) { writeFile(p, kWhole); }, Fate::Restored},
         FoundCase{"CutInTheMiddle",
-                  [](const std::string& p) { writeFile(p, std::string(kWhole).substr(0, 70)); }, false, true},
-        FoundCase{"Empty", [](const std::string& p) { writeFile(p, ""); }, false, true},
-        FoundCase{"Garbage", [](const std::string& p) { writeFile(p, std::string(5000, '\xff')); }, false,
-                  true},
+                  [](const std::string& p) { writeFile(p, std::string(kWhole).substr(0, 70)); },
+                  Fate::KeptAside},
+        FoundCase{"Empty", [](const std::string& p) { writeFile(p, ""); }, Fate::KeptAside},
+        FoundCase{"Garbage", [](const std::string& p) { writeFile(p, std::string(5000, '\xff')); },
+                  Fate::KeptAside},
         FoundCase{"TheSettingsFile",
                   [](const std::string& p) { writeFile(p, "[WINDOW]\nIsMostTop=1\n[MOUSE]\nIsUse=1\n"); },
-                  false, true},
-        FoundCase{"AFolder", [](const std::string& p) { fs::create_directory(p); }, false, true},
-        FoundCase{"AFifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false,
-                  true},
+                  Fate::KeptAside},
+        FoundCase{"ALaterVersion",
+                  [](const std::string& p) { writeFile(p, "[VekTimerSession]\nVersion=2\n[End]\n"); },
+                  Fate::KeptAside},
         FoundCase{"TooLarge",
                   [](const std::string& p) { writeFile(p, std::string(kWhole) + std::string(1 << 20, '#')); },
-                  false, true}),
+                  Fate::KeptAside},
+        FoundCase{"AFolder", [](const std::string& p) { fs::create_directory(p); }, Fate::LeftAlone},
+        FoundCase{"AFifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                  Fate::LeftAlone},
+        FoundCase{"ALinkToAnotherFile",
+                  [](const std::string& p) {
+                      writeFile(fs::path(p).parent_path() / "outside.txt", "the player's notes\n");
+                      fs::create_symlink("outside.txt", p);
+                  },
+                  Fate::LeftAlone},
+        FoundCase{"ALinkToAWholeSession",
+                  [](const std::string& p) {
+                      writeFile(fs::path(p).parent_path() / "outside.txt", kWhole);
+                      fs::create_symlink(fs::path(p).parent_path() / "outside.txt", p);
+                  },
+                  Fate::LeftAlone},
+        FoundCase{"ALinkToNothing", [](const std::string& p) { fs::create_symlink("gone.ini", p); },
+                  Fate::LeftAlone}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionKeeperTest, TwoUnreadableFilesInOneSecondAreBothKeptAside)
+{
+    writeFile(path(), "first");
+    SessionKeeper first(path());
+    first.load();
+    writeFile(path(), "second");
+    SessionKeeper second(path());
+    second.load();
+    const std::vector<std::string> aside = keptAside(dir());
+    ASSERT_EQ(aside.size(), 2u);
+    std::vector<std::string> contents;
+    for (const std::string& name : aside)
+        contents.push_back(readFile(dir() / name));
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first", "second"}));
+}
+
+// A write that fails says why, in one line for the player, until a write succeeds again.
+struct WriteFailureCase
+{
+    const char* name;
+    // Puts the failure in place: either in the folder, or as what the write function answers.
+    std::function<void(const std::string& path)> make;
+    CGeneralINI::WriteOutcome answer; // Ok: the real write runs
+    const char* reason;
+};
+
+class SessionWriteFailureTest : public vektest::InTempWorkingDirectory,
+                                public ::testing::WithParamInterface<WriteFailureCase>
+{
+};
+
+TEST_P(SessionWriteFailureTest, IsToldWithItsReasonAndClearedByTheNextGoodWrite)
+{
+    const std::string path = (dir() / SessionKeeper::kFileName).string();
+    std::atomic<bool> failing{true};
+    Boards b; // outlives the keeper, which it is attached to
+    SessionKeeper keeper(path, [&](const std::string& p, std::string_view data) {
+        if (failing && !GetParam().answer.ok())
+            return GetParam().answer;
+        return CGeneralINI::ReplaceFile(p, data);
+    });
+    std::mutex heardMutex;
+    std::vector<std::string> heard;
+    keeper.setWriteNoteListener([&](const std::string& note) {
+        std::lock_guard lock(heardMutex);
+        heard.push_back(note);
+    });
+    keeper.load();
+    keeper.attach(&b.hyulpoong, &b.buyodo);
+    GetParam().make(path);
+    const std::string placed = describe(path);
+
+    b.hyulpoong.clickSlot(2);
+    keeper.flush();
+    const std::string note = keeper.writeNote();
+    EXPECT_NE(note.find("세션을 저장하지 못했습니다"), std::string::npos) << note;
+    EXPECT_NE(note.find(GetParam().reason), std::string::npos) << note;
+    EXPECT_EQ(describe(path), placed) << "what is in the file's place stays";
+    b.hyulpoong.clickSlot(4);
+    keeper.flush();
+    {
+        std::lock_guard lock(heardMutex);
+        EXPECT_EQ(heard, std::vector<std::string>{note}) << "told once, not at every failed write";
+    }
+
+    // The player mends it: the next change is written and the note goes.
+    failing = false;
+    if (placed != "nothing" && !placed.starts_with("file")) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+    b.hyulpoong.clickSlot(6);
+    keeper.flush();
+    EXPECT_EQ(keeper.writeNote(), "");
+    const auto written = parseSession(readFile(path));
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->hyulpoong.running.size(), 3u);
+    std::lock_guard lock(heardMutex);
+    EXPECT_EQ(heard, (std::vector<std::string>{note, ""}));
+    keeper.setWriteNoteListener({});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SessionWriteFailureTest,
+    ::testing::Values(WriteFailureCase{"DiskFull",
+                                       [](const std::string&) {},
+                                       {CGeneralINI::Status::WriteFailed, ENOSPC},
+                                       "디스크가 가득 찼습니다"},
+                      WriteFailureCase{"ReadOnlyDisk",
+                                       [](const std::string&) {},
+                                       {CGeneralINI::Status::WriteFailed, EROFS},
+                                       "읽기 전용 디스크입니다"},
+                      WriteFailureCase{"NoPermission",
+                                       [](const std::string&) {},
+                                       {CGeneralINI::Status::WriteFailed, EACCES},
+                                       "폴더에 쓸 권한이 없습니다"},
+                      WriteFailureCase{"AFolderPutInItsPlace",
+                                       [](const std::string& p) { fs::create_directory(p); },
+                                       {},
+                                       "일반 파일이 아닌 것"},
+                      WriteFailureCase{"AFifoPutInItsPlace",
+                                       [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                                       {},
+                                       "일반 파일이 아닌 것"},
+                      WriteFailureCase{"ALinkPutInItsPlace",
+                                       [](const std::string& p) {
+                                           writeFile(fs::path(p).parent_path() / "outside.txt",
+                                                     "the player's notes\n");
+                                           fs::create_symlink("outside.txt", p);
+                                       },
+                                       {},
+                                       "심볼릭 링크"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionKeeperTest, WritesWhatChangedOnceAndNothingWhenNothingDid)

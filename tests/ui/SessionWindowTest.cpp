@@ -5,6 +5,7 @@
 #include "tests/sounds/RecordingAlarmPlayer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
@@ -103,13 +104,20 @@ TEST_F(SessionWindowTest, ACutFileGivesACleanStartThatSaysSoBelowTheSettingsNote
     EXPECT_EQ(w.tab().GetCurSel(), 0);
     EXPECT_FALSE(w.hyulpoong().board().snapshot().slots[4].running);
     EXPECT_TRUE(w.help().fileStatusLabel().text().contains(QStringLiteral("세션 파일")));
-    EXPECT_EQ(fileText(), "[VekTimerSession]\nVersion=1\nTab=2\n[Hyulpoong]\nMinusTen=0\nSlot=5,17")
-        << "left as it is until the next change";
+    // Kept aside under a name of its own, which the note gives, never overwritten.
+    const QStringList aside =
+        QDir(m_folder.path()).entryList({QStringLiteral("Vek Timer Session.ini.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(w.help().fileStatusLabel().text().contains(aside[0]));
+    QFile kept(m_folder.filePath(aside[0]));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll().toStdString(),
+              "[VekTimerSession]\nVersion=1\nTab=2\n[Hyulpoong]\nMinusTen=0\nSlot=5,17");
 
     w.tab().SetCurSel(2);
     QApplication::processEvents();
     m_keeper->flush();
-    EXPECT_TRUE(vek::parseSession(fileText()).has_value()) << "replaced whole at the next change";
+    EXPECT_TRUE(vek::parseSession(fileText()).has_value()) << "a whole new file at the next change";
 }
 
 TEST_F(SessionWindowTest, APlaceOffEveryScreenIsNotUsed)
