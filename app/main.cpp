@@ -4,13 +4,49 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QtGlobal>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kUsageError = 2;
+
+// The value of the last --settings option exactly as the system gave it: a file name is bytes, and one
+// that is not UTF-8 must reach the file system unchanged, not through a QString.
+std::string rawSettingsValue(int argc, char** argv)
+{
+    constexpr std::string_view kOption = "--settings";
+    std::string value;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--")
+            break;
+        if (arg == kOption && i + 1 < argc)
+            value = argv[++i];
+        else if (arg.starts_with(kOption) && arg.size() > kOption.size() && arg[kOption.size()] == '=')
+            value = std::string(arg.substr(kOption.size() + 1));
+    }
+    return value;
+}
+
+// A name made absolute against the working folder, its bytes kept.
+std::string absolutePath(std::string path)
+{
+    if (path.starts_with('/'))
+        return path;
+    std::string folder;
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+        folder = cwd;
+        std::free(cwd);
+    }
+    if (folder.empty())
+        return path;
+    return folder + (folder.ends_with('/') ? "" : "/") + path;
+}
 
 // Reads the command line before any window or sound exists, so that --help, --version and a mistyped
 // option need neither a display nor a sound server. Returns -1 to go on with the overlay, otherwise
@@ -57,11 +93,11 @@ int readCommandLine(int argc, char** argv)
         return fail(
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
     if (parser.isSet(settings)) {
-        const QString path = parser.value(settings);
-        if (path.isEmpty())
+        const std::string path = rawSettingsValue(argc, argv);
+        if (path.empty())
             return fail(QStringLiteral("--settings needs a file name."));
         // Made absolute now, so that the file stays the same whatever the working folder later is.
-        CPreference::SetPathOverride(QFileInfo(path).absoluteFilePath().toLocal8Bit().toStdString());
+        CPreference::SetPathOverride(absolutePath(path));
     } else {
         CPreference::UseFileFoundAtStart();
     }

@@ -71,7 +71,9 @@ class Overlay:
     """One running overlay, in a working directory of its own where its settings file lives (see
     config_home_for)."""
 
-    def __init__(self, workdir=None, settings=None, env=None, args=()):
+    def __init__(self, workdir=None, settings=None, env=None, args=(), wrap=()):
+        """wrap: a command line the overlay is started through (it must exec the overlay, so that the
+        process started is the overlay's own)."""
         self.workdir = workdir or new_workdir()
         config_home = config_home_for(self.workdir)
         if settings is not None:
@@ -88,7 +90,7 @@ class Overlay:
         environment.update(env or {})
         self.stderr_path = os.path.join(self.workdir, "stderr.txt")
         self._stderr = open(self.stderr_path, "w")
-        self.process = subprocess.Popen([os.path.abspath(APP), *args], cwd=self.workdir, env=environment,
+        self.process = subprocess.Popen([*wrap, os.path.abspath(APP), *args], cwd=self.workdir, env=environment,
                                         stdout=subprocess.DEVNULL, stderr=self._stderr)
         self.window = wait_for(self._find_window, timeout=30, what="the main window")
         self.app = wait_for(self._find_accessible_app, timeout=30, what="the accessible application")
