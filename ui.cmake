@@ -3,6 +3,7 @@ target_sources(vekui PRIVATE
     app/CTabCtrl.cpp
     app/CVekDozov2App.cpp
     app/CVekDozov2Dlg.cpp
+    app/DesktopNotification.cpp
     app/DialogUnits.cpp
     app/FocusOnRequest.cpp
     app/KeyListener.cpp
@@ -20,7 +21,7 @@ target_sources(vekui PRIVATE
     resources/sounds.qrc
 )
 set_target_properties(vekui PROPERTIES AUTORCC ON)
-target_link_libraries(vekui PUBLIC vekcore Vornax Qt6::Widgets X11::X11 X11::Xext)
+target_link_libraries(vekui PUBLIC vekcore Vornax Qt6::Widgets Qt6::DBus X11::X11 X11::Xext)
 target_include_directories(vekui PUBLIC ${CMAKE_SOURCE_DIR})
 # The engine has members named like Qt's keyword macros; Qt code uses Q_SIGNALS, Q_SLOTS, Q_EMIT.
 target_compile_definitions(vekui PUBLIC QT_NO_KEYWORDS)

@@ -1,12 +1,17 @@
 #include "app/SingleInstance.h"
 
-#include <QDir>
+#include "app/DesktopNotification.h"
+
 #include <QElapsedTimer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vek {
@@ -14,26 +19,73 @@ namespace vek {
 namespace {
 
 constexpr char kRaise[] = "raise\n";
-// A first overlay that holds the lock may still be starting: how long a second one tries to reach it.
-constexpr int kReachMs = 5000;
 constexpr int kStepMs = 100;
+
+bool isAbsoluteFolder(const char* path)
+{
+    return path != nullptr && path[0] == '/';
+}
+
+QString fromBytes(const std::string& bytes)
+{
+    return QString::fromLocal8Bit(bytes.data(), qsizetype(bytes.size()));
+}
+
+// Opens the folder without following a link in its place, making it first when it is missing, and checks
+// that it is the user's own and closed to everyone else. The open folder, or -1 with `why` said.
+int openPrivateFolder(const std::string& folder, QString& why)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = QStringLiteral("%1 폴더를 만들 수 없습니다(%2) / cannot make the folder %1 (%2)")
+                  .arg(fromBytes(folder), QString::fromLocal8Bit(std::strerror(errno)));
+        return -1;
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        why = QStringLiteral("%1 폴더를 열 수 없습니다 / cannot open the folder %1").arg(fromBytes(folder));
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    if (st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
+        why = QStringLiteral("%1 폴더가 다른 사용자의 것이거나 다른 사람도 쓸 수 있습니다 / the folder %1 "
+                             "belongs to another user or is open to others")
+                  .arg(fromBytes(folder));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 } // namespace
 
-QString SingleInstance::baseName()
+std::string SingleInstance::folderPath()
 {
-    // The user's runtime folder; where the session has none, a private one Qt makes for the user.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::tempPath();
+    // The runtime folder is the place for it, when it is there and can be written; every start of this
+    // user makes the same choice, so a read-only one still gives one overlay.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (isAbsoluteFolder(runtime) && ::access(runtime, W_OK | X_OK) == 0)
+        return std::string(runtime) + "/vekdozov2";
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string base = isAbsoluteFolder(temporary) ? temporary : "/tmp";
+    return base + "/vekdozov2-" + std::to_string(::getuid());
+}
+
+std::string SingleInstance::baseName()
+{
     // One overlay per desktop: the display names it, so test desktops side by side stay apart.
-    QString display = qEnvironmentVariable("DISPLAY");
-    if (display.isEmpty())
-        display = qEnvironmentVariable("WAYLAND_DISPLAY");
-    QString safe;
-    for (const QChar c : display)
-        safe += c.isLetterOrNumber() || c == QLatin1Char('.') ? c : QLatin1Char('_');
-    return QStringLiteral("%1/vekdozov2-%2-%3").arg(folder).arg(::getuid()).arg(safe);
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0')
+        display = std::getenv("WAYLAND_DISPLAY");
+    std::string safe = "display";
+    for (const char* c = display != nullptr ? display : ""; *c != '\0' && safe.size() < 64; ++c) {
+        const bool plain = (*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z');
+        safe += plain || *c == '.' ? *c : '_';
+    }
+    return safe;
 }
 
 SingleInstance::SingleInstance()
@@ -50,29 +102,46 @@ SingleInstance::~SingleInstance()
 
 bool SingleInstance::claim()
 {
-    const QString base = baseName();
-    const QByteArray lockPath = (base + QStringLiteral(".lock")).toLocal8Bit();
-    m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    // Without a lock file (a read-only folder) the overlay runs all the same, unguarded.
-    if (m_lockFd < 0)
+    const std::string folder = folderPath();
+    QString why;
+    const int folderFd = openPrivateFolder(folder, why);
+    if (folderFd < 0) {
+        startUnguarded(why);
         return true;
+    }
+    const std::string lockName = baseName() + ".lock";
+    // Read-only is enough for the lock itself, where the lock file was made by an earlier start.
+    m_lockFd = ::openat(folderFd, lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_lockFd < 0)
+        m_lockFd = ::openat(folderFd, lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(folderFd);
+    if (m_lockFd < 0) {
+        startUnguarded(QStringLiteral("%1/%2 잠금 파일을 열 수 없습니다 / cannot open the lock file %1/%2")
+                           .arg(fromBytes(folder), fromBytes(lockName)));
+        return true;
+    }
+    const QString socketPath = fromBytes(folder + "/" + baseName() + ".socket");
     if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
         ::close(m_lockFd);
         m_lockFd = -1;
-        askRunningToRaise();
-        return false;
+        if (askRunningToRaise(socketPath, why))
+            return false;
+        startUnguarded(why);
+        return true;
     }
-    const QString socketPath = base + QStringLiteral(".socket");
     // Whoever holds the lock owns the socket name: a file left there is a killed overlay's.
     QLocalServer::removeServer(socketPath);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    m_server.listen(socketPath);
+    if (!m_server.listen(socketPath)) {
+        // Still the one overlay: a later start finds the lock and says it could not reach this one.
+        std::fprintf(stderr, "vekdozov2: cannot listen on %s: %s\n", qPrintable(socketPath),
+                     qPrintable(m_server.errorString()));
+    }
     return true;
 }
 
-void SingleInstance::askRunningToRaise()
+bool SingleInstance::askRunningToRaise(const QString& socketPath, QString& why)
 {
-    const QString socketPath = baseName() + QStringLiteral(".socket");
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < kReachMs) {
@@ -80,12 +149,27 @@ void SingleInstance::askRunningToRaise()
         socket.connectToServer(socketPath);
         if (socket.waitForConnected(kStepMs)) {
             socket.write(kRaise);
-            socket.waitForBytesWritten(kStepMs * 10);
+            const bool sent = socket.waitForBytesWritten(kStepMs * 10);
             socket.disconnectFromServer();
-            return;
+            if (sent)
+                return true;
         }
         QThread::msleep(kStepMs);
     }
+    why = QStringLiteral(
+              "잠금을 가진 오버레이가 %1초 안에 답하지 않았습니다 / the overlay holding the lock did "
+              "not answer within %1 s on %2")
+              .arg(kReachMs / 1000)
+              .arg(socketPath);
+    return false;
+}
+
+void SingleInstance::startUnguarded(const QString& why)
+{
+    tellPlayer(
+        QStringLiteral("실행 중인 오버레이를 확인하지 못해 새로 시작합니다 / Starting without checking for a "
+                       "running overlay"),
+        why);
 }
 
 void SingleInstance::serve()
@@ -93,7 +177,7 @@ void SingleInstance::serve()
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->readAll().contains("raise") && m_raise)
+            if (socket->read(64).contains("raise") && m_raise)
                 m_raise();
         });
     }

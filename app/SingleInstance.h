@@ -4,14 +4,24 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <string>
 
 namespace vek {
 
-// One overlay per user and X display. The first start takes an exclusive lock on a file in the
-// user's runtime folder and listens on a local socket beside it; a later start finds the lock taken,
+// One overlay per user and X display. The first start takes an exclusive lock on a file in a folder
+// private to the user and listens on a local socket beside it; a later start finds the lock taken,
 // asks the running overlay through the socket to come to the front, and ends. The lock goes with its
 // process, a killed one included, so a stale lock never blocks a start; a socket file left behind by
 // a killed overlay is replaced by the next one to hold the lock.
+//
+// The folder is "vekdozov2" in the user's runtime folder ($XDG_RUNTIME_DIR) when that is there and
+// can be written, otherwise "vekdozov2-<uid>" in the temporary folder ($TMPDIR or /tmp). Every start
+// takes the same choice, so a read-only runtime folder still gives one overlay. The folder must be the
+// user's own and closed to everyone else (mode 0700), checked on the opened folder itself: one that
+// another user made or may write to is refused, so no one else can hold the lock or answer for the
+// overlay. A start that cannot be guarded this way, or that finds the lock held but cannot reach the
+// overlay holding it within a few seconds, says so (standard error and a desktop notification) and
+// starts all the same: an overlay that does not start is worse than two.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -20,19 +30,24 @@ public:
     SingleInstance();
     ~SingleInstance() override;
 
-    // True when this process is now the running overlay and should go on; false when another one
-    // runs (it has been asked to come to the front) and this one should end.
+    // True when this process is now the running overlay (or runs unguarded) and should go on; false
+    // when another one runs (it has been asked to come to the front) and this one should end.
     bool claim();
     // Called on the UI thread whenever a later start asks for the running overlay.
     void onRaiseRequested(std::function<void()> raise) { m_raise = std::move(raise); }
 
-    // The lock and socket path without their endings: the user's runtime folder, and a name of the
-    // user id and the display.
-    static QString baseName();
+    // The folder of the lock and socket for this environment, as bytes of the file system.
+    static std::string folderPath();
+    // Their names in it: the display the overlay is on, so test desktops side by side stay apart.
+    static std::string baseName();
+
+    // How long a later start tries to reach the running overlay before it starts on its own.
+    static constexpr int kReachMs = 5000;
 
 private:
-    void askRunningToRaise();
+    bool askRunningToRaise(const QString& socketPath, QString& why);
     void serve();
+    void startUnguarded(const QString& why);
 
     int m_lockFd = -1;
     QLocalServer m_server;

@@ -646,3 +646,67 @@ class GameAndOverlayTestCase(unittest.TestCase):
         err = cls.overlay.stderr()
         if "ERROR: AddressSanitizer" in err or "runtime error:" in err:
             raise AssertionError("the overlay reported a sanitizer error:\n" + err)
+
+
+# Desktop notifications: a stand-in for the desktop's notification service on the session bus.
+
+_NOTIFICATION_SERVICE = r"""
+import sys
+from gi.repository import Gio, GLib
+
+XML = '''<node><interface name="org.freedesktop.Notifications">
+<method name="Notify"><arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+<arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+<arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/></method>
+<method name="GetCapabilities"><arg type="as" direction="out"/></method>
+<method name="GetServerInformation"><arg type="s" direction="out"/><arg type="s" direction="out"/>
+<arg type="s" direction="out"/><arg type="s" direction="out"/></method>
+</interface></node>'''
+out = open(sys.argv[1], "a", buffering=1)
+counter = [0]
+
+def call(connection, sender, path, interface, method, params, invocation):
+    if method == "Notify":
+        counter[0] += 1
+        app, _, _, summary, body = params.unpack()[:5]
+        out.write(repr((app, summary, body)) + "\n")
+        invocation.return_value(GLib.Variant("(u)", (counter[0],)))
+    elif method == "GetCapabilities":
+        invocation.return_value(GLib.Variant("(as)", (["body"],)))
+    else:
+        invocation.return_value(GLib.Variant("(ssss)", ("catcher", "vek", "1", "1.2")))
+
+def acquired(connection, name):
+    print("ready", flush=True)
+
+def bus(connection, name):
+    info = Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0]
+    connection.register_object("/org/freedesktop/Notifications", info, call, None, None)
+
+Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.REPLACE, bus,
+                 acquired, None)
+GLib.MainLoop().run()
+"""
+
+
+class NotificationCatcher:
+    """Owns org.freedesktop.Notifications on the session bus while it lives and keeps every notification
+    sent to it as (application, summary, body)."""
+
+    def __init__(self):
+        self.path = tempfile.mktemp(prefix="vek-notifications-")
+        open(self.path, "w").close()
+        self.process = subprocess.Popen(["/usr/bin/python3", "-c", _NOTIFICATION_SERVICE, self.path],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline()
+        if line.strip() != "ready":
+            raise AssertionError("the notification stand-in did not start")
+
+    def notifications(self):
+        import ast
+        with open(self.path) as f:
+            return [ast.literal_eval(line) for line in f if line.strip()]
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
