@@ -38,6 +38,8 @@ constexpr int kMoveSettleMs = 400;
 // manager placing it, not the player.
 constexpr qint64 kPlacingMs = 1500;
 constexpr int kPlacingReach = 64;
+// How long a board asked to take the focus waits for it before it leaves the focus to the game again.
+constexpr int kFocusRequestMs = 3000;
 // The height of a window manager's title bar, at most, for keeping a restored window's tabs on the screen.
 constexpr int kTitleBarAllowance = 32;
 // And of the border on either side of the window.
@@ -77,6 +79,10 @@ CVekDozov2Dlg::CVekDozov2Dlg(vek::AlarmPlayer& alarm, vek::KeyListener* keyListe
     m_moveSettle.setSingleShot(true);
     m_moveSettle.setInterval(kMoveSettleMs);
     connect(&m_moveSettle, &QTimer::timeout, this, &CVekDozov2Dlg::onMoveSettled);
+    // A window manager that never hands over the focus asked for does not leave the board taking it.
+    m_focusRequestEnd.setSingleShot(true);
+    m_focusRequestEnd.setInterval(kFocusRequestMs);
+    connect(&m_focusRequestEnd, &QTimer::timeout, this, &CVekDozov2Dlg::endFocusRequest);
 }
 
 CVekDozov2Dlg::~CVekDozov2Dlg()
@@ -225,7 +231,29 @@ void CVekDozov2Dlg::RaiseAndFocus()
         showNormal();
     show();
     raise();
+    // A shown board does not take the focus on a click, which Qt reads as taking it never; asked for on
+    // purpose, it takes it, and goes back to leaving it to the game once it has it.
+    if (QWindow* handle = windowHandle();
+        handle != nullptr && (handle->flags() & Qt::WindowDoesNotAcceptFocus)) {
+        handle->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        m_focusRequested = true;
+        m_focusRequestEnd.start();
+    }
     activateWindow();
+}
+
+void CVekDozov2Dlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_focusRequested)
+        endFocusRequest();
+}
+
+void CVekDozov2Dlg::endFocusRequest()
+{
+    m_focusRequested = false;
+    m_focusRequestEnd.stop();
+    updateFocusTaking();
 }
 
 void CVekDozov2Dlg::LayoutTab(LayoutMode mode)
@@ -295,7 +323,7 @@ void CVekDozov2Dlg::updateFocusTaking()
     // A board is played beside the game, which keeps the keyboard: a click on the overlay then acts
     // without taking the focus, as the window's input hint tells the window manager. The settings page
     // takes it, for its list and track bar.
-    const bool takesFocus = m_pShownPage == nullptr || m_pShownPage == &m_dlgHelp;
+    const bool takesFocus = m_pShownPage == nullptr || m_pShownPage == &m_dlgHelp || m_focusRequested;
     if (windowHandle() != nullptr)
         windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, !takesFocus); // no re-creation when shown
     else
@@ -457,6 +485,17 @@ void CVekDozov2Dlg::showEvent(QShowEvent* event)
 
 void CVekDozov2Dlg::keyPressEvent(QKeyEvent* event)
 {
+    // Ctrl+Tab and Ctrl+Shift+Tab step through the tabs, as in every tabbed window.
+    if ((event->modifiers() & Qt::ControlModifier) &&
+        (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+        const int count = m_tab.tabBar()->count();
+        if (count > 0) {
+            const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+            m_tab.SetCurSel((m_tab.GetCurSel() + (back ? count - 1 : 1)) % count);
+        }
+        event->accept();
+        return;
+    }
     // Escape would end the dialog and lose every running timer: only the close button ends the overlay.
     if (event->key() == Qt::Key_Escape) {
         event->accept();

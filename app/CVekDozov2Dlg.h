@@ -75,6 +75,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 public:
     // Window alpha for an opacity in percent, 0 to 255.
@@ -96,6 +97,7 @@ private:
     void stopBoards();
     void placeFromSession();
     void onMoveSettled();
+    void endFocusRequest();
 
     QIcon m_hIcon;
     CDlgBuyodo m_dlgBuyodo;
@@ -118,4 +120,7 @@ private:
     QElapsedTimer m_sinceShown;
     QPoint m_shownAt;
     bool m_placeSettled = false;
+    // A second start asked for the focus while a board is shown: taken until the window has it.
+    bool m_focusRequested = false;
+    QTimer m_focusRequestEnd;
 };

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QWidget>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vek {
 
@@ -42,6 +45,41 @@ QFont dialogFont(int pointSize)
     QFont font = QApplication::font();
     font.setPointSize(pointSize);
     return font;
+}
+
+} // namespace vek
+
+namespace vek {
+
+void orderTabByPlace(QWidget& page)
+{
+    std::vector<QWidget*> controls;
+    for (QWidget* child : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->focusPolicy() & Qt::TabFocus)
+            controls.push_back(child);
+    }
+    // Row by row: a control starts a new row when its middle lies clearly below the last row's.
+    std::stable_sort(controls.begin(), controls.end(), [](const QWidget* a, const QWidget* b) {
+        return a->geometry().center().y() < b->geometry().center().y();
+    });
+    constexpr int kSameRow = 8;
+    std::vector<std::vector<QWidget*>> rows;
+    for (QWidget* control : controls) {
+        if (rows.empty() ||
+            control->geometry().center().y() - rows.back().front()->geometry().center().y() > kSameRow)
+            rows.emplace_back();
+        rows.back().push_back(control);
+    }
+    QWidget* previous = nullptr;
+    for (auto& row : rows) {
+        std::stable_sort(row.begin(), row.end(),
+                         [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+        for (QWidget* control : row) {
+            if (previous != nullptr)
+                QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+    }
 }
 
 } // namespace vek

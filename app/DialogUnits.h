@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QRect>
 
+class QWidget;
+
 namespace vek {
 
 // Converts dialog units into pixels through a font's metrics, the way dialog units are defined: a
@@ -24,5 +26,9 @@ private:
 
 // The dialog fonts of the templates, in the program's UI font family.
 QFont dialogFont(int pointSize);
+
+// Makes Tab follow the page's focusable controls as they are laid out: top to bottom, and left to right
+// along a row (controls whose middles are within a few pixels of one height share a row).
+void orderTabByPlace(QWidget& page);
 
 } // namespace vek

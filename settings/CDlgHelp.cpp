@@ -91,6 +91,7 @@ void CDlgHelp::OnInitDialog()
         line->setFont(vek::dialogFont(kStatusPointSize));
     }
     m_lblLastKey.setText(QString::fromStdString(vek::noLastKeyText()));
+    vek::orderTabByPlace(*this);
 
     // The path is one line, shortened in the middle when it is too long; the tooltip has all of it.
     m_lblPlace.setWordWrap(false);

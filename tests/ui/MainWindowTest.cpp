@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -451,4 +452,28 @@ TEST_F(MainWindowTest, TheBoardsAndThePreviewPlayOnTheWindowsPlayerAndNothingAft
     m_player.release();
     QThread::msleep(1200); // longer than any loop's sleep
     EXPECT_EQ(m_player.lateCalls(), 0);
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab step through the tabs, round at either end, as in every tabbed window.
+TEST_F(MainWindowTest, CtrlTabAndCtrlShiftTabStepThroughTheTabs)
+{
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(&window(), &event);
+        QApplication::processEvents();
+        return window().tab().GetCurSel();
+    };
+    ASSERT_EQ(window().tab().GetCurSel(), 0);
+    EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier), 1);
+    EXPECT_EQ(window().shownPage(), &window().hyulpoong());
+    EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier), 2);
+    EXPECT_EQ(window().shownPage(), &window().buyodo());
+    EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier), 0);
+    // Shift+Tab arrives as Backtab, with or without Shift still among the modifiers.
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), 2);
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ControlModifier), 1);
+    EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier), 0);
+    EXPECT_EQ(window().shownPage(), &window().help());
+    // A plain Tab moves the focus, not the tab.
+    EXPECT_EQ(press(Qt::Key_Tab, Qt::NoModifier), 0);
 }

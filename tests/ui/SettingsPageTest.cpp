@@ -9,6 +9,7 @@
 #include "settings/engine/CPreference.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -632,6 +633,31 @@ TEST_F(SettingsPageTest, AVeryLongPathIsShortenedInTheMiddleToOneLine)
     EXPECT_TRUE(line.text().endsWith(QStringLiteral("settings.ini")));
     EXPECT_LE(line.fontMetrics().horizontalAdvance(line.text()), line.width());
     EXPECT_EQ(line.toolTip(), QStringLiteral("설정 파일: ") + QString::fromStdString(deep));
+}
+
+// Tab walks the controls as the player reads the page: top to bottom, left to right along a row.
+TEST_F(SettingsPageTest, TabFollowsTheControlsTopToBottomAndLeftToRight)
+{
+    CDlgHelp& page = createPage();
+    const auto nameOf = [&](const QWidget* w) {
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            return button->text();
+        return w->accessibleName();
+    };
+    QStringList order;
+    const QWidget* at = &page.mostTopBox();
+    for (int steps = 0; steps < 50; ++steps) {
+        if (at->parentWidget() == &page && (at->focusPolicy() & Qt::TabFocus) && at->isEnabled())
+            order << nameOf(at);
+        at = at->nextInFocusChain();
+        if (at == &page.mostTopBox())
+            break;
+    }
+    EXPECT_EQ(
+        order,
+        (QStringList{QStringLiteral("항상 위로"), QStringLiteral("배경 투명"), QStringLiteral("투명도"),
+                     QStringLiteral("알람 On/Off"), QStringLiteral("듣기"), QStringLiteral("알람 소리"),
+                     QStringLiteral("마우스 사용"), QStringLiteral("사용법"), QStringLiteral("설정 저장")}));
 }
 
 } // namespace
