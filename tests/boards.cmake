@@ -9,6 +9,12 @@ vek_core_test(boards_test
 )
 target_link_libraries(boards_test PRIVATE vekboardsim)
 
+# Prints the boot clock the real time source reads; SystemTimeSourceTest runs it in a time namespace.
+add_executable(vek-boot-clock-probe boards/BootClockProbe.cpp)
+target_link_libraries(vek-boot-clock-probe PRIVATE vekcore)
+add_dependencies(boards_test vek-boot-clock-probe)
+target_compile_definitions(boards_test PRIVATE VEK_BOOT_CLOCK_PROBE="$<TARGET_FILE:vek-boot-clock-probe>")
+
 # Each scenario NAME.scn is one test: its output must equal NAME.expected line for line.
 file(GLOB VEK_BOARD_SCENARIOS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/boards/scenarios/*.scn)
 foreach(script ${VEK_BOARD_SCENARIOS})

@@ -1,16 +1,21 @@
 // A board's session: what sessionState() keeps, and what restoreSession() shows from it at once,
-// as a table of saved boards; the day-second and epoch meeting on another day; and which operations
-// tell the session listener.
+// as a table of saved boards; keys the board has not, which it drops; the day-second and epoch meeting
+// on another day; and which operations tell the session listener.
 #include "boards/engine/BuyodoBoard.h"
 #include "boards/engine/HyulpoongBoard.h"
 #include "resources/ResourceIds.h"
 #include "tests/boards/BoardFakes.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vek::test {
 namespace {
@@ -93,6 +98,11 @@ struct RestoreCase
     bool owedAfter; // whether an alarm is still owed
 };
 
+void PrintTo(const RestoreCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class BoardRestoreTest : public ::testing::TestWithParam<RestoreCase>
 {
 };
@@ -126,8 +136,8 @@ TEST_P(BoardRestoreTest, ShowsTheRunningSlotsAtOnceAndGoesOnAsIfNeverStopped)
         EXPECT_EQ(shown.icon.at(key), c.icons.at(key));
     }
     EXPECT_EQ(shown.summary, c.summary);
-    EXPECT_EQ(shown.alarms, c.alarms);
-    EXPECT_EQ(shot.alarmPending, c.owedAfter);
+    EXPECT_EQ(shown.alarms, c.alarms) << "alarms played by the restore";
+    EXPECT_EQ(shot.alarmPending, c.owedAfter) << "an alarm still owed after the restore";
     EXPECT_EQ(shot.minusTen, c.saved.minusTen);
     EXPECT_EQ(shown.ticked, c.saved.minusTen);
 
@@ -175,6 +185,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{5, res::kIconReadyRed}},
                                   "\r\n\r\n",
                                   0,
+                                  false},
+                      // Due this very second it is Ready (0 s left), not Live: it has not settled
+                      // the alarm owed since before its start, so the restore plays it.
+                      RestoreCase{"ReadyThisVerySecondPlaysTheOwedAlarm",
+                                  Kind::Hyulpoong,
+                                  {false, kNoon - 899, {{5, kNoon, 0}}, {}},
+                                  {{5, kPig2 + "▷▶READY◀◁\n0초"}},
+                                  {{5, res::kIconReadyRed}},
+                                  "\r\n\r\n",
+                                  1,
                                   false},
                       RestoreCase{"LiveHasSettledTheAlarmOwedBeforeIt",
                                   Kind::Hyulpoong,
@@ -233,6 +253,150 @@ INSTANTIATE_TEST_SUITE_P(
                                   0,
                                   false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A session naming a key the board has not: a running slot or a Killed mark of key 10 on the 9-slot
+// board, 7 on the 6-slot board, 0 or -1. Such a key indexes past the board's slots, so the restore runs
+// in a child process: a board that writes there takes the child down (AddressSanitizer stops it at
+// once) and the test says which key did it, rather than crashing the whole test run.
+struct ForeignKeyCase
+{
+    Kind kind;
+    int key;
+    bool killed; // as a Killed mark rather than a running slot
+};
+
+void PrintTo(const ForeignKeyCase& c, std::ostream* out)
+{
+    *out << (c.kind == Kind::Hyulpoong ? "9-slot board, " : "6-slot board, ")
+         << (c.killed ? "killed " : "running ") << c.key;
+}
+
+// What the child saw after the restore, one line each ("running 1 9"): the running keys of the
+// snapshot; of the session saved again, its running keys, their due moments (seconds from now) and
+// its killed keys.
+struct ChildOutcome
+{
+    std::string crash; // how the child ended when it did not finish
+    std::map<std::string, std::vector<int>> lines;
+
+    std::vector<int> operator[](const std::string& name) const
+    {
+        const auto found = lines.find(name);
+        return found == lines.end() ? std::vector<int>{-999} : found->second; // -999: no such line
+    }
+};
+
+ChildOutcome restoreInChild(Kind kind, const BoardSession& session)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {"no pipe: " + std::string(std::strerror(errno)), {}};
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return {"no fork: " + std::string(std::strerror(errno)), {}};
+    if (pid == 0) {
+        ::close(fds[0]);
+        RecordingDisplay display;
+        FakeTimeSource time;
+        time.set(readingAt(kNoon));
+        auto board = makeBoard(kind, display, time);
+        board->setUpPage();
+        board->restoreSession(session);
+        std::string report = "running";
+        const BoardSnapshot shot = board->snapshot();
+        for (std::size_t i = 0; i < shot.slots.size(); ++i) {
+            if (shot.slots[i].running)
+                report += " " + std::to_string(i + 1);
+        }
+        const auto again = board->sessionState();
+        report += "\nsaved";
+        std::string dues = "\ndues";
+        for (const SessionSlot& slot : again ? again->running : std::vector<SessionSlot>{}) {
+            report += " " + std::to_string(slot.key);
+            dues += " " + std::to_string(slot.due - kNoon);
+        }
+        report += dues;
+        report += "\nkilled";
+        for (const int key : again ? again->killed : std::vector<int>{})
+            report += " " + std::to_string(key);
+        report += "\n";
+        const bool sent = ::write(fds[1], report.data(), report.size()) == ssize_t(report.size());
+        // No destructors, no exit handlers: the parent's test run owns those.
+        ::_exit(sent ? 0 : 3);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            text.append(buffer, std::size_t(n));
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ChildOutcome outcome;
+    if (WIFSIGNALED(status))
+        outcome.crash =
+            "killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    else if (WEXITSTATUS(status) != 0)
+        outcome.crash = "exit status " + std::to_string(WEXITSTATUS(status)) +
+                        " (a sanitizer's report, if any, is above)";
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        auto& numbers = outcome.lines[name];
+        for (int number; words >> number;)
+            numbers.push_back(number);
+    }
+    return outcome;
+}
+
+class ForeignKeyTest : public ::testing::TestWithParam<ForeignKeyCase>
+{
+};
+
+TEST_P(ForeignKeyTest, IsDroppedAndTheOtherSlotsComeBack)
+{
+    const ForeignKeyCase& c = GetParam();
+    const int last = c.kind == Kind::Hyulpoong ? 9 : 6;
+    // The foreign key sits between the board's first and last slot, so a restore that stopped at it
+    // would lose the last one.
+    BoardSession session{false, std::nullopt, {{1, kNoon + 600, 0}}, {}};
+    if (c.killed)
+        session.killed = {c.key};
+    else
+        session.running.push_back({c.key, kNoon + 300, 0});
+    session.running.push_back({last, kNoon + 600, 0});
+
+    const std::string what = std::string(c.killed ? "a Killed mark" : "a running slot") + " of key " +
+                             std::to_string(c.key) + " on the " + std::to_string(last) + "-slot board";
+    const ChildOutcome outcome = restoreInChild(c.kind, session);
+    ASSERT_EQ(outcome.crash, "") << "restoring " << what << " crashed the board";
+    const std::vector<int> both = {1, last};
+    EXPECT_EQ(outcome["running"], both) << "running slots after restoring " << what;
+    EXPECT_EQ(outcome["saved"], both) << "slots saved again after restoring " << what;
+    EXPECT_EQ(outcome["dues"], (std::vector<int>{600, 600}))
+        << "due moments saved again after restoring " << what;
+    EXPECT_EQ(outcome["killed"], std::vector<int>{}) << "Killed marks saved again after restoring " << what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ForeignKeyTest,
+    ::testing::Values(ForeignKeyCase{Kind::Hyulpoong, 10, false}, ForeignKeyCase{Kind::Buyodo, 7, false},
+                      ForeignKeyCase{Kind::Hyulpoong, 0, false}, ForeignKeyCase{Kind::Buyodo, -1, false},
+                      ForeignKeyCase{Kind::Hyulpoong, 10, true}, ForeignKeyCase{Kind::Buyodo, 7, true},
+                      ForeignKeyCase{Kind::Hyulpoong, 0, true}, ForeignKeyCase{Kind::Buyodo, -1, true}),
+    [](const auto& info) {
+        const ForeignKeyCase& c = info.param;
+        return std::string(c.kind == Kind::Hyulpoong ? "Hyulpoong" : "Buyodo") +
+               (c.killed ? "Killed" : "Running") +
+               (c.key < 0 ? "Minus" + std::to_string(-c.key) : std::to_string(c.key));
+    });
 
 TEST(BoardSessionTest, NothingIsSavedOrRestoredWhileTheLocalTimeCannotBeRead)
 {

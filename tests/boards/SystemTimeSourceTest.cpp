@@ -1,5 +1,6 @@
 // The real time source under an injected clock: the label follows the local wall clock, the timers
-// the time elapsed on the boot clock, through daylight-saving changes, clock steps and a suspend.
+// the time elapsed on the boot clock, through daylight-saving changes, clock steps and a suspend; and
+// the real clocks it reads, in a time namespace that stands for a suspend.
 #include "boards/engine/SystemTimeSource.h"
 
 #include "boards/engine/BoardSession.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
 
 namespace vek::test {
 namespace {
@@ -167,6 +169,51 @@ TEST_F(InBerlin, TheCountedSecondsTickWithTheWallClocksAndAFailedReadingIsAFaile
     EXPECT_EQ(back.counted->secondOfDay, 12 * 3600 + 11);
     EXPECT_EQ(back.hour, 11);
     EXPECT_EQ(back.epoch, kJuneNoon + 11 - 3600);
+}
+
+// Runs a shell command, its standard error joined to its output. False when it could not be run or
+// did not exit with 0.
+bool run(const std::string& command, std::string& output)
+{
+    output.clear();
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return false;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        output += buffer;
+    const int status = ::pclose(pipe);
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// After a suspend the boot clock is ahead of the monotonic clock by the time slept. A time namespace
+// (root only) sets it ahead by ten days for the probe, which prints what readRawClock() read: the
+// timers must follow the boot clock, or they stand still while the machine sleeps.
+TEST(SystemTimeSourceSuspendTest, TheRawClockIsTheBootClockThatRunsThroughASuspend)
+{
+    constexpr std::int64_t kSlept = 10 * 86400;
+    const std::string unshare = "unshare --time --boottime " + std::to_string(kSlept) + " ";
+    std::string output;
+    if (!run(unshare + "true", output))
+        GTEST_SKIP() << "no time namespace here (it needs root and a kernel with time namespaces): "
+                     << output;
+    ASSERT_TRUE(run(unshare + VEK_BOOT_CLOCK_PROBE, output)) << "the probe failed: " << output;
+
+    long long raw = 0;
+    long long boottime = 0;
+    long long monotonic = 0;
+    ASSERT_EQ(
+        std::sscanf(output.c_str(), "raw %lld boottime %lld monotonic %lld", &raw, &boottime, &monotonic), 3)
+        << "the probe printed: " << output;
+    ASSERT_GE(boottime - monotonic, (kSlept - 1) * kNanos)
+        << "the time namespace did not set the boot clock ahead: " << output;
+    const auto seconds = [](long long nanos) { return std::to_string(nanos / kNanos) + " s"; };
+    EXPECT_LT(std::llabs(raw - boottime), kNanos)
+        << "readRawClock() read " << seconds(raw) << " as its boot clock, where CLOCK_BOOTTIME read "
+        << seconds(boottime) << " and CLOCK_MONOTONIC " << seconds(monotonic) << " after a 10-day suspend"
+        << (std::llabs(raw - monotonic) < kNanos
+                ? ": it reads CLOCK_MONOTONIC, which stops while the machine sleeps"
+                : "");
 }
 
 } // namespace
