@@ -1,19 +1,18 @@
 #include "app/CVekDozov2App.h"
 
 #include "app/CVekDozov2Dlg.h"
-#include "app/FocusOnRequest.h"
 #include "app/KeyListener.h"
-#include "app/Resources.h"
 #include "app/SingleInstance.h"
-#include "app/Version.h"
-#include "app/WindowDestroyWatch.h"
-#include "session/SessionKeeper.h"
-#include "settings/EmbeddedWaves.h"
-#include "settings/PulseAlarmPlayer.h"
-#include "settings/engine/CPreference.h"
+#include "core/Version.h"
+#include "core/session/SessionKeeper.h"
+#include "core/settings/CPreference.h"
+#include "platform/pulse/PulseAlarmPlayer.h"
+#include "platform/x11/FocusOnRequest.h"
+#include "platform/x11/WindowDestroyWatch.h"
+#include "widgets/EmbeddedWaves.h"
+#include "widgets/Resources.h"
+#include "widgets/UiFont.h"
 
-#include <QFont>
-#include <QFontDatabase>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -35,21 +34,6 @@ void leaveAtOnceIfMainWindowRunning()
 }
 
 } // namespace
-
-namespace vek {
-
-void installUiFont()
-{
-    QFont font(QStringLiteral("NanumGothic"));
-    font.setFamilies({QStringLiteral("NanumGothic"), QStringLiteral("NanumBarunGothic"),
-                      QStringLiteral("Noto Sans CJK KR"), QStringLiteral("UnDotum"),
-                      QStringLiteral("DejaVu Sans")});
-    font.setPointSize(9);
-    font.setStyleHint(QFont::SansSerif);
-    QApplication::setFont(font);
-}
-
-} // namespace vek
 
 CVekDozov2App::CVekDozov2App(int& argc, char** argv) : m_application(argc, argv)
 {

@@ -1,13 +1,13 @@
 #include "app/CVekDozov2Dlg.h"
 
-#include "app/DialogUnits.h"
 #include "app/KeyListener.h"
-#include "app/Resources.h"
-#include "app/Version.h"
-#include "boards/engine/HookKeyRecord.h"
-#include "resources/ResourceIds.h"
-#include "session/SessionKeeper.h"
-#include "session/WindowPlacement.h"
+#include "core/ResourceIds.h"
+#include "core/Version.h"
+#include "core/keys/HookKeyRecord.h"
+#include "core/session/SessionKeeper.h"
+#include "core/session/WindowPlacement.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/Resources.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -374,41 +374,44 @@ void CVekDozov2Dlg::OnHookKey(const HookKeyRecord& record)
     }
 }
 
-long CVekDozov2Dlg::SendOptionMessage(unsigned message, std::int32_t lParam)
+void CVekDozov2Dlg::setOpacity(std::int32_t percent)
 {
-    switch (message) {
-    case UM_SET_OPACITY:
-        ApplyLayeredAttributes(lParam);
-        break;
-    case UM_SET_TOPMOST:
-        m_effects.setStaysOnTop(this, lParam != 0);
-        break;
-    case UM_SET_TRANSPARENT_BACKGROUND:
-        if (lParam != 0) {
-            m_bTransparentBackground = true;
-            ApplyLayeredAttributes(0);
-        } else {
-            // The window keeps its colour key until the next opacity message.
-            m_bTransparentBackground = false;
-        }
-        break;
-    case UM_SET_ALARM_SWITCH:
-        m_bAlarmSwitch = lParam != 0;
-        m_dlgHyulpoong.SetAlarmSwitch(m_bAlarmSwitch);
-        m_dlgBuyodo.SetAlarmSwitch(m_bAlarmSwitch);
-        break;
-    case UM_SET_ALARM_KIND:
-        m_dlgHyulpoong.SetAlarmKind(lParam);
-        m_dlgBuyodo.SetAlarmKind(lParam);
-        break;
-    case UM_SET_MOUSE_OPTION:
-        m_dlgHyulpoong.SetMouseOption(lParam);
-        m_dlgBuyodo.SetMouseOption(lParam);
-        break;
-    default:
-        return 0;
+    ApplyLayeredAttributes(percent);
+}
+
+void CVekDozov2Dlg::setTopmost(std::int32_t on)
+{
+    m_effects.setStaysOnTop(this, on != 0);
+}
+
+void CVekDozov2Dlg::setTransparentBackground(std::int32_t on)
+{
+    if (on != 0) {
+        m_bTransparentBackground = true;
+        ApplyLayeredAttributes(0);
+    } else {
+        // The window keeps its colour key until the next opacity.
+        m_bTransparentBackground = false;
     }
-    return 1;
+}
+
+void CVekDozov2Dlg::setAlarmSwitch(std::int32_t on)
+{
+    m_bAlarmSwitch = on != 0;
+    m_dlgHyulpoong.SetAlarmSwitch(m_bAlarmSwitch);
+    m_dlgBuyodo.SetAlarmSwitch(m_bAlarmSwitch);
+}
+
+void CVekDozov2Dlg::setAlarmKind(std::int32_t kind)
+{
+    m_dlgHyulpoong.SetAlarmKind(kind);
+    m_dlgBuyodo.SetAlarmKind(kind);
+}
+
+void CVekDozov2Dlg::setMouseOption(std::int32_t on)
+{
+    m_dlgHyulpoong.SetMouseOption(on);
+    m_dlgBuyodo.SetMouseOption(on);
 }
 
 int CVekDozov2Dlg::AlphaForPercent(std::int32_t percent)

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "app/CTabCtrl.h"
-#include "app/OptionMessages.h"
-#include "app/WindowEffects.h"
 #include "boards/CDlgBuyodo.h"
 #include "boards/CDlgHyulpoong.h"
+#include "platform/x11/WindowEffects.h"
 #include "settings/CDlgHelp.h"
 
 #include <QDialog>
@@ -22,7 +21,7 @@ class SessionKeeper;
 } // namespace vek
 
 // The main window: a tab control with the settings page and the two boards.
-class CVekDozov2Dlg : public QDialog, public vek::OptionMessageSink
+class CVekDozov2Dlg : public QDialog, public vek::OptionPort
 {
     Q_OBJECT
 
@@ -43,8 +42,13 @@ public:
     // Brings the window to the front and gives it the focus: a second start of the overlay asks for it.
     void RaiseAndFocus();
 
-    // The six option messages of the settings page; each answers 1.
-    long SendOptionMessage(unsigned message, std::int32_t lParam) override;
+    // The settings page's options, applied at once.
+    void setOpacity(std::int32_t percent) override;
+    void setTopmost(std::int32_t on) override;
+    void setTransparentBackground(std::int32_t on) override;
+    void setAlarmSwitch(std::int32_t on) override;
+    void setAlarmKind(std::int32_t kind) override;
+    void setMouseOption(std::int32_t on) override;
 
     // A key record from the key listener, on the user-interface thread: to both boards, and a press
     // of a board key to the settings page's last-key line.

@@ -1,6 +1,6 @@
 #include "app/KeyListener.h"
 
-#include "app/vornax/Vornax.h"
+#include "platform/x11/vornax/Vornax.h"
 
 #include <QMetaObject>
 #include <QWidget>

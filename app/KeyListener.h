@@ -1,7 +1,7 @@
 #pragma once
 
-#include "boards/engine/HookKeyRecord.h"
-#include "boards/engine/KeyStatus.h"
+#include "core/keys/HookKeyRecord.h"
+#include "core/keys/KeyStatus.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "app/SingleInstance.h"
 
-#include "app/DesktopNotification.h"
+#include "platform/dbus/DesktopNotification.h"
 
 #include <QElapsedTimer>
 #include <QLocalSocket>

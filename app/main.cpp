@@ -1,6 +1,6 @@
 #include "app/CVekDozov2App.h"
-#include "app/Version.h"
-#include "settings/engine/CPreference.h"
+#include "core/Version.h"
+#include "core/settings/CPreference.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

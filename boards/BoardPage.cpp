@@ -1,8 +1,8 @@
 #include "boards/BoardPage.h"
 
-#include "app/DialogUnits.h"
-#include "app/Resources.h"
-#include "resources/ResourceIds.h"
+#include "core/ResourceIds.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/Resources.h"
 
 #include <QMessageBox>
 #include <QMetaObject>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/StretchedPicture.h"
 #include "boards/SlotButton.h"
-#include "boards/engine/Board.h"
-#include "boards/engine/BoardDisplay.h"
-#include "boards/engine/HookKeyRecord.h"
-#include "boards/engine/LoopErrorReporter.h"
-#include "boards/engine/SystemTimeSource.h"
-#include "settings/engine/AlarmSound.h"
+#include "core/boards/Board.h"
+#include "core/boards/BoardDisplay.h"
+#include "core/boards/LoopErrorReporter.h"
+#include "core/boards/SystemTimeSource.h"
+#include "core/keys/HookKeyRecord.h"
+#include "core/sounds/AlarmSound.h"
+#include "widgets/StretchedPicture.h"
 
 #include <QCheckBox>
 #include <QLabel>

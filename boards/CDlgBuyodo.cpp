@@ -1,7 +1,7 @@
 #include "boards/CDlgBuyodo.h"
 
-#include "boards/engine/BuyodoBoard.h"
-#include "resources/ResourceIds.h"
+#include "core/ResourceIds.h"
+#include "core/boards/BuyodoBoard.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "boards/CDlgHyulpoong.h"
 
-#include "boards/engine/HyulpoongBoard.h"
-#include "resources/ResourceIds.h"
+#include "core/ResourceIds.h"
+#include "core/boards/HyulpoongBoard.h"
 
 namespace {
 

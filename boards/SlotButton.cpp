@@ -1,7 +1,7 @@
 #include "boards/SlotButton.h"
 
-#include "app/Resources.h"
-#include "resources/ResourceIds.h"
+#include "core/ResourceIds.h"
+#include "widgets/Resources.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,26 +1,26 @@
-# The window-free core, vekcore: the board engine and the key record (boards/engine/), the settings
-# record and file and the sound table (settings/engine/), and the session file (session/). It links no
-# Qt and includes nothing from app/; -DVEK_CORE_ONLY=ON builds it and its tests alone. Every source of
-# it is listed here and nowhere else.
+# The window-free core, vekcore: everything under core/ (the board engine, the key record and key status,
+# the settings record and file, the sound table and wave reading, the session file). It links no Qt and
+# includes nothing outside core/ but the standard library and the system's headers; -DVEK_CORE_ONLY=ON
+# builds it and its tests alone. Every source of it is listed here and nowhere else.
 add_library(vekcore STATIC)
 target_include_directories(vekcore PUBLIC ${CMAKE_SOURCE_DIR})
 find_package(Threads REQUIRED)
 target_link_libraries(vekcore PUBLIC Threads::Threads)
 target_sources(vekcore PRIVATE
-    ${CMAKE_SOURCE_DIR}/boards/engine/Board.cpp
-    ${CMAKE_SOURCE_DIR}/boards/engine/BuyodoBoard.cpp
-    ${CMAKE_SOURCE_DIR}/boards/engine/HookKeyRecord.cpp
-    ${CMAKE_SOURCE_DIR}/boards/engine/HyulpoongBoard.cpp
-    ${CMAKE_SOURCE_DIR}/boards/engine/KeyStatus.cpp
-    ${CMAKE_SOURCE_DIR}/boards/engine/LoopThreadStarter.cpp
-    ${CMAKE_SOURCE_DIR}/boards/engine/SystemTimeSource.cpp
-    ${CMAKE_SOURCE_DIR}/boards/engine/TimeText.cpp
-    ${CMAKE_SOURCE_DIR}/settings/engine/AlarmSound.cpp
-    ${CMAKE_SOURCE_DIR}/settings/engine/CGeneralINI.cpp
-    ${CMAKE_SOURCE_DIR}/settings/engine/CPreference.cpp
-    ${CMAKE_SOURCE_DIR}/settings/engine/PcmWave.cpp
-    ${CMAKE_SOURCE_DIR}/session/SessionFile.cpp
-    ${CMAKE_SOURCE_DIR}/session/SessionKeeper.cpp
-    ${CMAKE_SOURCE_DIR}/session/SessionWriter.cpp
-    ${CMAKE_SOURCE_DIR}/session/WindowPlacement.cpp
+    ${CMAKE_SOURCE_DIR}/core/boards/Board.cpp
+    ${CMAKE_SOURCE_DIR}/core/boards/BuyodoBoard.cpp
+    ${CMAKE_SOURCE_DIR}/core/boards/HyulpoongBoard.cpp
+    ${CMAKE_SOURCE_DIR}/core/boards/LoopThreadStarter.cpp
+    ${CMAKE_SOURCE_DIR}/core/boards/SystemTimeSource.cpp
+    ${CMAKE_SOURCE_DIR}/core/boards/TimeText.cpp
+    ${CMAKE_SOURCE_DIR}/core/keys/HookKeyRecord.cpp
+    ${CMAKE_SOURCE_DIR}/core/keys/KeyStatus.cpp
+    ${CMAKE_SOURCE_DIR}/core/session/SessionFile.cpp
+    ${CMAKE_SOURCE_DIR}/core/session/SessionKeeper.cpp
+    ${CMAKE_SOURCE_DIR}/core/session/SessionWriter.cpp
+    ${CMAKE_SOURCE_DIR}/core/session/WindowPlacement.cpp
+    ${CMAKE_SOURCE_DIR}/core/settings/CGeneralINI.cpp
+    ${CMAKE_SOURCE_DIR}/core/settings/CPreference.cpp
+    ${CMAKE_SOURCE_DIR}/core/sounds/AlarmSound.cpp
+    ${CMAKE_SOURCE_DIR}/core/sounds/PcmWave.cpp
 )

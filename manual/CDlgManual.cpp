@@ -1,9 +1,9 @@
 #include "manual/CDlgManual.h"
 
-#include "app/DialogUnits.h"
-#include "app/Resources.h"
-#include "app/Version.h"
-#include "resources/ResourceIds.h"
+#include "core/ResourceIds.h"
+#include "core/Version.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/Resources.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/StretchedPicture.h"
+#include "widgets/StretchedPicture.h"
 
 #include <QDialog>
 #include <QLabel>

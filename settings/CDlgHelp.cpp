@@ -1,11 +1,11 @@
 #include "settings/CDlgHelp.h"
 
-#include "app/DialogUnits.h"
-#include "app/Resources.h"
-#include "app/Version.h"
-#include "boards/engine/KeyStatus.h"
-#include "resources/ResourceIds.h"
-#include "settings/engine/CPreference.h"
+#include "core/ResourceIds.h"
+#include "core/Version.h"
+#include "core/keys/KeyStatus.h"
+#include "core/settings/CPreference.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/Resources.h"
 
 #include <QDir>
 #include <QPainter>
@@ -52,10 +52,10 @@ CDlgHelp::CDlgHelp(vek::AlarmPlayer& alarm)
     m_sldOpacity.setTickPosition(QSlider::NoTicks);
 }
 
-void CDlgHelp::Create(QWidget* parent, vek::OptionMessageSink* mainWindow, CPreference* preference)
+void CDlgHelp::Create(QWidget* parent, vek::OptionPort* options, CPreference* preference)
 {
     setParent(parent);
-    m_mainWindow = mainWindow;
+    m_window = options;
     m_pPreference = preference;
     m_dlgManual.setParent(window(), m_dlgManual.windowFlags());
     OnInitDialog();
@@ -136,15 +136,15 @@ void CDlgHelp::OnInitDialog()
     m_opacity = std::clamp(m_pPreference->transparencyRate, kMinOpacity, kMaxOpacity);
     m_mostTop = m_pPreference->mostTop;
     m_mouseOn = m_pPreference->mouseOn;
-    send(UM_SET_OPACITY, m_opacity);
-    send(UM_SET_MOUSE_OPTION, m_mouseOn ? 1 : 0);
+    port().setOpacity(m_opacity);
+    port().setMouseOption(m_mouseOn ? 1 : 0);
     if (!m_mouseOn) {
         m_backgroundTransparent = false;
-        send(UM_SET_TRANSPARENT_BACKGROUND, 0);
+        port().setTransparentBackground(0);
     }
     if (m_backgroundTransparent) {
         m_mouseOn = true;
-        send(UM_SET_MOUSE_OPTION, 1);
+        port().setMouseOption(1);
     }
 
     for (const char* name : vek::kAlarmSoundNames)
@@ -162,39 +162,50 @@ void CDlgHelp::OnInitDialog()
     m_chkMostTop.setChecked(m_mostTop);
     m_chkMouse.setChecked(m_mouseOn);
 
-    send(UM_SET_TOPMOST, m_chkMostTop.isChecked() ? 1 : 0);
+    port().setTopmost(m_chkMostTop.isChecked() ? 1 : 0);
     OnClickBackground();
-    send(UM_SET_ALARM_SWITCH, m_chkAlarm.isChecked() ? 1 : 0);
-    send(UM_SET_ALARM_KIND, m_cmbSound.currentIndex());
+    port().setAlarmSwitch(m_chkAlarm.isChecked() ? 1 : 0);
+    port().setAlarmKind(m_cmbSound.currentIndex());
     OnClickMouse();
 }
 
-long CDlgHelp::send(unsigned message, std::int32_t lParam)
+vek::OptionPort& CDlgHelp::port()
 {
-    return m_mainWindow != nullptr ? m_mainWindow->SendOptionMessage(message, lParam) : 0;
+    // A page made without a window changes nothing but itself.
+    struct NoWindow final : vek::OptionPort
+    {
+        void setOpacity(std::int32_t) override {}
+        void setTopmost(std::int32_t) override {}
+        void setTransparentBackground(std::int32_t) override {}
+        void setAlarmSwitch(std::int32_t) override {}
+        void setAlarmKind(std::int32_t) override {}
+        void setMouseOption(std::int32_t) override {}
+    };
+    static NoWindow none;
+    return m_window != nullptr ? *m_window : none;
 }
 
 void CDlgHelp::mouseRuleFirstHalf()
 {
     m_chkMouse.setChecked(true);
-    send(UM_SET_MOUSE_OPTION, 1);
+    port().setMouseOption(1);
 }
 
 void CDlgHelp::mouseRuleSecondHalf()
 {
     m_chkBackground.setChecked(false);
-    send(UM_SET_TRANSPARENT_BACKGROUND, 0);
+    port().setTransparentBackground(0);
 }
 
 void CDlgHelp::OnClickMostTop()
 {
-    send(UM_SET_TOPMOST, m_chkMostTop.isChecked() ? 1 : 0);
+    port().setTopmost(m_chkMostTop.isChecked() ? 1 : 0);
 }
 
 void CDlgHelp::OnClickBackground()
 {
     const bool ticked = m_chkBackground.isChecked();
-    send(UM_SET_TRANSPARENT_BACKGROUND, ticked ? 1 : 0);
+    port().setTransparentBackground(ticked ? 1 : 0);
     // A see-through background needs the mouse: the boards are then used by clicks through it.
     if (ticked)
         mouseRuleFirstHalf();
@@ -205,24 +216,24 @@ void CDlgHelp::OnClickMouse()
     const bool ticked = m_chkMouse.isChecked();
     if (!ticked)
         mouseRuleSecondHalf();
-    send(UM_SET_MOUSE_OPTION, ticked ? 1 : 0);
+    port().setMouseOption(ticked ? 1 : 0);
 }
 
 void CDlgHelp::OnClickAlarm()
 {
-    send(UM_SET_ALARM_SWITCH, m_chkAlarm.isChecked() ? 1 : 0);
+    port().setAlarmSwitch(m_chkAlarm.isChecked() ? 1 : 0);
 }
 
 void CDlgHelp::OnSelchangeSound()
 {
-    send(UM_SET_ALARM_KIND, m_cmbSound.currentIndex());
+    port().setAlarmKind(m_cmbSound.currentIndex());
 }
 
 void CDlgHelp::OnHScroll(QObject* source)
 {
     // During an action the position is already where the action takes it, the value not yet.
     if (source == &m_sldOpacity)
-        send(UM_SET_OPACITY, m_sldOpacity.sliderPosition());
+        port().setOpacity(m_sldOpacity.sliderPosition());
 }
 
 void CDlgHelp::OnPreview()

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/OptionMessages.h"
-#include "app/StretchedPicture.h"
+#include "core/sounds/AlarmSound.h"
 #include "manual/CDlgManual.h"
-#include "settings/engine/AlarmSound.h"
+#include "settings/OptionPort.h"
+#include "widgets/StretchedPicture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +18,7 @@
 class CPreference;
 
 // The settings page, first tab "시작하기전에...": every user option of the overlay. It changes nothing
-// itself: each option goes to the main window as an option message.
+// itself: each option goes to the window it sits in through its OptionPort.
 class CDlgHelp : public QWidget
 {
     Q_OBJECT
@@ -28,8 +28,8 @@ public:
     explicit CDlgHelp(vek::AlarmPlayer& alarm);
 
     // Creates the page in the tab control and runs its start-up sequence, which loads the settings
-    // and sends every option to the main window. Without a record given, the program's own is used.
-    void Create(QWidget* parent, vek::OptionMessageSink* mainWindow, CPreference* preference = nullptr);
+    // and hands every option to the window. Without a record given, the program's own is used.
+    void Create(QWidget* parent, vek::OptionPort* options, CPreference* preference = nullptr);
 
     // Control handlers.
     void OnClickMostTop();
@@ -71,7 +71,7 @@ protected:
 
 private:
     void OnInitDialog();
-    long send(unsigned message, std::int32_t lParam);
+    vek::OptionPort& port();
     void mouseRuleFirstHalf();
     void mouseRuleSecondHalf();
     void showFileNote(const std::string& note);
@@ -103,7 +103,7 @@ private:
     QString m_sessionWriteNote;
 
     CPreference* m_pPreference = nullptr;
-    vek::OptionMessageSink* m_mainWindow = nullptr;
+    vek::OptionPort* m_window = nullptr;
     vek::AlarmPlayer& m_alarmPlayer;
 
     // The loaded values the controls start from.

@@ -1,27 +1,5 @@
-# Alarm sounds: the sound table, the shipped waves and their decoding (window-free), the player
-# without a sound server, with one, and with one that comes and goes, and a benchmark of the
-# call-to-sound latency.
+# Alarm sounds, window-free: the sound table, the shipped waves and their decoding.
 vek_core_test(test_alarm_sound sounds/AlarmSoundTest.cpp)
 vek_core_test(test_pcm_wave sounds/PcmWaveTest.cpp)
 vek_core_test(test_wave_files sounds/WaveFilesTest.cpp)
 target_compile_definitions(test_wave_files PRIVATE VEK_WAVE_DIR="${CMAKE_SOURCE_DIR}/resources/waves")
-
-if(TARGET vekui)
-    # These point the process at a sound server of their own (or at none) before the player is
-    # made, so each has its own main. The waves come from the UI library's resources.
-    function(vek_sound_test name)
-        add_executable(${name} ${ARGN})
-        target_link_libraries(${name} PRIVATE vekui GTest::gtest)
-        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}." NO_PRETTY_VALUES
-                             PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp"
-                                        TIMEOUT 180)
-    endfunction()
-
-    vek_sound_test(test_alarm_player_silent sounds/AlarmPlayerSilentTest.cpp)
-    vek_sound_test(test_alarm_player_audio sounds/AlarmAudioTest.cpp sounds/PulseServer.cpp sounds/SinkMonitor.cpp)
-    vek_sound_test(test_alarm_player_server sounds/AlarmServerTest.cpp sounds/PulseServer.cpp sounds/SinkMonitor.cpp)
-    target_link_libraries(test_alarm_player_server PRIVATE GTest::gtest_main)
-
-    add_executable(alarm_latency_bench sounds/AlarmLatencyBench.cpp sounds/PulseServer.cpp sounds/SinkMonitor.cpp)
-    target_link_libraries(alarm_latency_bench PRIVATE vekui)
-endif()

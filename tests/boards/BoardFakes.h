@@ -1,6 +1,6 @@
 #pragma once
 
-#include "boards/engine/Board.h"
+#include "core/boards/Board.h"
 
 #include <mutex>
 #include <set>

@@ -1,7 +1,7 @@
 // The five loops on real threads: start order and start failures, prompt stop, and the pulse loop
 // that parks while every counter has reached the threshold.
-#include "boards/engine/BuyodoBoard.h"
-#include "boards/engine/HyulpoongBoard.h"
+#include "core/boards/BuyodoBoard.h"
+#include "core/boards/HyulpoongBoard.h"
 #include "tests/boards/BoardFakes.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
 

@@ -1,9 +1,9 @@
 // A board's session: what sessionState() keeps, and what restoreSession() shows from it at once,
 // as a table of saved boards; keys the board has not, which it drops; the day-second and epoch meeting
 // on another day; and which operations tell the session listener.
-#include "boards/engine/BuyodoBoard.h"
-#include "boards/engine/HyulpoongBoard.h"
-#include "resources/ResourceIds.h"
+#include "core/ResourceIds.h"
+#include "core/boards/BuyodoBoard.h"
+#include "core/boards/HyulpoongBoard.h"
 #include "tests/boards/BoardFakes.h"
 
 #include <algorithm>

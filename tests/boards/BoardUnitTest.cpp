@@ -1,11 +1,11 @@
 // What the scenario files cannot reach: formatting limits, the day-second over many days and failed
 // readings, due times that arithmetic brings to 0, bulk pulse passes, and display calls made with the
 // record lock released.
-#include "boards/engine/BuyodoBoard.h"
-#include "boards/engine/HyulpoongBoard.h"
-#include "boards/engine/SystemTimeSource.h"
-#include "boards/engine/TimeText.h"
-#include "resources/ResourceIds.h"
+#include "core/ResourceIds.h"
+#include "core/boards/BuyodoBoard.h"
+#include "core/boards/HyulpoongBoard.h"
+#include "core/boards/SystemTimeSource.h"
+#include "core/boards/TimeText.h"
 #include "tests/boards/BoardFakes.h"
 
 #include <gtest/gtest.h>

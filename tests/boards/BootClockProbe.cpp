@@ -1,7 +1,7 @@
 // Prints what SystemTimeSource::readRawClock() reads as its boot clock beside the two clocks it could
 // have read, in nanoseconds: "raw N boottime N monotonic N". SystemTimeSourceTest runs it in a time
 // namespace whose boot clock is set ahead of its monotonic clock, as after a long suspend.
-#include "boards/engine/SystemTimeSource.h"
+#include "core/boards/SystemTimeSource.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // The real time source under an injected clock: the label follows the local wall clock, the timers
 // the time elapsed on the boot clock, through daylight-saving changes, clock steps and a suspend; and
 // the real clocks it reads, in a time namespace that stands for a suspend.
-#include "boards/engine/SystemTimeSource.h"
+#include "core/boards/SystemTimeSource.h"
 
-#include "boards/engine/BoardSession.h"
-#include "boards/engine/HyulpoongBoard.h"
-#include "boards/engine/TimeText.h"
+#include "core/boards/BoardSession.h"
+#include "core/boards/HyulpoongBoard.h"
+#include "core/boards/TimeText.h"
 #include "tests/boards/BoardFakes.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Any bytes as a key event of the key listener: a block of 12 bytes or more reads as a record whose
 // fields are bytes 4 to 11 as written, anything shorter reads as nothing.
 
-#include "boards/engine/HookKeyRecord.h"
+#include "core/keys/HookKeyRecord.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <cstring>

@@ -2,9 +2,9 @@
 // session), and both boards take it back at any moment without a fault; what they would save then
 // reads again.
 
-#include "boards/engine/BuyodoBoard.h"
-#include "boards/engine/HyulpoongBoard.h"
-#include "session/SessionFile.h"
+#include "core/boards/BuyodoBoard.h"
+#include "core/boards/HyulpoongBoard.h"
+#include "core/session/SessionFile.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <cstdint>

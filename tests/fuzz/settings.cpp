@@ -1,8 +1,8 @@
 // Any bytes as the settings file. The file is read without a complaint; a save of other values is
 // written and they read back as saved; saving what was read back writes the same file again.
 
-#include "settings/engine/CGeneralINI.h"
-#include "settings/engine/CPreference.h"
+#include "core/settings/CGeneralINI.h"
+#include "core/settings/CPreference.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <cstdint>

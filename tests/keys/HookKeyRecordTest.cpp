@@ -1,5 +1,5 @@
 // The key record as it comes off the wire: which blocks give a record and what it holds.
-#include "boards/engine/HookKeyRecord.h"
+#include "core/keys/HookKeyRecord.h"
 
 #include <array>
 #include <cstdio>

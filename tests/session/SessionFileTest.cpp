@@ -1,8 +1,8 @@
 // The session file's text: what is written reads back the same, and a file that is cut, changed or
 // someone else's is refused as a whole.
-#include "session/SessionFile.h"
+#include "core/session/SessionFile.h"
 
-#include "session/WindowPlacement.h"
+#include "core/session/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The keeper between the boards and the file: what a start finds, when it writes, a write that fails,
 // and 200 kills at random moments while a board changes as fast as keys come, each leaving a whole file.
-#include "session/SessionKeeper.h"
+#include "core/session/SessionKeeper.h"
 
-#include "boards/engine/BuyodoBoard.h"
-#include "boards/engine/HyulpoongBoard.h"
-#include "settings/engine/CGeneralINI.h"
-#include "settings/engine/CPreference.h"
+#include "core/boards/BuyodoBoard.h"
+#include "core/boards/HyulpoongBoard.h"
+#include "core/settings/CGeneralINI.h"
+#include "core/settings/CPreference.h"
 #include "tests/boards/BoardFakes.h"
 #include "tests/settings/WorkingDirectory.h"
 

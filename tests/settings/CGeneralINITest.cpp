@@ -1,4 +1,4 @@
-#include "settings/engine/CGeneralINI.h"
+#include "core/settings/CGeneralINI.h"
 
 #include "tests/settings/WorkingDirectory.h"
 

@@ -1,4 +1,4 @@
-#include "settings/engine/CPreference.h"
+#include "core/settings/CPreference.h"
 
 #include "tests/settings/WorkingDirectory.h"
 

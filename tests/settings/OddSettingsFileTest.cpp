@@ -1,8 +1,8 @@
 // Whatever sits at the settings path, the start goes on at once: anything but a regular file of at most
 // 1 MiB is not read, its defaults are used, the record says why, and a save leaves it as it is.
 
-#include "settings/engine/CGeneralINI.h"
-#include "settings/engine/CPreference.h"
+#include "core/settings/CGeneralINI.h"
+#include "core/settings/CPreference.h"
 #include "tests/settings/WorkingDirectory.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 // Saves interrupted by SIGKILL at random moments, and two processes saving the same file at once.
-#include "settings/engine/CGeneralINI.h"
-#include "settings/engine/CPreference.h"
+#include "core/settings/CGeneralINI.h"
+#include "core/settings/CPreference.h"
 #include "tests/settings/WorkingDirectory.h"
 
 #include <chrono>

@@ -5,7 +5,7 @@
 // The file calls of this executable are wrapped at link time (tests/settings.cmake: open, write,
 // fsync, linkat, rename and their kin) and recorded while a test asks for it; a wrapper can also refuse
 // unnamed files (O_TMPFILE), as some filesystems do, to force the named temporary file.
-#include "settings/engine/CGeneralINI.h"
+#include "core/settings/CGeneralINI.h"
 #include "tests/settings/WorkingDirectory.h"
 
 #include <cerrno>

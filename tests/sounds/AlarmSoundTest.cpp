@@ -1,4 +1,4 @@
-#include "settings/engine/AlarmSound.h"
+#include "core/sounds/AlarmSound.h"
 
 #include "tests/sounds/RecordingAlarmPlayer.h"
 

@@ -1,6 +1,6 @@
 // A RIFF wave turned into the samples a sound server takes: only uncompressed 8- or 16-bit PCM,
 // whole frames only.
-#include "settings/engine/PcmWave.h"
+#include "core/sounds/PcmWave.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/engine/AlarmSound.h"
+#include "core/sounds/AlarmSound.h"
 
 #include <atomic>
 #include <mutex>

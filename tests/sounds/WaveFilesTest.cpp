@@ -1,6 +1,6 @@
 // The shipped waves, read from the source tree: each must be in exactly its table format, with a
 // plain 44-byte PCM header, start and end on silence, and stay clear of clipping.
-#include "settings/engine/AlarmSound.h"
+#include "core/sounds/AlarmSound.h"
 
 #include <cstdint>
 #include <cstdlib>

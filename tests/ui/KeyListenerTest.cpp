@@ -2,7 +2,7 @@
 // thread becomes a key record once, here, and reaches the window's handler on the window's thread.
 #include "app/KeyListener.h"
 
-#include "boards/engine/HookKeyRecord.h"
+#include "core/keys/HookKeyRecord.h"
 
 #include <QCoreApplication>
 #include <QThread>

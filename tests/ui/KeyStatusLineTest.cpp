@@ -2,7 +2,7 @@
 // do), and the last board key heard, which only ever names one of the boards' eleven keys.
 #include "app/CVekDozov2Dlg.h"
 #include "app/KeyListener.h"
-#include "boards/engine/HookKeyRecord.h"
+#include "core/keys/HookKeyRecord.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
 #include "tests/ui/FakeKeyListener.h"
 

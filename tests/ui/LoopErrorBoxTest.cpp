@@ -1,7 +1,7 @@
 // A board loop that cannot start is shown to the player in a message box with its text and an OK
 // button; the page goes on with the other loops.
 #include "boards/CDlgHyulpoong.h"
-#include "boards/engine/HyulpoongBoard.h"
+#include "core/boards/HyulpoongBoard.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
 
 #include <QApplication>

@@ -1,14 +1,12 @@
 // The main window as the settings page and the key listener drive it: the option messages and the
 // window effects behind them, the page switch with the boards' pictures, the sizing rule and the key
 // records.
-#include "app/CVekDozov2App.h"
 #include "app/CVekDozov2Dlg.h"
-#include "app/OptionMessages.h"
-#include "app/Resources.h"
-#include "boards/engine/HookKeyRecord.h"
-#include "resources/ResourceIds.h"
+#include "core/ResourceIds.h"
+#include "core/keys/HookKeyRecord.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
 #include "tests/ui/FakeKeyListener.h"
+#include "widgets/Resources.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,7 +41,6 @@ protected:
     void TearDown() override { m_window.reset(); }
 
     CVekDozov2Dlg& window() { return *m_window; }
-    long send(unsigned message, std::int32_t value) { return m_window->SendOptionMessage(message, value); }
 
     void selectTab(int position)
     {
@@ -105,8 +102,8 @@ class OpacityTest : public MainWindowTest, public ::testing::WithParamInterface<
 TEST_P(OpacityTest, GivesTheWholeWindowItsAlpha)
 {
     const AlphaCase c = GetParam();
-    EXPECT_EQ(send(UM_SET_TRANSPARENT_BACKGROUND, 0), 1);
-    EXPECT_EQ(send(UM_SET_OPACITY, c.percent), 1);
+    window().setTransparentBackground(0);
+    window().setOpacity(c.percent);
     EXPECT_EQ(window().layeredMode(), CVekDozov2Dlg::LayeredMode::Alpha);
     EXPECT_EQ(window().effects().alpha(), c.alpha);
     EXPECT_NEAR(window().windowOpacity(), c.alpha / 255.0, 0.005);
@@ -122,29 +119,29 @@ INSTANTIATE_TEST_SUITE_P(Percents, OpacityTest,
 TEST_F(MainWindowTest, ColourKeyModeComesAtOnceAndLeavesOnlyWithTheNextOpacity)
 {
     CVekDozov2Dlg& w = window();
-    send(UM_SET_TRANSPARENT_BACKGROUND, 0);
-    send(UM_SET_OPACITY, 50);
+    window().setTransparentBackground(0);
+    window().setOpacity(50);
     ASSERT_EQ(w.layeredMode(), CVekDozov2Dlg::LayeredMode::Alpha);
     ASSERT_EQ(w.effects().alpha(), 127);
 
     // On: colour key at once, the window fully opaque.
-    EXPECT_EQ(send(UM_SET_TRANSPARENT_BACKGROUND, 5), 1);
+    window().setTransparentBackground(5);
     EXPECT_TRUE(w.transparentBackground());
     EXPECT_EQ(w.layeredMode(), CVekDozov2Dlg::LayeredMode::ColourKey);
     EXPECT_EQ(w.effects().alpha(), 255);
 
     // An opacity in colour-key mode changes nothing that shows.
-    send(UM_SET_OPACITY, 40);
+    window().setOpacity(40);
     EXPECT_EQ(w.layeredMode(), CVekDozov2Dlg::LayeredMode::ColourKey);
     EXPECT_EQ(w.effects().alpha(), 255);
 
     // Off only clears the flag: the colour key stays until the next opacity.
-    send(UM_SET_TRANSPARENT_BACKGROUND, 0);
+    window().setTransparentBackground(0);
     EXPECT_FALSE(w.transparentBackground());
     EXPECT_EQ(w.layeredMode(), CVekDozov2Dlg::LayeredMode::ColourKey);
     EXPECT_EQ(w.effects().alpha(), 255);
 
-    send(UM_SET_OPACITY, 60);
+    window().setOpacity(60);
     EXPECT_EQ(w.layeredMode(), CVekDozov2Dlg::LayeredMode::Alpha);
     EXPECT_EQ(w.effects().alpha(), 153);
 }
@@ -154,40 +151,38 @@ TEST_F(MainWindowTest, OptionsReachBothBoardsAndTheWindow)
     CVekDozov2Dlg& w = window();
     vek::Board* boards[] = {&w.hyulpoong().board(), &w.buyodo().board()};
 
-    EXPECT_EQ(send(UM_SET_TOPMOST, 0), 1);
+    window().setTopmost(0);
     EXPECT_FALSE(w.effects().staysOnTop());
     EXPECT_FALSE(w.windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(send(UM_SET_TOPMOST, 7), 1);
+    window().setTopmost(7);
     EXPECT_TRUE(w.effects().staysOnTop());
     EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
 
-    EXPECT_EQ(send(UM_SET_ALARM_KIND, -1), 1);
+    window().setAlarmKind(-1);
     for (vek::Board* board : boards)
         EXPECT_EQ(board->alarmKind(), -1);
-    send(UM_SET_ALARM_KIND, 13);
+    window().setAlarmKind(13);
     for (vek::Board* board : boards)
         EXPECT_EQ(board->alarmKind(), 13);
 
-    EXPECT_EQ(send(UM_SET_MOUSE_OPTION, 2), 1);
+    window().setMouseOption(2);
     for (vek::Board* board : boards)
         EXPECT_EQ(board->mouseOption(), 2);
     EXPECT_FALSE(w.hyulpoong().slotButton(1)->testAttribute(Qt::WA_TransparentForMouseEvents));
-    send(UM_SET_MOUSE_OPTION, 0);
+    window().setMouseOption(0);
     for (vek::Board* board : boards)
         EXPECT_EQ(board->mouseOption(), 0);
     EXPECT_TRUE(w.hyulpoong().slotButton(1)->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(w.buyodo().slotButton(1)->testAttribute(Qt::WA_TransparentForMouseEvents));
 
-    EXPECT_EQ(send(UM_SET_ALARM_SWITCH, 0), 1);
+    window().setAlarmSwitch(0);
     EXPECT_FALSE(w.alarmSwitch());
     for (vek::Board* board : boards)
         EXPECT_FALSE(board->alarmSwitch());
-    send(UM_SET_ALARM_SWITCH, 3);
+    window().setAlarmSwitch(3);
     EXPECT_TRUE(w.alarmSwitch());
     for (vek::Board* board : boards)
         EXPECT_TRUE(board->alarmSwitch());
-
-    EXPECT_EQ(send(WM_USER + 7, 1), 0) << "not an option message";
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -218,7 +213,7 @@ TEST_F(MainWindowTest, EachTabShowsOnePageAndEveryChangeReloadsBothPictures)
     for (const Step& step : steps) {
         SCOPED_TRACE("tab " + std::to_string(step.tab));
         if (step.transparent >= 0) {
-            send(UM_SET_TRANSPARENT_BACKGROUND, step.transparent);
+            window().setTransparentBackground(step.transparent);
             // The flag alone does not touch the boards.
             EXPECT_NE(w.hyulpoong().backgroundPicture(), step.hyulpoongPicture);
         }
@@ -232,7 +227,7 @@ TEST_F(MainWindowTest, EachTabShowsOnePageAndEveryChangeReloadsBothPictures)
     }
 
     // Selecting the tab already selected is no change: the pictures stay as they are.
-    send(UM_SET_TRANSPARENT_BACKGROUND, 0);
+    window().setTransparentBackground(0);
     selectTab(1);
     EXPECT_EQ(w.hyulpoong().backgroundPicture(), kBitmapColourKey);
     EXPECT_EQ(w.shownPage(), &w.hyulpoong());
@@ -276,8 +271,8 @@ TEST_F(MainWindowTest, ColourKeyCutsOutTheBoardBackgroundOnly)
     EXPECT_TRUE(w.effects().shape().isEmpty());
 
     // Back in alpha mode nothing is cut out, even on a board.
-    send(UM_SET_TRANSPARENT_BACKGROUND, 0);
-    send(UM_SET_OPACITY, 100);
+    window().setTransparentBackground(0);
+    window().setOpacity(100);
     selectTab(2);
     EXPECT_EQ(w.buyodo().backgroundPicture(), kBitmapBuyodoMap);
     EXPECT_TRUE(w.effects().shape().isEmpty());

@@ -1,12 +1,11 @@
 // The picture manual: "다음 설명" cycles through the five pictures without end, and the dialog keeps its
 // place across openings, also when the settings page opens it.
-#include "app/CVekDozov2App.h"
-#include "app/Resources.h"
+#include "core/ResourceIds.h"
+#include "core/settings/CPreference.h"
 #include "manual/CDlgManual.h"
-#include "resources/ResourceIds.h"
 #include "settings/CDlgHelp.h"
-#include "settings/engine/CPreference.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
+#include "widgets/Resources.h"
 
 #include <QApplication>
 #include <QDir>

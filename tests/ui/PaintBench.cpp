@@ -5,11 +5,11 @@
 //
 //   cmake -S . -B build-paint -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 //   cmake --build build-paint --target paint_bench && build-paint/tests/paint_bench
-#include "app/CVekDozov2App.h"
-#include "app/DialogUnits.h"
-#include "app/Resources.h"
 #include "boards/SlotButton.h"
-#include "resources/ResourceIds.h"
+#include "core/ResourceIds.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/Resources.h"
+#include "widgets/UiFont.h"
 
 #include <QApplication>
 #include <QImage>

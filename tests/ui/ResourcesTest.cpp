@@ -1,7 +1,7 @@
 // The embedded resources: every number the code names is there, at its size and format.
-#include "app/Resources.h"
+#include "widgets/Resources.h"
 
-#include "resources/ResourceIds.h"
+#include "core/ResourceIds.h"
 
 #include <QFile>
 #include <QImage>

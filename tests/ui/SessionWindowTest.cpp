@@ -1,7 +1,7 @@
 // The main window with a session keeper: a whole file brings back the boards, the tab and the window's
 // place; a cut one gives a clean start with a line on the settings page; a tab change is written.
 #include "app/CVekDozov2Dlg.h"
-#include "session/SessionKeeper.h"
+#include "core/session/SessionKeeper.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
 
 #include <QApplication>

@@ -1,13 +1,11 @@
 // The settings page against a recording main window: what it sends at start-up for a given settings
 // file, the rule that ties "배경 투명" to "마우스 사용", the track bar, the sound list and its preview,
 // and "설정 저장".
-#include "app/CVekDozov2App.h"
-#include "app/OptionMessages.h"
-#include "app/Resources.h"
+#include "core/settings/CPreference.h"
+#include "core/sounds/AlarmSound.h"
 #include "settings/CDlgHelp.h"
-#include "settings/engine/AlarmSound.h"
-#include "settings/engine/CPreference.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
+#include "widgets/Resources.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,6 +28,17 @@
 
 namespace {
 
+// The options as the page hands them to its window, in the order the port declares them.
+enum Option : unsigned
+{
+    kOpacity,
+    kTopmost,
+    kTransparent,
+    kAlarmSwitch,
+    kAlarmKind,
+    kMouse
+};
+
 struct Message
 {
     unsigned id;
@@ -40,17 +49,17 @@ struct Message
 const char* messageName(unsigned id)
 {
     switch (id) {
-    case UM_SET_OPACITY:
+    case kOpacity:
         return "OPACITY";
-    case UM_SET_TOPMOST:
+    case kTopmost:
         return "TOPMOST";
-    case UM_SET_TRANSPARENT_BACKGROUND:
+    case kTransparent:
         return "TRANSPARENT";
-    case UM_SET_ALARM_SWITCH:
+    case kAlarmSwitch:
         return "ALARM_SWITCH";
-    case UM_SET_ALARM_KIND:
+    case kAlarmKind:
         return "ALARM_KIND";
-    case UM_SET_MOUSE_OPTION:
+    case kMouse:
         return "MOUSE";
     default:
         return "?";
@@ -64,7 +73,7 @@ void PrintTo(const Message& m, std::ostream* os)
 
 Message opacity(int v)
 {
-    return {UM_SET_OPACITY, v};
+    return {kOpacity, v};
 }
 
 // Where the track bar's thumb stands now, in the bar's coordinates.
@@ -84,34 +93,35 @@ QRect thumbOf(const QSlider& bar)
 }
 Message topmost(int v)
 {
-    return {UM_SET_TOPMOST, v};
+    return {kTopmost, v};
 }
 Message transparent(int v)
 {
-    return {UM_SET_TRANSPARENT_BACKGROUND, v};
+    return {kTransparent, v};
 }
 Message alarmSwitch(int v)
 {
-    return {UM_SET_ALARM_SWITCH, v};
+    return {kAlarmSwitch, v};
 }
 Message alarmKind(int v)
 {
-    return {UM_SET_ALARM_KIND, v};
+    return {kAlarmKind, v};
 }
 Message mouse(int v)
 {
-    return {UM_SET_MOUSE_OPTION, v};
+    return {kMouse, v};
 }
 
-// The main window as the page sees it: it only takes the messages down.
-class RecordingSink : public vek::OptionMessageSink
+// The main window as the page sees it: it only takes the options down.
+class RecordingSink : public vek::OptionPort
 {
 public:
-    long SendOptionMessage(unsigned message, std::int32_t lParam) override
-    {
-        received.push_back({message, lParam});
-        return 1;
-    }
+    void setOpacity(std::int32_t v) override { received.push_back({kOpacity, v}); }
+    void setTopmost(std::int32_t v) override { received.push_back({kTopmost, v}); }
+    void setTransparentBackground(std::int32_t v) override { received.push_back({kTransparent, v}); }
+    void setAlarmSwitch(std::int32_t v) override { received.push_back({kAlarmSwitch, v}); }
+    void setAlarmKind(std::int32_t v) override { received.push_back({kAlarmKind, v}); }
+    void setMouseOption(std::int32_t v) override { received.push_back({kMouse, v}); }
     std::vector<Message> received;
 };
 

@@ -3,8 +3,8 @@
 
 #include "boards/SlotButton.h"
 
-#include "app/DialogUnits.h"
-#include "resources/ResourceIds.h"
+#include "core/ResourceIds.h"
+#include "widgets/DialogUnits.h"
 
 #include <QFontMetrics>
 #include <QImage>

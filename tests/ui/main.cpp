@@ -1,7 +1,7 @@
 // Entry point of the widget tests: a QApplication on the offscreen platform, the program's font and
 // resources, then every test. A test file with a main() of its own keeps its own.
-#include "app/CVekDozov2App.h"
-#include "app/Resources.h"
+#include "widgets/Resources.h"
+#include "widgets/UiFont.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

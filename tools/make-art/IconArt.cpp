@@ -1,6 +1,6 @@
 #include "tools/make-art/IconArt.h"
 
-#include "resources/ResourceIds.h"
+#include "core/ResourceIds.h"
 #include "tools/make-art/ArtKit.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "tools/make-art/ManualArt.h"
 
-#include "app/Version.h"
-#include "resources/ResourceIds.h"
+#include "core/ResourceIds.h"
+#include "core/Version.h"
 #include "tools/make-art/ArtKit.h"
 #include "tools/make-art/IconArt.h"
 

@@ -1,7 +1,7 @@
 // Generates the program's icons and pictures into a resources folder:
 //   vek-make-art <repo>/resources [--preview <folder>]
 // The output is deterministic; --preview also writes enlarged icon sheets for a closer look.
-#include "resources/ResourceIds.h"
+#include "core/ResourceIds.h"
 #include "tools/make-art/ArtKit.h"
 #include "tools/make-art/IconArt.h"
 #include "tools/make-art/ManualArt.h"

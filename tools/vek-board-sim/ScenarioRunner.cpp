@@ -1,8 +1,8 @@
 #include "tools/vek-board-sim/ScenarioRunner.h"
 
-#include "boards/engine/BuyodoBoard.h"
-#include "boards/engine/HyulpoongBoard.h"
-#include "settings/engine/AlarmSound.h"
+#include "core/boards/BuyodoBoard.h"
+#include "core/boards/HyulpoongBoard.h"
+#include "core/sounds/AlarmSound.h"
 
 #include <array>
 #include <charconv>

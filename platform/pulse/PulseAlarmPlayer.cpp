@@ -1,0 +1,387 @@
+#include "platform/pulse/PulseAlarmPlayer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <pthread.h>
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/mainloop.h>
+#include <pulse/proplist.h>
+#include <pulse/stream.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vek {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kNoWave = INT_MIN;
+// How long the server may take to accept a connection, or to play a sound beyond its own length,
+// before the player gives up on it. A local server answers in milliseconds.
+constexpr auto kAnswerTimeout = std::chrono::seconds(3);
+// What the server keeps queued of a stream. The whole wave is at hand, so this does not delay the
+// start; it is what a busy machine may stall for without a gap.
+constexpr pa_usec_t kQueueMicroseconds = 100 * 1000;
+
+} // namespace
+
+// Lives on the player's thread from run() on; only post() and stop() are called from elsewhere.
+//
+// Beyond emptying the wake-up counter, libpulse never calls back into this class. After every turn
+// of the loop, settle() looks at the state of the connection and the stream and acts on it, so
+// objects are created and released only there, never inside one of the library's own callbacks
+// (where releasing the object that called is the classic way to crash).
+class PulseAlarmPlayer::Output
+{
+public:
+    explicit Output(std::map<int, PcmWave> waves)
+        : m_waves(std::move(waves)), m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    {
+    }
+    ~Output()
+    {
+        if (m_wakeFd >= 0)
+            close(m_wakeFd);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    int waveCount() const { return int(m_waves.size()); }
+
+    // Any thread. Only the latest request matters: one that is replaced before the player's thread
+    // sees it would have been cut off at once anyway.
+    void post(int waveId)
+    {
+        m_pending.store(waveId);
+        wake();
+    }
+
+    void stop()
+    {
+        m_stopping.store(true);
+        wake();
+    }
+
+    void run();
+
+private:
+    void wake()
+    {
+        // Never blocks: the counter is non-blocking and only overflows after 2^64 - 1 wake-ups.
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof one);
+    }
+
+    static void onWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void*)
+    {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = read(fd, &count, sizeof count);
+    }
+
+    void settle();
+    void settleLeaving();
+    void connect();
+    void startStream(const PcmWave& wave);
+    void feed();
+    void closeStream();
+    void closeContext();
+    void giveUp(const char* why);
+    void report(const char* why);
+    int pollTimeoutMicroseconds() const;
+
+    const std::map<int, PcmWave> m_waves;
+    const int m_wakeFd;
+    std::atomic<int> m_pending{kNoWave};
+    std::atomic<bool> m_stopping{false};
+
+    // The player's thread only, from here on.
+    pa_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    pa_operation* m_drain = nullptr;    // asked once the whole wave is written
+    std::vector<pa_stream*> m_leaving;  // cut off before the server had created them
+    const PcmWave* m_wanted = nullptr;  // waits for the connection
+    const PcmWave* m_playing = nullptr; // what m_stream plays
+    std::size_t m_written = 0;          // bytes of m_playing handed to the server
+    Clock::time_point m_deadline{};     // for whatever the server is doing while m_context is open
+    bool m_reported = false;            // since the server last took a sound
+};
+
+void PulseAlarmPlayer::Output::run()
+{
+    pthread_setname_np(pthread_self(), "sound");
+    if (m_wakeFd < 0) {
+        report("no event counter");
+        return;
+    }
+    m_loop = pa_mainloop_new();
+    if (!m_loop) {
+        report("no main loop");
+        return;
+    }
+    pa_mainloop_api* api = pa_mainloop_get_api(m_loop);
+    pa_io_event* wakeEvent = api->io_new(api, m_wakeFd, PA_IO_EVENT_INPUT, &Output::onWake, nullptr);
+    while (!m_stopping.load()) {
+        settle();
+        // A wake-up between settle() and the poll leaves the counter readable: the poll returns
+        // at once and the next settle() sees the request.
+        if (pa_mainloop_prepare(m_loop, pollTimeoutMicroseconds()) < 0 || pa_mainloop_poll(m_loop) < 0 ||
+            pa_mainloop_dispatch(m_loop) < 0) {
+            report("the main loop failed");
+            break;
+        }
+    }
+    closeContext();
+    api->io_free(wakeEvent);
+    pa_mainloop_free(m_loop);
+    m_loop = nullptr;
+}
+
+int PulseAlarmPlayer::Output::pollTimeoutMicroseconds() const
+{
+    if (!m_context)
+        return -1; // nothing open, nothing to time out: sleep until a request
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(m_deadline - Clock::now());
+    return int(std::clamp<std::int64_t>(left.count(), 0, INT_MAX));
+}
+
+void PulseAlarmPlayer::Output::settle()
+{
+    const int waveId = m_pending.exchange(kNoWave);
+    if (waveId != kNoWave) {
+        // Whatever still plays is cut off, the same wave included: it starts over.
+        closeStream();
+        const auto it = m_waves.find(waveId);
+        m_wanted = it == m_waves.end() ? nullptr : &it->second;
+        if (!m_wanted)
+            report("a wave is missing");
+    }
+
+    if (m_context) {
+        switch (pa_context_get_state(m_context)) {
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED:
+            giveUp(pa_strerror(pa_context_errno(m_context)));
+            break;
+        case PA_CONTEXT_READY:
+            if (m_wanted) {
+                const PcmWave& wave = *m_wanted;
+                m_wanted = nullptr;
+                startStream(wave);
+            }
+            break;
+        default:
+            break; // still connecting
+        }
+    }
+    settleLeaving();
+
+    if (m_stream) {
+        switch (pa_stream_get_state(m_stream)) {
+        case PA_STREAM_FAILED:
+        case PA_STREAM_TERMINATED:
+            giveUp(pa_strerror(pa_context_errno(m_context)));
+            break;
+        case PA_STREAM_READY:
+            m_reported = false; // the server took the sound: a later failure is news again
+            feed();
+            if (m_drain && pa_operation_get_state(m_drain) != PA_OPERATION_RUNNING) {
+                closeStream(); // played out
+            }
+            break;
+        default:
+            break; // the server is still creating it
+        }
+    }
+
+    if (m_wanted && !m_context)
+        connect();
+    if (m_context && !m_wanted && !m_stream && m_leaving.empty())
+        closeContext(); // silent: nothing stays open on the server
+    if (m_context && Clock::now() >= m_deadline)
+        giveUp("the sound server does not answer");
+}
+
+// A stream cut off while the server was still creating it cannot be disconnected yet; it goes as
+// soon as the server has answered for it.
+void PulseAlarmPlayer::Output::settleLeaving()
+{
+    std::erase_if(m_leaving, [](pa_stream* stream) {
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_CREATING)
+            return false;
+        if (state == PA_STREAM_READY)
+            pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        return true;
+    });
+}
+
+void PulseAlarmPlayer::Output::connect()
+{
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Vek Dozov2");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "vekdozov2");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "vekdozov2");
+    m_context = pa_context_new_with_proplist(pa_mainloop_get_api(m_loop), "Vek Dozov2", properties);
+    pa_proplist_free(properties);
+    if (!m_context) {
+        giveUp("no connection object");
+        return;
+    }
+    m_deadline = Clock::now() + kAnswerTimeout;
+    // Never start a server of our own: the desktop's is the one the user hears.
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        giveUp(pa_strerror(pa_context_errno(m_context)));
+}
+
+void PulseAlarmPlayer::Output::startStream(const PcmWave& wave)
+{
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = wave.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sampleFormat.rate = std::uint32_t(wave.sampleRate);
+    sampleFormat.channels = std::uint8_t(wave.channels);
+    if (!pa_sample_spec_valid(&sampleFormat) || wave.samples.empty()) {
+        report("a wave the server cannot take");
+        return;
+    }
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
+    m_stream = pa_stream_new_with_proplist(m_context, "Alarm", &sampleFormat, nullptr, properties);
+    pa_proplist_free(properties);
+    if (!m_stream) {
+        giveUp(pa_strerror(pa_context_errno(m_context)));
+        return;
+    }
+    pa_buffer_attr buffer{};
+    buffer.maxlength = std::uint32_t(-1);
+    buffer.tlength = std::uint32_t(pa_usec_to_bytes(kQueueMicroseconds, &sampleFormat));
+    buffer.prebuf = std::uint32_t(-1);
+    buffer.minreq = std::uint32_t(-1);
+    buffer.fragsize = std::uint32_t(-1);
+    if (pa_stream_connect_playback(m_stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) <
+        0) {
+        giveUp(pa_strerror(pa_context_errno(m_context)));
+        return;
+    }
+    m_playing = &wave;
+    m_written = 0;
+    m_deadline = Clock::now() + kAnswerTimeout +
+                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wave.seconds()));
+}
+
+// Hands the server as much of the wave as it asks for; once all of it is there, asks to be told
+// when it has played out.
+void PulseAlarmPlayer::Output::feed()
+{
+    if (!m_playing || m_drain)
+        return;
+    const std::size_t total = m_playing->samples.size();
+    const std::size_t room = pa_stream_writable_size(m_stream);
+    if (room == std::size_t(-1)) {
+        giveUp(pa_strerror(pa_context_errno(m_context)));
+        return;
+    }
+    const std::size_t frame = std::size_t(m_playing->bytesPerFrame());
+    const std::size_t bytes = std::min(room, total - m_written) / frame * frame;
+    if (bytes > 0) {
+        // Copied by the library: the wave stays ours.
+        if (pa_stream_write(m_stream, m_playing->samples.data() + m_written, bytes, nullptr, 0,
+                            PA_SEEK_RELATIVE) < 0) {
+            giveUp(pa_strerror(pa_context_errno(m_context)));
+            return;
+        }
+        m_written += bytes;
+    }
+    if (m_written == total) {
+        // Also starts a sound shorter than what the server waits for before it begins.
+        m_drain = pa_stream_drain(m_stream, nullptr, nullptr);
+        if (!m_drain)
+            giveUp(pa_strerror(pa_context_errno(m_context)));
+    }
+}
+
+void PulseAlarmPlayer::Output::closeStream()
+{
+    if (m_drain) {
+        pa_operation_cancel(m_drain);
+        pa_operation_unref(m_drain);
+        m_drain = nullptr;
+    }
+    if (m_stream) {
+        const pa_stream_state_t state = pa_stream_get_state(m_stream);
+        if (state == PA_STREAM_CREATING) {
+            m_leaving.push_back(m_stream);
+        } else {
+            // Disconnecting drops what the server still holds of the sound: the cut-off is immediate.
+            if (state == PA_STREAM_READY)
+                pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+        }
+        m_stream = nullptr;
+    }
+    m_playing = nullptr;
+    m_written = 0;
+}
+
+void PulseAlarmPlayer::Output::closeContext()
+{
+    closeStream();
+    for (pa_stream* stream : m_leaving)
+        pa_stream_unref(stream); // the connection's end ends them
+    m_leaving.clear();
+    if (m_context) {
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        m_context = nullptr;
+    }
+}
+
+void PulseAlarmPlayer::Output::giveUp(const char* why)
+{
+    report(why);
+    m_wanted = nullptr;
+    closeContext();
+}
+
+// Once until the server takes a sound again: a server that stays away is not a line per alarm.
+void PulseAlarmPlayer::Output::report(const char* why)
+{
+    if (m_reported)
+        return;
+    m_reported = true;
+    std::fprintf(stderr,
+                 "vekdozov2: no sound output (%s); alarms stay silent until the sound server answers\n", why);
+}
+
+PulseAlarmPlayer::PulseAlarmPlayer(std::map<int, PcmWave> waves)
+    : m_output(std::make_unique<Output>(std::move(waves)))
+{
+    m_thread = std::thread([output = m_output.get()] { output->run(); });
+}
+
+PulseAlarmPlayer::~PulseAlarmPlayer()
+{
+    m_output->stop();
+    m_thread.join();
+}
+
+void PulseAlarmPlayer::playWave(int waveId)
+{
+    m_output->post(waveId);
+}
+
+int PulseAlarmPlayer::waveCount() const
+{
+    return m_output->waveCount();
+}
+
+} // namespace vek

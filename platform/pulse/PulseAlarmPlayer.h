@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/sounds/AlarmSound.h"
+#include "core/sounds/PcmWave.h"
+
+#include <map>
+#include <memory>
+#include <thread>
+
+namespace vek {
+
+// The alarm player on the PulseAudio server, through the server's own client library (no Qt in
+// here). A thread of the player's own does all the talking to the server; playWave only hands it
+// the wave's number and wakes it.
+//
+// A sound opens a connection and a stream, and both close once it has played out: an idle overlay
+// holds nothing on the server, and the first sound after a silence connects afresh, so a server
+// that starts late or comes back after a crash is used from the next sound on. A sound that cuts
+// off another reuses the connection. Every wait on the server is bounded: one that stops answering
+// is given up after a few seconds, and the next sound tries again.
+class PulseAlarmPlayer final : public AlarmPlayer
+{
+public:
+    // waves: every playable wave by its number, decoded once by the caller.
+    explicit PulseAlarmPlayer(std::map<int, PcmWave> waves);
+    // Cuts off what still plays and waits for the player's thread, which never blocks on the server.
+    ~PulseAlarmPlayer() override;
+    PulseAlarmPlayer(const PulseAlarmPlayer&) = delete;
+    PulseAlarmPlayer& operator=(const PulseAlarmPlayer&) = delete;
+
+    // From any thread; returns at once (an atomic store and a write to an event counter).
+    void playWave(int waveId) override;
+
+    int waveCount() const;
+
+private:
+    class Output;
+    std::unique_ptr<Output> m_output;
+    std::thread m_thread;
+};
+
+} // namespace vek

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vek {
+
+// What the settings page asks of the window it sits in: one typed call per option, made while the page
+// starts and whenever the player changes the option's control. The page owns this port; the main window
+// implements it and has applied the option when the call returns. Values go as the page reads them: the
+// switches are non-zero for on, the opacity a percent, the alarm kind a position in the sound list.
+class OptionPort
+{
+public:
+    virtual ~OptionPort() = default;
+
+    // "투명도": the window's opacity in percent (the track bar gives 30 to 100).
+    virtual void setOpacity(std::int32_t percent) = 0;
+    // "항상 위로": the window stays above others.
+    virtual void setTopmost(std::int32_t on) = 0;
+    // "배경 투명": the boards' backgrounds are see-through and click-through.
+    virtual void setTransparentBackground(std::int32_t on) = 0;
+    // "알람 On/Off".
+    virtual void setAlarmSwitch(std::int32_t on) = 0;
+    // "알람 소리": the sound list's selection, -1 with nothing selected.
+    virtual void setAlarmKind(std::int32_t kind) = 0;
+    // "마우스 사용": the boards take clicks.
+    virtual void setMouseOption(std::int32_t on) = 0;
+};
+
+} // namespace vek

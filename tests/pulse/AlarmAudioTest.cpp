@@ -1,0 +1,211 @@
+// The alarm player against a real (private) PulseAudio server with a null sink: what the program
+// plays is recorded from the sink's monitor and measured by where it is loud.
+#include "PulseServer.h"
+#include "SinkMonitor.h"
+#include "platform/pulse/PulseAlarmPlayer.h"
+#include "widgets/EmbeddedWaves.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// About -30 dBFS: far above the null sink's silence, well below every wave's body.
+constexpr double kThreshold = 0.03;
+// Start-up jitter of the player's thread and of the recorder.
+constexpr double kTolerance = 0.08;
+
+PulseServer* g_server = nullptr;
+
+class ServerEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        m_server = std::make_unique<PulseServer>();
+        if (m_server->start())
+            g_server = m_server.get();
+        else
+            std::fprintf(stderr, "no PulseAudio server: %s\n", m_server->error().c_str());
+    }
+    void TearDown() override
+    {
+        g_server = nullptr;
+        m_server.reset();
+    }
+
+private:
+    std::unique_ptr<PulseServer> m_server;
+};
+
+// The loud part of a wave as the mono recording will hold it (stereo is mixed down by averaging).
+SoundSpan waveSpan(int waveId)
+{
+    const std::map<int, vek::PcmWave> waves = vek::decodeEmbeddedWaves();
+    const auto it = waves.find(waveId);
+    if (it == waves.end())
+        return {};
+    const vek::PcmWave& wave = it->second;
+    const bool eightBit = wave.bitsPerSample == 8;
+    const unsigned char* bytes = wave.samples.data();
+    const std::size_t frames = wave.samples.size() / std::size_t(wave.bytesPerFrame());
+    std::vector<double> mono(frames, 0.0);
+    for (std::size_t f = 0; f < frames; ++f) {
+        double sum = 0;
+        for (int c = 0; c < wave.channels; ++c) {
+            const std::size_t i = f * std::size_t(wave.channels) + std::size_t(c);
+            sum += eightBit ? (bytes[i] - 128) / 128.0
+                            : std::int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8) / 32768.0;
+        }
+        mono[f] = sum / wave.channels;
+    }
+    return soundSpan(mono, wave.sampleRate, kThreshold);
+}
+
+class AlarmAudio : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!g_server)
+            GTEST_SKIP() << "no PulseAudio server could be started here";
+        player = std::make_unique<vek::PulseAlarmPlayer>(vek::decodeEmbeddedWaves());
+        ASSERT_TRUE(g_server->startRecording());
+    }
+    void TearDown() override { player.reset(); }
+
+    // Stops recording after the given time and measures the loud part.
+    SoundSpan recordedSpan(std::chrono::milliseconds wait)
+    {
+        std::this_thread::sleep_for(wait);
+        const std::vector<std::int16_t> raw = g_server->stopRecording();
+        std::vector<double> samples(raw.size());
+        for (std::size_t i = 0; i < raw.size(); ++i)
+            samples[i] = raw[i] / 32768.0;
+        return soundSpan(samples, PulseServer::kRecordRate, kThreshold);
+    }
+
+    // True once the program has no stream open, nor a connection, waiting up to two seconds for a
+    // busy machine.
+    static bool streamsClosed()
+    {
+        for (int i = 0; i < 40; ++i) {
+            if (g_server->openStreams() == 0 && g_server->playerConnections() == 0)
+                return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    std::unique_ptr<vek::PulseAlarmPlayer> player;
+};
+
+TEST_F(AlarmAudio, PlaysTheWholeWaveAndThenClosesItsStream)
+{
+    PlayAlarmSound(*player, 1); // "Beam", 3.67 s
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(g_server->openStreams(), 1);
+    EXPECT_EQ(g_server->playerConnections(), 1);
+    const SoundSpan heard = recordedSpan(3500ms);
+    const SoundSpan wave = waveSpan(160);
+    ASSERT_GT(wave.length(), 3.0);
+    EXPECT_NEAR(heard.length(), wave.length(), kTolerance);
+    // The overlay idles for hours between alarms: no stream may stay open.
+    EXPECT_TRUE(streamsClosed());
+}
+
+TEST_F(AlarmAudio, ANewCallCutsOffTheSoundStillPlaying)
+{
+    PlayAlarmSound(*player, 13); // "Space", 2.02 s
+    std::this_thread::sleep_for(100ms);
+    PlayAlarmSound(*player, 10); // "Restart", 0.57 s
+    const SoundSpan heard = recordedSpan(2500ms);
+    // About 100 ms of the first, then the whole second; had the first gone on, 2 s of sound.
+    EXPECT_NEAR(heard.length(), 0.1 + waveSpan(169).last, kTolerance);
+    EXPECT_TRUE(streamsClosed());
+}
+
+TEST_F(AlarmAudio, TheSameSoundAgainStartsOver)
+{
+    PlayAlarmSound(*player, 13);
+    std::this_thread::sleep_for(1000ms);
+    PlayAlarmSound(*player, 13);
+    const SoundSpan heard = recordedSpan(3000ms);
+    EXPECT_NEAR(heard.length(), 1.0 + waveSpan(172).last, kTolerance);
+}
+
+// Two boards and the preview may call in quick succession from different threads: every sound
+// cuts off the one before, the last is heard to its end and nothing after it, and when it has
+// ended no stream remains.
+TEST_F(AlarmAudio, RapidCallsFromSeveralThreadsLeaveNoStreamOpen)
+{
+    SinkMonitor monitor(*g_server, 10);
+    ASSERT_TRUE(monitor.waitListening(5s));
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 3; ++t)
+        callers.emplace_back([this, t] {
+            for (int i = 0; i < 15; ++i) {
+                PlayAlarmSound(*player, (i * 3 + t) % 16 - 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * t));
+            }
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    const auto lastCall = SinkMonitor::Clock::now();
+    PlayAlarmSound(*player, 0); // "Anvil", 0.32 s, last
+    std::this_thread::sleep_for(1500ms);
+    const auto lastLoud = monitor.lastLoud();
+    ASSERT_TRUE(lastLoud);
+    // Had an earlier, longer sound gone on ("Jing" is 5 s long), the sink would still be loud.
+    const double end = std::chrono::duration<double>(*lastLoud - lastCall).count();
+    EXPECT_NEAR(end, waveSpan(159).last, kTolerance);
+    EXPECT_TRUE(streamsClosed());
+}
+
+TEST_F(AlarmAudio, FallbackClickIsHeard)
+{
+    PlayAlarmSound(*player, -1);
+    const SoundSpan heard = recordedSpan(600ms);
+    EXPECT_GT(heard.length(), 0.0);
+    EXPECT_LT(heard.length(), 0.1);
+}
+
+// From the call to its sound at the sink, connection to the server included (every call here
+// follows a silence, so each connects afresh). The recorder's own latency counts against us.
+TEST_F(AlarmAudio, SoundReachesTheSinkWithin50Milliseconds)
+{
+    SinkMonitor monitor(*g_server, 5);
+    ASSERT_TRUE(monitor.waitListening(5s));
+    std::this_thread::sleep_for(300ms);
+    std::vector<double> delays;
+    for (int run = 0; run < 12; ++run) {
+        const auto start = SinkMonitor::Clock::now();
+        PlayAlarmSound(*player, 0); // "Anvil": loud from its first milliseconds, 0.32 s long
+        const auto loud = monitor.firstLoudAfter(start, 2s);
+        ASSERT_TRUE(loud) << "run " << run << " was not heard";
+        delays.push_back(std::chrono::duration<double, std::milli>(*loud - start).count());
+        std::this_thread::sleep_for(600ms); // played out, connection closed, monitor silent again
+    }
+    std::sort(delays.begin(), delays.end());
+    std::printf("call to sound at the sink: min %.1f  median %.1f  max %.1f ms\n", delays.front(),
+                delays[delays.size() / 2], delays.back());
+    // The median, as this machine is shared: one run may meet a busy moment.
+    EXPECT_LT(delays[delays.size() / 2], 50.0);
+    EXPECT_LT(delays.back(), 250.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new ServerEnvironment);
+    return RUN_ALL_TESTS();
+}
