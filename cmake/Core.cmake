@@ -1,11 +1,14 @@
 # The window-free core, vekcore: the board engine and the key record (boards/engine/), the settings
-# record and file and the sound table (settings/engine/), and the session file (session/). It links no
-# Qt and includes nothing from app/; -DVEK_CORE_ONLY=ON builds it and its tests alone. Every source of
-# it is listed here and nowhere else.
+# record and file and the sound table (settings/engine/), the session file (session/), and the party's
+# keys, messages, acceptance and merge rule (core/party/, on libsodium). It links no Qt and includes
+# nothing from app/; -DVEK_CORE_ONLY=ON builds it and its tests alone. Every source of it is listed here
+# and nowhere else.
 add_library(vekcore STATIC)
 target_include_directories(vekcore PUBLIC ${CMAKE_SOURCE_DIR})
 find_package(Threads REQUIRED)
-target_link_libraries(vekcore PUBLIC Threads::Threads)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(Sodium REQUIRED IMPORTED_TARGET libsodium)
+target_link_libraries(vekcore PUBLIC Threads::Threads PkgConfig::Sodium)
 target_sources(vekcore PRIVATE
     ${CMAKE_SOURCE_DIR}/boards/engine/Board.cpp
     ${CMAKE_SOURCE_DIR}/boards/engine/BuyodoBoard.cpp
@@ -15,6 +18,16 @@ target_sources(vekcore PRIVATE
     ${CMAKE_SOURCE_DIR}/boards/engine/LoopThreadStarter.cpp
     ${CMAKE_SOURCE_DIR}/boards/engine/SystemTimeSource.cpp
     ${CMAKE_SOURCE_DIR}/boards/engine/TimeText.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/ClockOffsetEstimator.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartyClock.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartyCodec.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartyInbox.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartyKey.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartyMerge.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartyMessage.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartySender.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/ReplayWindow.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/TokenBucket.cpp
     ${CMAKE_SOURCE_DIR}/settings/engine/AlarmSound.cpp
     ${CMAKE_SOURCE_DIR}/settings/engine/CGeneralINI.cpp
     ${CMAKE_SOURCE_DIR}/settings/engine/CPreference.cpp
