@@ -1,7 +1,6 @@
 #include "core/party/PartyMerge.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace vek {
 
@@ -53,8 +52,8 @@ const PartyMerge::Opinion* PartyMerge::choose(std::span<const Opinion> opinions)
 bool PartyMerge::mergeLocked(Slot& slot, const Opinion& opinion, PartySlotReport& shown)
 {
     const Opinion* before = choose(slot.opinions);
-    const std::optional<PartySlotState> shownBefore =
-        before ? std::optional<PartySlotState>(before->report.state) : std::nullopt;
+    const bool shownAnything = before != nullptr;
+    const PartySlotState shownBefore = before ? before->report.state : PartySlotState{};
 
     auto same = std::find_if(slot.opinions.begin(), slot.opinions.end(),
                              [&](const Opinion& o) { return o.sender == opinion.sender; });
@@ -72,7 +71,7 @@ bool PartyMerge::mergeLocked(Slot& slot, const Opinion& opinion, PartySlotReport
     }
     const Opinion* after = choose(slot.opinions);
     shown = after->report;
-    return !shownBefore || *shownBefore != after->report.state;
+    return !shownAnything || shownBefore != after->report.state;
 }
 
 std::vector<PartySlotReport> PartyMerge::applyLocal(std::span<const PartySlotReport> slots)

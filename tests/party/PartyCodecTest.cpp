@@ -67,8 +67,12 @@ void le(Bytes& out, std::uint64_t v, int size)
 
 Bytes write(const RawMessage& r)
 {
-    Bytes out{r.version, r.kind};
-    out.insert(out.end(), r.sender.begin(), r.sender.end());
+    Bytes out;
+    out.reserve(kPartyMaxPayloadBytes);
+    out.push_back(r.version);
+    out.push_back(r.kind);
+    for (const std::uint8_t b : r.sender)
+        out.push_back(b);
     le(out, r.counter, 4);
     le(out, std::uint64_t(r.sentAtMs), 8);
     out.push_back(std::uint8_t(r.nickname.size()));
