@@ -4,3 +4,4 @@
 vek_fuzz_target(settings settings.cpp settings/engine/CGeneralINI.cpp settings/engine/CPreference.cpp)
 vek_fuzz_target(keyrecord keyrecord.cpp boards/engine/HookKeyRecord.cpp)
 vek_fuzz_target(session session.cpp session/SessionFile.cpp boards/engine/Board.cpp boards/engine/BuyodoBoard.cpp boards/engine/HyulpoongBoard.cpp boards/engine/LoopThreadStarter.cpp boards/engine/TimeText.cpp settings/engine/AlarmSound.cpp boards/engine/HookKeyRecord.cpp)
+vek_fuzz_target(party party.cpp core/party/ClockOffsetEstimator.cpp core/party/PartyCodec.cpp core/party/PartyInbox.cpp core/party/PartyKey.cpp core/party/PartyMerge.cpp core/party/PartyMessage.cpp core/party/ReplayWindow.cpp core/party/TokenBucket.cpp boards/engine/Board.cpp boards/engine/BuyodoBoard.cpp boards/engine/HyulpoongBoard.cpp boards/engine/LoopThreadStarter.cpp boards/engine/TimeText.cpp settings/engine/AlarmSound.cpp boards/engine/HookKeyRecord.cpp)
