@@ -37,7 +37,7 @@ namespace vek {
 // "리셋" stays local: a board reset is not an operation, and the merged view keeps the party's slots.
 //
 // Bounds: at most kMaxReportsPerSlot senders' reports per slot; past that the one done longest ago
-// goes, which cannot be the one shown.
+// goes, which is not the one shown unless that many members reported the slot within 5 s.
 //
 // Threads: every member function may be called from any thread; one mutex guards the record. In the
 // program, applyLocal() comes from the thread of the board operation (the UI thread), the rest from
