@@ -9,6 +9,7 @@ file(GLOB_RECURSE VEK_FORMAT_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/platform/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.h ${CMAKE_SOURCE_DIR}/platform/*.c
      ${CMAKE_SOURCE_DIR}/widgets/*.cpp ${CMAKE_SOURCE_DIR}/widgets/*.h
      ${CMAKE_SOURCE_DIR}/boards/*.cpp ${CMAKE_SOURCE_DIR}/boards/*.h
+     ${CMAKE_SOURCE_DIR}/core/*.cpp ${CMAKE_SOURCE_DIR}/core/*.h
      ${CMAKE_SOURCE_DIR}/settings/*.cpp ${CMAKE_SOURCE_DIR}/settings/*.h
      ${CMAKE_SOURCE_DIR}/manual/*.cpp ${CMAKE_SOURCE_DIR}/manual/*.h
      ${CMAKE_SOURCE_DIR}/tests/*.cpp ${CMAKE_SOURCE_DIR}/tests/*.h ${CMAKE_SOURCE_DIR}/tests/*.c

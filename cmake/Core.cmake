@@ -1,11 +1,14 @@
 # The window-free core, vekcore: everything under core/ (the board engine, the key record and key status,
-# the settings record and file, the sound table and wave reading, the session file). It links no Qt and
+# the settings record and file, the sound table and wave reading, the session file, and the party's
+# keys, messages, acceptance and merge rule on libsodium). It links no Qt and
 # includes nothing outside core/ but the standard library and the system's headers; -DVEK_CORE_ONLY=ON
 # builds it and its tests alone. Every source of it is listed here and nowhere else.
 add_library(vekcore STATIC)
 target_include_directories(vekcore PUBLIC ${CMAKE_SOURCE_DIR})
 find_package(Threads REQUIRED)
-target_link_libraries(vekcore PUBLIC Threads::Threads)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(Sodium REQUIRED IMPORTED_TARGET libsodium)
+target_link_libraries(vekcore PUBLIC Threads::Threads PkgConfig::Sodium)
 target_sources(vekcore PRIVATE
     ${CMAKE_SOURCE_DIR}/core/boards/Board.cpp
     ${CMAKE_SOURCE_DIR}/core/boards/BuyodoBoard.cpp
@@ -15,6 +18,16 @@ target_sources(vekcore PRIVATE
     ${CMAKE_SOURCE_DIR}/core/boards/TimeText.cpp
     ${CMAKE_SOURCE_DIR}/core/keys/HookKeyRecord.cpp
     ${CMAKE_SOURCE_DIR}/core/keys/KeyStatus.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/ClockOffsetEstimator.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartyClock.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartyCodec.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartyInbox.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartyKey.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartyMerge.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartyMessage.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartySender.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/ReplayWindow.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/TokenBucket.cpp
     ${CMAKE_SOURCE_DIR}/core/session/SessionFile.cpp
     ${CMAKE_SOURCE_DIR}/core/session/SessionKeeper.cpp
     ${CMAKE_SOURCE_DIR}/core/session/SessionWriter.cpp

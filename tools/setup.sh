@@ -16,6 +16,8 @@ run_packages=(
     libx11-dev libxi-dev libxext-dev libxcb1-dev libxcb-xinput-dev libsimpleini-dev
     # alarm sound output straight to the PulseAudio server
     libpulse-dev
+    # the party's sealed messages and key derivation
+    libsodium-dev
     # Korean font for the pages and the manual
     fonts-nanum fonts-dejavu-core
 )

@@ -1,0 +1,29 @@
+#include "core/party/TokenBucket.h"
+
+#include <algorithm>
+
+namespace vek {
+
+TokenBucket::TokenBucket(int burst, int perSecond)
+    : m_capacity(std::int64_t(std::max(burst, 1)) * 1000), m_perMs(std::max(perSecond, 0)),
+      m_tokens(m_capacity)
+{
+}
+
+bool TokenBucket::take(std::int64_t nowMs)
+{
+    if (m_started && nowMs > m_lastMs) {
+        // Bounded before multiplying: a long silence fills the bucket and no more.
+        const std::int64_t elapsed = std::min(nowMs - m_lastMs, m_capacity);
+        m_tokens = std::min(m_capacity, m_tokens + elapsed * m_perMs);
+    }
+    if (!m_started || nowMs > m_lastMs)
+        m_lastMs = nowMs;
+    m_started = true;
+    if (m_tokens < 1000)
+        return false;
+    m_tokens -= 1000;
+    return true;
+}
+
+} // namespace vek

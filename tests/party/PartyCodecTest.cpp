@@ -1,0 +1,537 @@
+// The sealed payload: what is sealed opens to the same message; every field's bounds hold on both
+// sides; a payload that is cut, changed, too long or sealed with another key is dropped with a reason.
+// The bytes are written here a second time, by the layout in PartyCodec.h, so that the decoder is
+// checked against the documented layout and not only against its own encoder.
+#include "core/party/PartyCodec.h"
+
+#include "tests/party/PartyTestData.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+#include <sodium.h>
+
+namespace vek {
+namespace {
+
+using test::kSomeMomentMs;
+using test::operationMessage;
+using test::partyKey;
+using Bytes = std::vector<std::uint8_t>;
+
+// Raw field values, so that a test can write what the schema forbids.
+struct RawSlot
+{
+    std::uint8_t key = 0;
+    std::uint8_t flags = 0;
+    std::int32_t remainingMs = 0;
+    std::uint16_t steps = 0;
+    std::uint32_t doneAgoMs = 0;
+};
+
+struct RawMessage
+{
+    std::uint8_t version = 1;
+    std::uint8_t kind = 0;
+    PartySenderId sender{};
+    std::uint32_t counter = 0;
+    std::int64_t sentAtMs = 0;
+    std::string nickname;
+    std::uint8_t board = 0;
+    std::vector<RawSlot> slots;
+    std::uint8_t helloFlags = 0;
+    Bytes trailing;
+};
+
+RawMessage raw(const PartyMessage& m)
+{
+    RawMessage r;
+    r.kind = std::uint8_t(m.kind);
+    r.sender = m.sender;
+    r.counter = m.counter;
+    r.sentAtMs = m.sentAtMs;
+    r.nickname = m.nickname;
+    r.board = std::uint8_t(m.board);
+    for (const PartyWireSlot& s : m.slots)
+        r.slots.push_back({std::uint8_t(s.key), std::uint8_t((s.running ? 1 : 0) | (s.killed ? 2 : 0)),
+                           s.remainingMs, std::uint16_t(-s.correction / 10), s.doneAgoMs});
+    r.helloFlags = m.asksForReplies ? 1 : 0;
+    return r;
+}
+
+void le(Bytes& out, std::uint64_t v, int size)
+{
+    for (int i = 0; i < size; ++i)
+        out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+Bytes write(const RawMessage& r)
+{
+    Bytes out;
+    out.reserve(kPartyMaxPayloadBytes);
+    out.push_back(r.version);
+    out.push_back(r.kind);
+    for (const std::uint8_t b : r.sender)
+        out.push_back(b);
+    le(out, r.counter, 4);
+    le(out, std::uint64_t(r.sentAtMs), 8);
+    out.push_back(std::uint8_t(r.nickname.size()));
+    out.insert(out.end(), r.nickname.begin(), r.nickname.end());
+    if (r.kind == 1 || r.kind == 2) {
+        out.push_back(r.board);
+        out.push_back(std::uint8_t(r.slots.size()));
+        for (const RawSlot& s : r.slots) {
+            out.push_back(s.key);
+            out.push_back(s.flags);
+            le(out, std::uint32_t(s.remainingMs), 4);
+            le(out, s.steps, 2);
+            le(out, s.doneAgoMs, 4);
+        }
+    } else if (r.kind == 3) {
+        out.push_back(r.helloFlags);
+    }
+    out.insert(out.end(), r.trailing.begin(), r.trailing.end());
+    return out;
+}
+
+// Seals any bytes as the documented seal does.
+Bytes sealRaw(const PartyKey& key, const Bytes& plain)
+{
+    Bytes sealed(1 + 24 + plain.size() + 16);
+    sealed[0] = 1;
+    randombytes_buf(sealed.data() + 1, 24);
+    unsigned long long size = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + 25, &size, plain.data(), plain.size(),
+                                               sealed.data(), 1, nullptr, sealed.data() + 1,
+                                               key.sealKey().data());
+    return sealed;
+}
+
+PartyMessage hello(bool asks)
+{
+    PartyMessage m = operationMessage();
+    m.kind = PartyMessageKind::Hello;
+    m.slots.clear();
+    m.asksForReplies = asks;
+    return m;
+}
+
+PartyMessage fullHyulpoongState(std::string nickname)
+{
+    PartyMessage m = operationMessage();
+    m.kind = PartyMessageKind::BoardState;
+    m.nickname = std::move(nickname);
+    m.slots.clear();
+    for (int key = 1; key <= 9; ++key)
+        m.slots.push_back({key, key % 2 == 1, false, key % 2 == 1 ? key * 1000 : 0, -10 * key, 1000u * key});
+    return m;
+}
+
+// ---- round trips ----
+
+struct RoundTripCase
+{
+    const char* name;
+    std::function<PartyMessage()> make;
+    std::size_t sealedSize; // 0: not checked
+};
+
+class PartyCodecRoundTripTest : public ::testing::TestWithParam<RoundTripCase>
+{
+};
+
+TEST_P(PartyCodecRoundTripTest, OpensToWhatWasSealed)
+{
+    const PartyKey key = partyKey();
+    const PartyMessage message = GetParam().make();
+    ASSERT_EQ(checkPartyMessage(message), PartyDecodeError::None);
+
+    const auto plain = encodePartyPlaintext(message);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(*plain, write(raw(message))) << "the layout differs from the documented one";
+    const PartyDecoded parsed = parsePartyPlaintext(*plain);
+    EXPECT_EQ(parsed.error, PartyDecodeError::None) << partyDecodeErrorName(parsed.error);
+    EXPECT_EQ(parsed.message, message);
+
+    const auto sealed = sealPartyMessage(key, message);
+    ASSERT_TRUE(sealed.has_value());
+    EXPECT_EQ(sealed->size(), plain->size() + 41);
+    EXPECT_LE(sealed->size(), kPartyMaxPayloadBytes);
+    if (GetParam().sealedSize != 0) {
+        EXPECT_EQ(sealed->size(), GetParam().sealedSize);
+    }
+    const PartyDecoded opened = openPartyMessage(key, *sealed);
+    EXPECT_EQ(opened.error, PartyDecodeError::None) << partyDecodeErrorName(opened.error);
+    EXPECT_EQ(opened.message, message);
+    // Another seal of the same message: another nonce, other bytes, the same message.
+    const auto again = sealPartyMessage(key, message);
+    EXPECT_NE(*again, *sealed);
+    EXPECT_EQ(openPartyMessage(key, *again).message, message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, PartyCodecRoundTripTest,
+    ::testing::Values(RoundTripCase{"HelloAsking",
+                                    [] {
+                                        PartyMessage m = hello(true);
+                                        m.nickname.clear();
+                                        return m;
+                                    },
+                                    65},
+                      RoundTripCase{"HelloAnswering", [] { return hello(false); }, 0},
+                      RoundTripCase{"Leave",
+                                    [] {
+                                        PartyMessage m = hello(false);
+                                        m.kind = PartyMessageKind::Leave;
+                                        m.asksForReplies = false;
+                                        m.nickname.clear();
+                                        return m;
+                                    },
+                                    64},
+                      RoundTripCase{"OperationOneSlot",
+                                    [] {
+                                        PartyMessage m = operationMessage();
+                                        m.nickname.clear();
+                                        return m;
+                                    },
+                                    78},
+                      RoundTripCase{"BuyodoKillWithChain",
+                                    [] {
+                                        PartyMessage m = operationMessage();
+                                        m.board = PartyBoard::Buyodo;
+                                        m.slots = {{2, false, false, 0, 0, 120},
+                                                   {5, false, true, 0, 0, 120},
+                                                   {1, true, false, 899'000, 0, 120},
+                                                   {4, true, false, 899'000, 0, 120}};
+                                        std::sort(m.slots.begin(), m.slots.end(),
+                                                  [](const auto& a, const auto& b) { return a.key < b.key; });
+                                        return m;
+                                    },
+                                    0},
+                      RoundTripCase{"EmptyBoardState",
+                                    [] {
+                                        PartyMessage m = operationMessage();
+                                        m.kind = PartyMessageKind::BoardState;
+                                        m.slots.clear();
+                                        return m;
+                                    },
+                                    0},
+                      RoundTripCase{"WholeHyulpoongState", [] { return fullHyulpoongState(""); }, 174},
+                      RoundTripCase{"LongestMessage",
+                                    [] { return fullHyulpoongState("가나다라마바사아자차카타파하거너"); },
+                                    222},
+                      RoundTripCase{"EveryBoundAtItsEdge",
+                                    [] {
+                                        PartyMessage m = operationMessage();
+                                        m.kind = PartyMessageKind::BoardState;
+                                        m.board = PartyBoard::Buyodo;
+                                        m.counter = 0xFFFF'FFFF;
+                                        m.sentAtMs = kPartyMaxClockMs;
+                                        m.sender = PartySenderId{0, 0, 0, 0, 0, 0, 0, 1};
+                                        m.slots = {{1, true, true, 1'080'000, -kPartyMaxCorrection,
+                                                    kPartyMaxDoneAgoMs},
+                                                   {6, true, false, -kPartyMaxOverdueMs, 0, 0}};
+                                        return m;
+                                    },
+                                    0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the schema, field by field ----
+
+struct BoundCase
+{
+    const char* name;
+    std::function<void(PartyMessage&)> change; // applied to operationMessage()
+    PartyDecodeError expected;
+    bool writable = true; // false: the wire cannot even carry it (checked on the struct only)
+};
+
+class PartyCodecBoundTest : public ::testing::TestWithParam<BoundCase>
+{
+};
+
+TEST_P(PartyCodecBoundTest, BothSidesKeepTheBound)
+{
+    PartyMessage message = operationMessage();
+    GetParam().change(message);
+    const PartyDecodeError expected = GetParam().expected;
+    EXPECT_EQ(checkPartyMessage(message), expected) << partyDecodeErrorName(checkPartyMessage(message));
+    EXPECT_EQ(encodePartyPlaintext(message).has_value(), expected == PartyDecodeError::None);
+    EXPECT_EQ(sealPartyMessage(partyKey(), message).has_value(), expected == PartyDecodeError::None);
+    if (!GetParam().writable)
+        return;
+    const Bytes plain = write(raw(message));
+    const PartyDecoded parsed = parsePartyPlaintext(plain);
+    EXPECT_EQ(parsed.error, expected) << partyDecodeErrorName(parsed.error);
+    const PartyDecoded opened = openPartyMessage(partyKey(), sealRaw(partyKey(), plain));
+    EXPECT_EQ(opened.error, expected) << partyDecodeErrorName(opened.error);
+    if (expected == PartyDecodeError::None) {
+        EXPECT_EQ(opened.message, message);
+    } else {
+        EXPECT_EQ(opened.message, PartyMessage{}) << "a refused message leaves nothing behind";
+    }
+}
+
+using E = PartyDecodeError;
+const auto slot0 = [](PartyMessage& m) -> PartyWireSlot& { return m.slots[0]; };
+const auto toBuyodo = [](PartyMessage& m) { m.board = PartyBoard::Buyodo; };
+const auto nineSlots = [](PartyMessage& m) {
+    m.slots.clear();
+    for (int key = 1; key <= 9; ++key)
+        m.slots.push_back({key, false, false, 0, 0, 0});
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, PartyCodecBoundTest,
+    ::testing::Values(
+        BoundCase{"Valid", [](PartyMessage&) {}, E::None},
+        BoundCase{"KindZero", [](PartyMessage& m) { m.kind = PartyMessageKind(0); }, E::BadKind},
+        BoundCase{"KindFive", [](PartyMessage& m) { m.kind = PartyMessageKind(5); }, E::BadKind},
+        BoundCase{"SenderAllZero", [](PartyMessage& m) { m.sender = {}; }, E::BadSender},
+        BoundCase{"CounterZero", [](PartyMessage& m) { m.counter = 0; }, E::BadCounter},
+        BoundCase{"CounterOne", [](PartyMessage& m) { m.counter = 1; }, E::None},
+        BoundCase{"ClockBefore2020", [](PartyMessage& m) { m.sentAtMs = kPartyMinClockMs - 1; }, E::BadClock},
+        BoundCase{"ClockAt2020", [](PartyMessage& m) { m.sentAtMs = kPartyMinClockMs; }, E::None},
+        BoundCase{"ClockAfter2200", [](PartyMessage& m) { m.sentAtMs = kPartyMaxClockMs + 1; }, E::BadClock},
+        BoundCase{"ClockNegative", [](PartyMessage& m) { m.sentAtMs = -1; }, E::BadClock},
+        BoundCase{"Nickname48Bytes", [](PartyMessage& m) { m.nickname = std::string(48, 'n'); }, E::None},
+        BoundCase{"Nickname49Bytes", [](PartyMessage& m) { m.nickname = std::string(49, 'n'); }, E::BadNickname},
+        BoundCase{"NicknameHangul16", [](PartyMessage& m) { m.nickname = "가나다라마바사아자차카타파하거너"; },
+                  E::None},
+        BoundCase{"NicknameTab", [](PartyMessage& m) { m.nickname = "a\tb"; }, E::BadNickname},
+        BoundCase{"NicknameNul", [](PartyMessage& m) { m.nickname = std::string("a\0b", 3); }, E::BadNickname},
+        BoundCase{"NicknameDel", [](PartyMessage& m) { m.nickname = "a\x7F"; }, E::BadNickname},
+        BoundCase{"NicknameC1", [](PartyMessage& m) { m.nickname = "a\xC2\x85"; }, E::BadNickname},
+        BoundCase{"NicknameEscape", [](PartyMessage& m) { m.nickname = "\x1B[31m"; }, E::BadNickname},
+        BoundCase{"NicknameOverlong", [](PartyMessage& m) { m.nickname = "\xC0\xAF"; }, E::BadNickname},
+        BoundCase{"NicknameSurrogate", [](PartyMessage& m) { m.nickname = "\xED\xA0\x80"; }, E::BadNickname},
+        BoundCase{"NicknameCut", [](PartyMessage& m) { m.nickname = "철\xEC\x88"; }, E::BadNickname},
+        BoundCase{"NicknamePastUnicode", [](PartyMessage& m) { m.nickname = "\xF4\x90\x80\x80"; },
+                  E::BadNickname},
+        BoundCase{"NicknameRightToLeftOverride", [](PartyMessage& m) { m.nickname = "a\xE2\x80\xAE" "b"; },
+                  E::BadNickname},
+        BoundCase{"NicknameLineSeparator", [](PartyMessage& m) { m.nickname = "a\xE2\x80\xA8"; },
+                  E::BadNickname},
+        BoundCase{"NicknameEmoji", [](PartyMessage& m) { m.nickname = "\xF0\x9F\x90\x89"; }, E::None},
+        BoundCase{"BoardZero", [](PartyMessage& m) { m.board = PartyBoard(0); }, E::BadBoard},
+        BoundCase{"BoardThree", [](PartyMessage& m) { m.board = PartyBoard(3); }, E::BadBoard},
+        BoundCase{"OperationWithoutSlots", [](PartyMessage& m) { m.slots.clear(); }, E::BadSlotCount},
+        BoundCase{"HyulpoongNineSlots", nineSlots, E::None},
+        BoundCase{"HyulpoongTenSlots",
+                  [](PartyMessage& m) {
+                      nineSlots(m);
+                      m.slots.push_back({10, false, false, 0, 0, 0});
+                  },
+                  E::BadSlotCount},
+        BoundCase{"BuyodoSevenSlots",
+                  [](PartyMessage& m) {
+                      toBuyodo(m);
+                      nineSlots(m);
+                      m.slots.resize(7);
+                  },
+                  E::BadSlotCount},
+        BoundCase{"KeyZero", [](PartyMessage& m) { slot0(m).key = 0; }, E::BadSlotKey},
+        BoundCase{"HyulpoongKeyNine", [](PartyMessage& m) { slot0(m).key = 9; }, E::None},
+        BoundCase{"HyulpoongKeyTen", [](PartyMessage& m) { slot0(m).key = 10; }, E::BadSlotKey},
+        BoundCase{"BuyodoKeySix",
+                  [](PartyMessage& m) {
+                      toBuyodo(m);
+                      slot0(m).key = 6;
+                  },
+                  E::None},
+        BoundCase{"BuyodoKeySeven",
+                  [](PartyMessage& m) {
+                      toBuyodo(m);
+                      slot0(m).key = 7;
+                  },
+                  E::BadSlotKey},
+        BoundCase{"KeyTwice", [](PartyMessage& m) { m.slots.push_back(m.slots[0]); }, E::BadSlotKey},
+        BoundCase{"KeysDescending",
+                  [](PartyMessage& m) {
+                      m.slots.push_back(m.slots[0]);
+                      m.slots[1].key = 2;
+                  },
+                  E::BadSlotKey},
+        BoundCase{"HyulpoongLongestRemaining", [](PartyMessage& m) { slot0(m).remainingMs = 959'000; }, E::None},
+        BoundCase{"HyulpoongPastLongestRemaining", [](PartyMessage& m) { slot0(m).remainingMs = 959'001; },
+                  E::BadRemaining},
+        BoundCase{"BuyodoLongestRemaining",
+                  [](PartyMessage& m) {
+                      toBuyodo(m);
+                      slot0(m).remainingMs = 1'080'000;
+                  },
+                  E::None},
+        BoundCase{"BuyodoPastLongestRemaining",
+                  [](PartyMessage& m) {
+                      toBuyodo(m);
+                      slot0(m).remainingMs = 1'080'001;
+                  },
+                  E::BadRemaining},
+        BoundCase{"OverdueADay", [](PartyMessage& m) { slot0(m).remainingMs = -86'400'000; }, E::None},
+        BoundCase{"OverdueMoreThanADay", [](PartyMessage& m) { slot0(m).remainingMs = -86'400'001; },
+                  E::BadRemaining},
+        BoundCase{"RemainingMostNegative", [](PartyMessage& m) { slot0(m).remainingMs = INT32_MIN; },
+                  E::BadRemaining},
+        BoundCase{"IdleWithRemaining",
+                  [](PartyMessage& m) {
+                      slot0(m).running = false;
+                      slot0(m).remainingMs = 1;
+                  },
+                  E::BadRemaining},
+        BoundCase{"IdleKilled",
+                  [](PartyMessage& m) {
+                      slot0(m) = {3, false, true, 0, 0, 0};
+                  },
+                  E::None},
+        BoundCase{"CorrectionPositive", [](PartyMessage& m) { slot0(m).correction = 10; }, E::BadCorrection, false},
+        BoundCase{"CorrectionNotAStep", [](PartyMessage& m) { slot0(m).correction = -15; }, E::BadCorrection,
+                  false},
+        BoundCase{"CorrectionADay", [](PartyMessage& m) { slot0(m).correction = -86'400; }, E::None},
+        BoundCase{"CorrectionPastADay", [](PartyMessage& m) { slot0(m).correction = -86'410; }, E::BadCorrection},
+        BoundCase{"DoneADayAgo", [](PartyMessage& m) { slot0(m).doneAgoMs = 86'400'000; }, E::None},
+        BoundCase{"DoneMoreThanADayAgo", [](PartyMessage& m) { slot0(m).doneAgoMs = 86'400'001; }, E::BadDoneAgo},
+        // A Hello carries no board: whatever the struct holds there is not looked at.
+        BoundCase{"HelloIgnoresSlots",
+                  [](PartyMessage& m) {
+                      m.kind = PartyMessageKind::Hello;
+                      m.slots.clear();
+                      m.board = PartyBoard(9);
+                  },
+                  E::None, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What only the bytes can say wrong.
+struct ByteCase
+{
+    const char* name;
+    std::function<void(RawMessage&)> change; // applied to raw(operationMessage())
+    PartyDecodeError expected;
+};
+
+class PartyCodecByteTest : public ::testing::TestWithParam<ByteCase>
+{
+};
+
+TEST_P(PartyCodecByteTest, IsRefused)
+{
+    RawMessage r = raw(operationMessage());
+    GetParam().change(r);
+    const Bytes plain = write(r);
+    EXPECT_EQ(parsePartyPlaintext(plain).error, GetParam().expected);
+    EXPECT_EQ(openPartyMessage(partyKey(), sealRaw(partyKey(), plain)).error, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, PartyCodecByteTest,
+    ::testing::Values(
+        ByteCase{"VersionZero", [](RawMessage& r) { r.version = 0; }, E::BadVersion},
+        ByteCase{"VersionTwo", [](RawMessage& r) { r.version = 2; }, E::BadVersion},
+        ByteCase{"UnknownSlotFlag", [](RawMessage& r) { r.slots[0].flags |= 4; }, E::BadSlotFlags},
+        ByteCase{"HighSlotFlag", [](RawMessage& r) { r.slots[0].flags = 0x81; }, E::BadSlotFlags},
+        ByteCase{"UnknownHelloFlag",
+                 [](RawMessage& r) {
+                     r.kind = 3;
+                     r.helloFlags = 2;
+                 },
+                 E::BadHelloFlags},
+        ByteCase{"TrailingByte", [](RawMessage& r) { r.trailing = {0}; }, E::TrailingBytes},
+        ByteCase{"LeaveWithABody",
+                 [](RawMessage& r) {
+                     r.kind = 4;
+                     r.trailing = {1};
+                 },
+                 E::TrailingBytes}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PartyCodecTest, SlotCountClaimingMoreThanItCarriesIsTruncated)
+{
+    RawMessage r = raw(operationMessage());
+    Bytes plain = write(r);
+    // The count byte sits right before the first slot.
+    const std::size_t countAt = plain.size() - 12 - 1;
+    ASSERT_EQ(plain[countAt], 1);
+    plain[countAt] = 2;
+    EXPECT_EQ(parsePartyPlaintext(plain).error, E::Truncated);
+    plain[countAt] = 10;
+    EXPECT_EQ(parsePartyPlaintext(plain).error, E::BadSlotCount);
+    plain[countAt] = 0;
+    EXPECT_EQ(parsePartyPlaintext(plain).error, E::TrailingBytes);
+}
+
+TEST(PartyCodecTest, EveryCutIsRefused)
+{
+    const PartyKey key = partyKey();
+    const Bytes plain = *encodePartyPlaintext(fullHyulpoongState("철수"));
+    for (std::size_t size = 0; size < plain.size(); ++size)
+        EXPECT_EQ(parsePartyPlaintext(std::span(plain.data(), size)).error, E::Truncated) << size;
+
+    const Bytes sealed = *sealPartyMessage(key, fullHyulpoongState("철수"));
+    for (std::size_t size = 0; size < sealed.size(); ++size) {
+        const PartyDecodeError error = openPartyMessage(key, std::span(sealed.data(), size)).error;
+        EXPECT_EQ(error, size < 64 ? E::TooShort : E::AnotherParty) << size;
+    }
+}
+
+TEST(PartyCodecTest, AnyChangedByteIsRefusedAsAnotherPartys)
+{
+    const PartyKey key = partyKey();
+    const Bytes sealed = *sealPartyMessage(key, operationMessage());
+    for (std::size_t at = 0; at < sealed.size(); ++at) {
+        for (const std::uint8_t flip : {0x01, 0x80}) {
+            Bytes changed = sealed;
+            changed[at] ^= flip;
+            EXPECT_EQ(openPartyMessage(key, changed).error, at == 0 ? E::UnknownFormat : E::AnotherParty)
+                << "byte " << at;
+        }
+    }
+}
+
+TEST(PartyCodecTest, AnotherKeysMessageIsAnotherPartys)
+{
+    const Bytes sealed = *sealPartyMessage(partyKey(0x11), operationMessage());
+    EXPECT_EQ(openPartyMessage(partyKey(0x22), sealed).error, E::AnotherParty);
+    EXPECT_TRUE(openPartyMessage(partyKey(0x11), sealed).ok());
+}
+
+TEST(PartyCodecTest, SizeCapComesBeforeAnythingElse)
+{
+    const PartyKey key = partyKey();
+    // The longest the cap lets through: a valid seal of a plain message with junk after it, which the
+    // schema then refuses.
+    RawMessage r = raw(operationMessage());
+    const std::size_t plainSize = write(r).size();
+    r.trailing.assign(kPartyMaxPayloadBytes - 41 - plainSize, 0);
+    Bytes atCap = sealRaw(key, write(r));
+    ASSERT_EQ(atCap.size(), kPartyMaxPayloadBytes);
+    EXPECT_EQ(openPartyMessage(key, atCap).error, E::TrailingBytes);
+    r.trailing.push_back(0);
+    EXPECT_EQ(openPartyMessage(key, sealRaw(key, write(r))).error, E::TooLarge);
+    EXPECT_EQ(openPartyMessage(key, Bytes(1 << 20, 1)).error, E::TooLarge);
+    EXPECT_EQ(openPartyMessage(key, Bytes{}).error, E::TooShort);
+    EXPECT_EQ(openPartyMessage(key, Bytes(100, 2)).error, E::UnknownFormat);
+    EXPECT_EQ(openPartyMessage(key, Bytes(100, 1)).error, E::AnotherParty);
+}
+
+TEST(PartyCodecTest, ErrorNamesAreFixedAndDistinct)
+{
+    std::set<std::string> names;
+    for (int i = 0; i < kPartyDecodeErrorCount; ++i)
+        names.insert(partyDecodeErrorName(PartyDecodeError(i)));
+    EXPECT_EQ(names.size(), std::size_t(kPartyDecodeErrorCount));
+    EXPECT_STREQ(partyDecodeErrorName(PartyDecodeError::AnotherParty), "AnotherParty");
+    EXPECT_STREQ(partyDecodeErrorName(PartyDecodeError(200)), "Unknown");
+}
+
+TEST(PartyCodecTest, BoardFiguresComeFromTheBoards)
+{
+    EXPECT_EQ(partySlotCount(PartyBoard::Hyulpoong), 9);
+    EXPECT_EQ(partySlotCount(PartyBoard::Buyodo), 6);
+    EXPECT_EQ(partyLongestRespawnSeconds(PartyBoard::Hyulpoong), 899);
+    EXPECT_EQ(partyLongestRespawnSeconds(PartyBoard::Buyodo), 1020);
+    EXPECT_EQ(partyTopic("p", PartyMessageKind::Operation), "p/op");
+    EXPECT_EQ(partyTopic("p", PartyMessageKind::BoardState, PartyBoard::Buyodo), "p/state/2");
+    EXPECT_EQ(partyTopic("p", PartyMessageKind::Leave), "p/presence");
+}
+
+} // namespace
+} // namespace vek
