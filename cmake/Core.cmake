@@ -1,7 +1,7 @@
-# The window-free core, vekcore: the board engine and the key record (boards/engine/), the settings
-# record and file and the sound table (settings/engine/), and the session file (session/). It links no
-# Qt and includes nothing from app/; -DVEK_CORE_ONLY=ON builds it and its tests alone. Every source of
-# it is listed here and nowhere else.
+# The window-free core, vekcore: the board engine and the key record (boards/engine/), the key model
+# (core/keys/), the settings record and file and the sound table (settings/engine/), and the session
+# file (session/). It links no Qt and includes nothing from app/; -DVEK_CORE_ONLY=ON builds it and its
+# tests alone. Every source of it is listed here and nowhere else.
 add_library(vekcore STATIC)
 target_include_directories(vekcore PUBLIC ${CMAKE_SOURCE_DIR})
 find_package(Threads REQUIRED)
@@ -15,6 +15,13 @@ target_sources(vekcore PRIVATE
     ${CMAKE_SOURCE_DIR}/boards/engine/LoopThreadStarter.cpp
     ${CMAKE_SOURCE_DIR}/boards/engine/SystemTimeSource.cpp
     ${CMAKE_SOURCE_DIR}/boards/engine/TimeText.cpp
+    ${CMAKE_SOURCE_DIR}/core/keys/KeyAction.cpp
+    ${CMAKE_SOURCE_DIR}/core/keys/KeyBinding.cpp
+    ${CMAKE_SOURCE_DIR}/core/keys/KeyBindings.cpp
+    ${CMAKE_SOURCE_DIR}/core/keys/KeyBindingsSection.cpp
+    ${CMAKE_SOURCE_DIR}/core/keys/KeyboardMap.cpp
+    ${CMAKE_SOURCE_DIR}/core/keys/KeyLabel.cpp
+    ${CMAKE_SOURCE_DIR}/core/keys/KeysymTable.cpp
     ${CMAKE_SOURCE_DIR}/settings/engine/AlarmSound.cpp
     ${CMAKE_SOURCE_DIR}/settings/engine/CGeneralINI.cpp
     ${CMAKE_SOURCE_DIR}/settings/engine/CPreference.cpp

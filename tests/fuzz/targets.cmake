@@ -4,3 +4,4 @@
 vek_fuzz_target(settings settings.cpp settings/engine/CGeneralINI.cpp settings/engine/CPreference.cpp)
 vek_fuzz_target(keyrecord keyrecord.cpp boards/engine/HookKeyRecord.cpp)
 vek_fuzz_target(session session.cpp session/SessionFile.cpp boards/engine/Board.cpp boards/engine/BuyodoBoard.cpp boards/engine/HyulpoongBoard.cpp boards/engine/LoopThreadStarter.cpp boards/engine/TimeText.cpp settings/engine/AlarmSound.cpp boards/engine/HookKeyRecord.cpp)
+vek_fuzz_target(keys keys.cpp core/keys/KeyAction.cpp core/keys/KeyBinding.cpp core/keys/KeyBindings.cpp core/keys/KeyBindingsSection.cpp core/keys/KeyboardMap.cpp core/keys/KeyLabel.cpp core/keys/KeysymTable.cpp boards/engine/HookKeyRecord.cpp)
