@@ -38,6 +38,20 @@ StandardKey standardKeyAt(const KeyboardMap& map, int keycode)
     return StandardKey::None;
 }
 
+bool isModifierKey(const KeyboardMap& map, int keycode)
+{
+    using namespace keysym;
+    constexpr std::uint32_t kModifiers[] = {kShiftL,     kShiftR,         kControlL,  kControlR, kCapsLock,
+                                            kShiftLock,  kMetaL,          kMetaR,     kAltL,     kAltR,
+                                            kSuperL,     kSuperR,         kHyperL,    kHyperR,   kNumLock,
+                                            kScrollLock, kIsoLevel3Shift, kModeSwitch};
+    for (std::uint32_t sym : kModifiers) {
+        if (carriesKeysym(map, keycode, sym))
+            return true;
+    }
+    return false;
+}
+
 bool bindingIsOnKeycode(const KeyboardMap& map, const KeyBinding& binding, int keycode)
 {
     if (binding.keycode != 0)

@@ -31,6 +31,11 @@ std::optional<int> keycodeOf(const KeyboardMap& map, std::uint32_t keysym);
 // The standard key the keycode is, by the first standard keysym on its two levels; None for any other.
 StandardKey standardKeyAt(const KeyboardMap& map, int keycode);
 
+// Whether the keycode is a modifier or lock key (Shift, Ctrl, Alt, Meta, Super, Hyper, AltGr,
+// CapsLock, NumLock, ScrollLock): such a key alone is no binding, the dialog waits for the key
+// pressed with it.
+bool isModifierKey(const KeyboardMap& map, int keycode);
+
 // Whether the binding's key is the keycode: the same keycode, or a standard key the keycode carries.
 bool bindingIsOnKeycode(const KeyboardMap& map, const KeyBinding& binding, int keycode);
 

@@ -8,6 +8,7 @@ namespace vek::keysym {
 
 constexpr std::uint32_t kNoSymbol = 0;
 
+constexpr std::uint32_t kIsoLevel3Shift = 0xfe03; // AltGr
 constexpr std::uint32_t kSpace = 0x0020;
 constexpr std::uint32_t kDigit0 = 0x0030; // 0x30 to 0x39: the top row's digits
 constexpr std::uint32_t kMinus = 0x002d;
@@ -31,6 +32,7 @@ constexpr std::uint32_t kEnd = 0xff57;
 constexpr std::uint32_t kPrint = 0xff61;
 constexpr std::uint32_t kInsert = 0xff63;
 constexpr std::uint32_t kMenu = 0xff67;
+constexpr std::uint32_t kModeSwitch = 0xff7e;
 constexpr std::uint32_t kNumLock = 0xff7f;
 
 constexpr std::uint32_t kKpEnter = 0xff8d;

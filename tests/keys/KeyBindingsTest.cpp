@@ -109,6 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   KeyBinding::physical(73, vek::kModAlt)}),
     [](const ::testing::TestParamInfo<CaptureCase>& info) { return std::string(info.param.name); });
 
+TEST(KeyCapture, ModifierAndLockKeysAreNoKeysOfTheirOwn)
+{
+    vek::KeysymTable us = keytest::usLayout();
+    us.setKey(108, XK_ISO_Level3_Shift).setKey(78, XK_Scroll_Lock);
+    for (int keycode : {37, 50, 64, 133, 66, 77, 108, 78})
+        EXPECT_TRUE(vek::isModifierKey(us, keycode)) << keycode;
+    for (int keycode : {10, 38, 65, 87, 119, 73, 9, 250})
+        EXPECT_FALSE(vek::isModifierKey(us, keycode)) << keycode;
+}
+
 TEST(KeyBindings, APressedKeypadKeyForItsOwnActionIsTheDefaultAgain)
 {
     const vek::KeysymTable us = keytest::usLayout();
