@@ -4,6 +4,7 @@
 #include "app/vornax/VornaxModifierMap.h"
 #include "boards/engine/HookKeyRecord.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -512,5 +513,32 @@ extern "C" VORNAX_EXPORT int VornaxSetBindings(const VornaxBinding* bindings, un
     std::lock_guard lock(g_mutex);
     if (g_listener)
         g_listener->wake();
+    return 1;
+}
+
+extern "C" VORNAX_EXPORT int VornaxReadKeyboardMap(unsigned int keysyms[512])
+{
+    std::fill(keysyms, keysyms + 512, 0u);
+    const Connection connection(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()) != 0)
+        return 0;
+    const xcb_setup_t* setup = xcb_get_setup(connection.get());
+    const int minKeycode = setup->min_keycode;
+    const int maxKeycode = setup->max_keycode;
+    const auto mapping = reply(
+        xcb_get_keyboard_mapping_reply(connection.get(),
+                                       xcb_get_keyboard_mapping(connection.get(), xcb_keycode_t(minKeycode),
+                                                                std::uint8_t(maxKeycode - minKeycode + 1)),
+                                       nullptr));
+    if (!mapping)
+        return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int count = xcb_get_keyboard_mapping_keysyms_length(mapping.get());
+    const int perKeycode = mapping->keysyms_per_keycode;
+    for (int keycode = minKeycode; perKeycode > 0 && keycode <= maxKeycode; ++keycode) {
+        const int first = (keycode - minKeycode) * perKeycode;
+        for (int level = 0; level < std::min(perKeycode, 2) && first + level < count; ++level)
+            keysyms[2 * keycode + level] = syms[first + level];
+    }
     return 1;
 }

@@ -3,6 +3,9 @@
 #include "app/vornax/Vornax.h"
 #include "app/vornax/VornaxKeyMap.h"
 #include "boards/engine/HookKeyRecord.h"
+#include "core/keys/KeyBindings.h"
+#include "core/keys/KeyLabel.h"
+#include "core/keys/KeysymTable.h"
 #include "tests/vornax/XKeycodes.h"
 
 #include <X11/keysym.h>
@@ -457,6 +460,27 @@ TEST_F(VornaxListener, ModifiersAreTheServersAndNeverStick)
     EXPECT_EQ(collector.keys(), pressed({0x63, 0x63, 0x64}));
 }
 
+// A listener held up (a loaded machine, a slow receiver) reads a key well after it was typed, when its
+// modifiers may be up again: it still matches the key with what was held when it went down.
+TEST_F(VornaxListener, ABusyListenerMatchesEachKeyWithTheModifiersOfItsMoment)
+{
+    struct Slow
+    {
+        Collector collector;
+        static void deliver(void* context, const void* data, unsigned size)
+        {
+            std::this_thread::sleep_for(150ms);
+            Collector::deliver(&static_cast<Slow*>(context)->collector, data, size);
+        }
+    } slow;
+    const Chosen bindings(chosen::someBindings());
+    ASSERT_TRUE(bindings.taken());
+    ASSERT_EQ(VornaxInstall(0, &Slow::deliver, &slow), 1);
+    sh("xdotool key --delay 10 ctrl+alt+3 4 ctrl+alt+3 ctrl+4 super+F7 4 KP_9");
+    ASSERT_TRUE(slow.collector.waitForLast({0x69, true}, 10s));
+    EXPECT_EQ(slow.collector.keys(), pressed({0x63, 0x64, 0x63, chosen::kShowHide, 0x64, 0x69}));
+}
+
 TEST_F(VornaxListener, NewBindingsTakeEffectWhileListeningAndNoneRestoresTheDefaults)
 {
     Collector collector;
@@ -526,6 +550,50 @@ TEST_F(VornaxListener, BindingsChangeSafelyWhileKeysArrive)
         EXPECT_EQ(keys[i + 1], (Key{keys[i].virtualKey, true}));
     }
     collector.expectWellFormed();
+}
+
+// The key model's path from end to end: the X server's layout read through the library, the
+// "숫자패드 없음" preset resolved on it and handed over as the overlay hands it: Ctrl+Alt+3 is 3번 키,
+// keypad 3 and a plain 3 are nothing, and the labels read as the keys are printed.
+TEST_F(VornaxListener, TheNoKeypadPresetResolvedOnTheServersLayoutWorks)
+{
+    unsigned int keysyms[512];
+    ASSERT_EQ(VornaxReadKeyboardMap(keysyms), 1);
+    const vek::KeysymTable layout(0, 255, keysyms, 2);
+    EXPECT_EQ(vek::keycodeOf(layout, XK_3), keycodeOfKeysym(XK_3));
+    EXPECT_EQ(vek::standardKeyAt(layout, keycodeOfKeysym(XK_KP_3)), vek::StandardKey::Keypad3);
+
+    const vek::KeyBindings preset = vek::presetBindings(vek::KeyPreset::NoKeypad, layout);
+    EXPECT_EQ(vek::keyLabel(preset.binding(vek::KeyAction::Slot3), &layout), "Ctrl+Alt+3");
+    EXPECT_EQ(vek::keyLabel(preset.binding(vek::KeyAction::MinusTen), &layout), "Ctrl+Alt+-");
+    std::vector<VornaxBinding> handed;
+    for (const vek::ListenerBinding& b : vek::listenerBindings(preset))
+        handed.push_back(VornaxBinding{b.virtualKey, b.keycode, {b.keysyms[0], b.keysyms[1]}, b.modifiers});
+    const Chosen bindings(handed);
+    ASSERT_TRUE(bindings.taken());
+
+    Collector collector;
+    ASSERT_EQ(VornaxInstall(0, &Collector::deliver, &collector), 1);
+    sh("xdotool key --delay 30 KP_3 3 shift+ctrl+alt+3 ctrl+alt+3 Delete ctrl+alt+0 KP_Subtract "
+       "ctrl+alt+minus "
+       "ctrl+alt+9");
+    ASSERT_TRUE(collector.waitForLast({0x69, true}));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(collector.keys(), pressed({0x63, 0x2E, 0x6D, 0x69}));
+}
+
+TEST(VornaxWithoutDisplay, TheLayoutReadsAsNoKeys)
+{
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    ::unsetenv("DISPLAY");
+    unsigned int keysyms[512];
+    std::fill(std::begin(keysyms), std::end(keysyms), 1u);
+    const int read = VornaxReadKeyboardMap(keysyms);
+    if (display)
+        ::setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(std::count(std::begin(keysyms), std::end(keysyms), 0u), 512);
 }
 
 } // namespace
