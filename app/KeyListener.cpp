@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <QWidget>
+#include <vector>
 
 namespace vek {
 
@@ -55,6 +56,19 @@ KeyListenerState VornaxKeyListener::state() const
     default:
         return KeyListenerState::NotInstalled;
     }
+}
+
+// The library's modifier bits are the key model's.
+static_assert(int(VORNAX_MOD_CTRL) == kModCtrl && int(VORNAX_MOD_ALT) == kModAlt &&
+              int(VORNAX_MOD_SHIFT) == kModShift && int(VORNAX_MOD_SUPER) == kModSuper);
+
+void VornaxKeyListener::setBindings(const KeyBindings& bindings)
+{
+    std::vector<VornaxBinding> handed;
+    for (const ListenerBinding& b : listenerBindings(bindings))
+        handed.push_back(VornaxBinding{b.virtualKey, b.keycode, {b.keysyms[0], b.keysyms[1]}, b.modifiers});
+    // At most thirteen well-formed bindings: the library takes them.
+    VornaxSetBindings(handed.data(), unsigned(handed.size()));
 }
 
 void VornaxKeyListener::deliver(void* context, const void* data, unsigned size)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/keys/HookKeyRecord.h"
+#include "core/keys/KeyBindings.h"
 #include "core/keys/KeyStatus.h"
 
 #include <cstddef>
@@ -14,7 +15,8 @@ namespace vek {
 // Takes each key record on the user-interface thread.
 using KeyHandler = std::function<void(const HookKeyRecord&)>;
 
-// Global keys of the whole desktop, handed as key records to a handler on the window's thread.
+// Global keys of the whole desktop, handed as key records to a handler on the window's thread. A
+// record names the action its combination is bound to (actionOfVirtualKey in core/keys/KeyAction.h).
 class KeyListener
 {
 public:
@@ -26,6 +28,9 @@ public:
     virtual void Remove() = 0;
     // Whether keys are heard now, and if not, why.
     virtual KeyListenerState state() const = 0;
+    // The combinations to pass on from now, the defaults until called. Any time, installed or not;
+    // a key typed after it returns meets them.
+    virtual void setBindings(const KeyBindings& bindings) = 0;
 };
 
 // The one place where a block from the key-listener library becomes a key record. A block that holds
@@ -41,6 +46,7 @@ public:
     void Install(QWidget& window, KeyHandler onKey) override;
     void Remove() override;
     KeyListenerState state() const override;
+    void setBindings(const KeyBindings& bindings) override;
 
 private:
     static void deliver(void* context, const void* data, unsigned size);

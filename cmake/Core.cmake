@@ -1,8 +1,8 @@
-# The window-free core, vekcore: everything under core/ (the board engine, the key record and key status,
-# the settings record and file, the sound table and wave reading, the session file, and the party's
-# keys, messages, acceptance and merge rule on libsodium). It links no Qt and
-# includes nothing outside core/ but the standard library and the system's headers; -DVEK_CORE_ONLY=ON
-# builds it and its tests alone. Every source of it is listed here and nowhere else.
+# The window-free core, vekcore: everything under core/ (the board engine, the key record, key status and
+# key model, the settings record and file, the sound table and wave reading, the session file, and the
+# party's keys, messages, acceptance and merge rule on libsodium). It links no Qt and includes nothing
+# outside core/ but the standard library and the system's headers; -DVEK_CORE_ONLY=ON builds it and its
+# tests alone. Every source of it is listed here and nowhere else.
 add_library(vekcore STATIC)
 target_include_directories(vekcore PUBLIC ${CMAKE_SOURCE_DIR})
 find_package(Threads REQUIRED)
@@ -17,7 +17,14 @@ target_sources(vekcore PRIVATE
     ${CMAKE_SOURCE_DIR}/core/boards/SystemTimeSource.cpp
     ${CMAKE_SOURCE_DIR}/core/boards/TimeText.cpp
     ${CMAKE_SOURCE_DIR}/core/keys/HookKeyRecord.cpp
+    ${CMAKE_SOURCE_DIR}/core/keys/KeyAction.cpp
+    ${CMAKE_SOURCE_DIR}/core/keys/KeyBinding.cpp
+    ${CMAKE_SOURCE_DIR}/core/keys/KeyBindings.cpp
+    ${CMAKE_SOURCE_DIR}/core/keys/KeyBindingsSection.cpp
+    ${CMAKE_SOURCE_DIR}/core/keys/KeyLabel.cpp
     ${CMAKE_SOURCE_DIR}/core/keys/KeyStatus.cpp
+    ${CMAKE_SOURCE_DIR}/core/keys/KeyboardMap.cpp
+    ${CMAKE_SOURCE_DIR}/core/keys/KeysymTable.cpp
     ${CMAKE_SOURCE_DIR}/core/party/ClockOffsetEstimator.cpp
     ${CMAKE_SOURCE_DIR}/core/party/PartyClock.cpp
     ${CMAKE_SOURCE_DIR}/core/party/PartyCodec.cpp

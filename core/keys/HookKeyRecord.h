@@ -7,12 +7,17 @@
 // The key record: what the key listener library sends for each key and what the boards read. Its
 // codes, its wire layout and the code that writes and reads it live here alone, for both sides.
 
-// Virtual-key codes that the boards act on, as the key listener reports them.
+// Virtual-key codes that the boards act on, as the key listener reports them. A record names the
+// action its key is bound to (core/keys/KeyAction.h): the board actions keep the codes of the keys
+// they had before keys could be chosen, whichever key is bound to them now, and the two window
+// toggles have codes from a range that no keyboard sends.
 namespace vek::vk {
 constexpr std::uint32_t kDelete = 0x2E;
 constexpr std::uint32_t kNumpad1 = 0x61;
 constexpr std::uint32_t kNumpad9 = 0x69;
 constexpr std::uint32_t kSubtract = 0x6D;
+constexpr std::uint32_t kShowHide = 0x97;
+constexpr std::uint32_t kMouseToggle = 0x98;
 } // namespace vek::vk
 
 // One key event of the key listener, 12 bytes, little-endian:

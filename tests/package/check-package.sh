@@ -45,7 +45,7 @@ if grep -E '^/usr/lib/([^/]+/)?lib[^/]*\.so' <<<"$files"; then
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libxcb-xinput0 libpulse0 libc6 qt6-qpa-plugins; do
+for lib in libqt6widgets6 libxcb-xinput0 libxcb-xkb1 libpulse0 libc6 qt6-qpa-plugins; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version)"

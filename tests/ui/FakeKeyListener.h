@@ -29,8 +29,11 @@ public:
         m_onKey = nullptr;
     }
     vek::KeyListenerState state() const override { return m_state; }
+    void setBindings(const vek::KeyBindings& bindings) override { m_bindings = bindings; }
 
     bool installed() const { return m_window != nullptr; }
+    // The bindings handed in last.
+    const vek::KeyBindings& bindings() const { return m_bindings; }
 
     // A block as the library delivers it; whatever it holds has reached the window when this returns.
     void deliver(const void* data, std::size_t size)
@@ -45,4 +48,5 @@ private:
     vek::KeyListenerState m_state;
     QWidget* m_window = nullptr;
     vek::KeyHandler m_onKey;
+    vek::KeyBindings m_bindings;
 };

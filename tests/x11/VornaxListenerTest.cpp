@@ -1,10 +1,16 @@
 // The listener on a desktop of its own (run through tests/with-xvfb.sh): keys are typed with
 // xdotool into another program's window, as they are when the game has the focus.
 #include "core/keys/HookKeyRecord.h"
+#include "core/keys/KeyBindings.h"
+#include "core/keys/KeyLabel.h"
+#include "core/keys/KeysymTable.h"
 #include "platform/x11/vornax/Vornax.h"
 #include "platform/x11/vornax/VornaxKeyMap.h"
+#include "tests/x11/XKeycodes.h"
 
+#include <X11/keysym.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -312,6 +318,282 @@ TEST(VornaxWithoutDisplay, InstallFailsAndSaysSoOnce)
     EXPECT_EQ(second, 0);
     EXPECT_EQ(state, VORNAX_NO_DISPLAY);
     EXPECT_EQ(said, "Vornax: no X display; global keys are unavailable.\n");
+}
+
+// Chosen bindings. Keycodes are the X server's for the keysyms, as the dialog would capture them.
+namespace chosen {
+
+VornaxBinding byKeycode(std::uint32_t virtualKey, unsigned long keysym, unsigned modifiers)
+{
+    return VornaxBinding{virtualKey, unsigned(keycodeOfKeysym(keysym)), {0, 0}, modifiers};
+}
+
+VornaxBinding byKeysym(std::uint32_t virtualKey, unsigned long keysym, unsigned modifiers)
+{
+    return VornaxBinding{virtualKey, 0, {keysym, 0}, modifiers};
+}
+
+constexpr unsigned kCtrlAlt = VORNAX_MOD_CTRL | VORNAX_MOD_ALT;
+constexpr std::uint32_t kShowHide = vek::vk::kShowHide;
+
+// The no-keypad set for slots 3 and 4 and "- 10 초", keypad 9 as it is by default, and Super+F7 for
+// the overlay's toggle.
+std::vector<VornaxBinding> someBindings()
+{
+    return {byKeycode(0x63, XK_3, kCtrlAlt), byKeycode(0x64, XK_4, 0), byKeycode(0x6D, XK_minus, kCtrlAlt),
+            byKeysym(0x69, XK_KP_9, 0), byKeycode(kShowHide, XK_F7, VORNAX_MOD_SUPER)};
+}
+
+} // namespace chosen
+
+// The keyboard grab helper, stopped by its process id when it goes.
+class Grabber
+{
+public:
+    Grabber()
+    {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        char* argv[] = {const_cast<char*>(VEK_GRAB_KEYBOARD), nullptr};
+        if (posix_spawn(&m_pid, VEK_GRAB_KEYBOARD, &actions, nullptr, argv, environ) != 0)
+            m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        std::string said;
+        char c = 0;
+        while (m_pid > 0 && said.size() < 16 && ::read(out[0], &c, 1) == 1 && c != '\n')
+            said.push_back(c);
+        ::close(out[0]);
+        m_grabbed = said == "grabbed";
+    }
+    ~Grabber()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool grabbed() const { return m_grabbed; }
+
+private:
+    pid_t m_pid = 0;
+    bool m_grabbed = false;
+};
+
+// Hands the listener chosen bindings for one test; the defaults are back when it goes.
+class Chosen
+{
+public:
+    explicit Chosen(const std::vector<VornaxBinding>& bindings)
+    {
+        for (const VornaxBinding& b : bindings)
+            EXPECT_TRUE(b.keycode != 0 || b.keysyms[0] != 0) << "no keycode for a binding";
+        m_taken = VornaxSetBindings(bindings.data(), unsigned(bindings.size())) == 1;
+    }
+    ~Chosen() { EXPECT_EQ(VornaxSetBindings(nullptr, 0), 1); }
+    bool taken() const { return m_taken; }
+
+private:
+    bool m_taken = false;
+};
+
+// Only exactly the binding's modifiers press it; lock keys held or locked do not count, and a modifier
+// that is none of the four (AltGr) makes it no press. Everything else is dropped as any unbound key is.
+TEST_F(VornaxListener, ACombinationIsPressedWithExactlyItsModifiers)
+{
+    Collector collector;
+    const Chosen bindings(chosen::someBindings());
+    ASSERT_TRUE(bindings.taken());
+    ASSERT_EQ(VornaxInstall(0, &Collector::deliver, &collector), 1);
+    sh("xdotool key --delay 30 3 alt+3 ctrl+3 ctrl+alt+shift+3 super+ctrl+alt+3 ISO_Level3_Shift+ctrl+alt+3 "
+       "ctrl+alt+3 shift+4 ctrl+4 4 KP_3 Delete KP_Subtract minus F7 super+shift+F7 super+F7 "
+       "Caps_Lock ctrl+alt+3 Caps_Lock Num_Lock ctrl+alt+3 Num_Lock shift+KP_9 KP_9");
+    ASSERT_TRUE(collector.waitForLast({0x69, true}));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(collector.keys(), pressed({0x63, 0x64, chosen::kShowHide, 0x63, 0x63, 0x69}));
+    collector.expectWellFormed();
+}
+
+// The release goes as the action its press went as, though the modifiers went up first: "- 10 초"
+// acts on the release.
+TEST_F(VornaxListener, TheReleaseOfAPressedCombinationFollowsWhateverIsHeldThen)
+{
+    Collector collector;
+    const Chosen bindings(chosen::someBindings());
+    ASSERT_TRUE(bindings.taken());
+    ASSERT_EQ(VornaxInstall(0, &Collector::deliver, &collector), 1);
+    sh("xdotool keydown ctrl keydown alt keydown minus keyup alt keyup ctrl sleep 0.1 keyup minus");
+    ASSERT_TRUE(collector.waitForLast({0x6D, true}));
+    // A press that was not passed on has no release either.
+    sh("xdotool keydown shift keydown 4 keyup shift keyup 4 key KP_9");
+    ASSERT_TRUE(collector.waitForLast({0x69, true}));
+    EXPECT_EQ(collector.keys(), pressed({0x6D, 0x69}));
+}
+
+// Modifiers are the X server's: held before the listener started, they count; released while another
+// program holds a keyboard grab (as a fullscreen game does), they do not stick.
+TEST_F(VornaxListener, ModifiersAreTheServersAndNeverStick)
+{
+    Collector collector;
+    const Chosen bindings(chosen::someBindings());
+    ASSERT_TRUE(bindings.taken());
+    sh("xdotool keydown ctrl keydown alt");
+    const int installed = VornaxInstall(0, &Collector::deliver, &collector);
+    sh("xdotool key 3 keyup alt keyup ctrl");
+    ASSERT_EQ(installed, 1);
+    ASSERT_TRUE(collector.waitForLast({0x63, true}));
+
+    {
+        Grabber grabber;
+        ASSERT_TRUE(grabber.grabbed()) << "the helper could not grab the keyboard";
+        sh("xdotool keydown ctrl sleep 0.1 keydown alt key 3 keyup alt sleep 0.1 keyup ctrl");
+    }
+
+    // Ctrl went up during the grab: 4 alone is 4, and 3 alone nothing.
+    sh("xdotool key --delay 30 3 4");
+    ASSERT_TRUE(collector.waitForLast({0x64, true}));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(collector.keys(), pressed({0x63, 0x63, 0x64}));
+}
+
+// A listener held up (a loaded machine, a slow receiver) reads a key well after it was typed, when its
+// modifiers may be up again: it still matches the key with what was held when it went down.
+TEST_F(VornaxListener, ABusyListenerMatchesEachKeyWithTheModifiersOfItsMoment)
+{
+    struct Slow
+    {
+        Collector collector;
+        static void deliver(void* context, const void* data, unsigned size)
+        {
+            std::this_thread::sleep_for(150ms);
+            Collector::deliver(&static_cast<Slow*>(context)->collector, data, size);
+        }
+    } slow;
+    const Chosen bindings(chosen::someBindings());
+    ASSERT_TRUE(bindings.taken());
+    ASSERT_EQ(VornaxInstall(0, &Slow::deliver, &slow), 1);
+    sh("xdotool key --delay 10 ctrl+alt+3 4 ctrl+alt+3 ctrl+4 super+F7 4 KP_9");
+    ASSERT_TRUE(slow.collector.waitForLast({0x69, true}, 10s));
+    EXPECT_EQ(slow.collector.keys(), pressed({0x63, 0x64, 0x63, chosen::kShowHide, 0x64, 0x69}));
+}
+
+TEST_F(VornaxListener, NewBindingsTakeEffectWhileListeningAndNoneRestoresTheDefaults)
+{
+    Collector collector;
+    ASSERT_EQ(VornaxInstall(0, &Collector::deliver, &collector), 1);
+    sh("xdotool key --delay 30 ctrl+alt+3 KP_3");
+    ASSERT_TRUE(collector.waitForLast({0x63, true}));
+
+    const Chosen bindings(chosen::someBindings());
+    ASSERT_TRUE(bindings.taken());
+    // Refused sets change nothing: an unknown modifier bit, a keycode out of range, no key at all, a
+    // code of 0, too many.
+    std::vector<VornaxBinding> refused[] = {
+        {chosen::byKeycode(0x63, XK_3, 0x10)},
+        {VornaxBinding{0x63, 256, {0, 0}, 0}},
+        {VornaxBinding{0x63, 7, {0, 0}, 0}},
+        {VornaxBinding{0x63, 0, {0, 0}, 0}},
+        {chosen::byKeycode(0, XK_3, 0)},
+        std::vector<VornaxBinding>(VORNAX_MAX_BINDINGS + 1, chosen::byKeycode(0x63, XK_3, 0)),
+    };
+    for (const auto& set : refused)
+        EXPECT_EQ(VornaxSetBindings(set.data(), unsigned(set.size())), 0);
+    sh("xdotool key --delay 30 KP_3 ctrl+alt+3");
+    ASSERT_TRUE(collector.waitForLast({0x63, true}));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(collector.keys(), pressed({0x63, 0x63}));
+
+    // Nothing bound: every key is dropped.
+    const VornaxBinding unused{};
+    ASSERT_EQ(VornaxSetBindings(&unused, 0), 1);
+    sh("xdotool key --delay 30 KP_3 ctrl+alt+3 KP_9 Delete");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(collector.keys().size(), 4u);
+
+    ASSERT_EQ(VornaxSetBindings(nullptr, 0), 1);
+    sh("xdotool key --delay 30 ctrl+alt+3 KP_3");
+    ASSERT_TRUE(collector.waitForLast({0x63, true}));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(collector.keys(), pressed({0x63, 0x63, 0x63}));
+}
+
+// The UI may hand in bindings at any moment, from its own thread, while keys arrive.
+TEST_F(VornaxListener, BindingsChangeSafelyWhileKeysArrive)
+{
+    Collector collector;
+    ASSERT_EQ(VornaxInstall(0, &Collector::deliver, &collector), 1);
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+        const std::vector<VornaxBinding> set = chosen::someBindings();
+        for (int i = 0; !done; ++i) {
+            if (i % 2 == 0)
+                VornaxSetBindings(set.data(), unsigned(set.size()));
+            else
+                VornaxSetBindings(nullptr, 0);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    sh("xdotool key --delay 5 KP_3 ctrl+alt+3 4 KP_1 KP_9 KP_3 ctrl+alt+3 4 KP_1 KP_9 KP_3 ctrl+alt+3");
+    done = true;
+    ui.join();
+    ASSERT_EQ(VornaxSetBindings(nullptr, 0), 1);
+    sh("xdotool key KP_2");
+    ASSERT_TRUE(collector.waitForLast({0x62, true}));
+    // Each key went as one binding or the other, never as a key of neither, and came up as it went down.
+    const auto keys = collector.keys();
+    for (std::size_t i = 0; i + 1 < keys.size(); i += 2) {
+        EXPECT_FALSE(keys[i].release);
+        EXPECT_EQ(keys[i + 1], (Key{keys[i].virtualKey, true}));
+    }
+    collector.expectWellFormed();
+}
+
+// The key model's path from end to end: the X server's layout read through the library, the
+// "숫자패드 없음" preset resolved on it and handed over as the overlay hands it: Ctrl+Alt+3 is 3번 키,
+// keypad 3 and a plain 3 are nothing, and the labels read as the keys are printed.
+TEST_F(VornaxListener, TheNoKeypadPresetResolvedOnTheServersLayoutWorks)
+{
+    unsigned int keysyms[512];
+    ASSERT_EQ(VornaxReadKeyboardMap(keysyms), 1);
+    const vek::KeysymTable layout(0, 255, keysyms, 2);
+    EXPECT_EQ(vek::keycodeOf(layout, XK_3), keycodeOfKeysym(XK_3));
+    EXPECT_EQ(vek::standardKeyAt(layout, keycodeOfKeysym(XK_KP_3)), vek::StandardKey::Keypad3);
+
+    const vek::KeyBindings preset = vek::presetBindings(vek::KeyPreset::NoKeypad, layout);
+    EXPECT_EQ(vek::keyLabel(preset.binding(vek::KeyAction::Slot3), &layout), "Ctrl+Alt+3");
+    EXPECT_EQ(vek::keyLabel(preset.binding(vek::KeyAction::MinusTen), &layout), "Ctrl+Alt+-");
+    std::vector<VornaxBinding> handed;
+    for (const vek::ListenerBinding& b : vek::listenerBindings(preset))
+        handed.push_back(VornaxBinding{b.virtualKey, b.keycode, {b.keysyms[0], b.keysyms[1]}, b.modifiers});
+    const Chosen bindings(handed);
+    ASSERT_TRUE(bindings.taken());
+
+    Collector collector;
+    ASSERT_EQ(VornaxInstall(0, &Collector::deliver, &collector), 1);
+    sh("xdotool key --delay 30 KP_3 3 shift+ctrl+alt+3 ctrl+alt+3 Delete ctrl+alt+0 KP_Subtract "
+       "ctrl+alt+minus "
+       "ctrl+alt+9");
+    ASSERT_TRUE(collector.waitForLast({0x69, true}));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(collector.keys(), pressed({0x63, 0x2E, 0x6D, 0x69}));
+}
+
+TEST(VornaxWithoutDisplay, TheLayoutReadsAsNoKeys)
+{
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    ::unsetenv("DISPLAY");
+    unsigned int keysyms[512];
+    std::fill(std::begin(keysyms), std::end(keysyms), 1u);
+    const int read = VornaxReadKeyboardMap(keysyms);
+    if (display)
+        ::setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(std::count(std::begin(keysyms), std::end(keysyms), 0u), 512);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "core/keys/HookKeyRecord.h"
 #include "platform/x11/vornax/VornaxKeyMap.h"
+#include "platform/x11/vornax/VornaxModifierMap.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -16,9 +18,14 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
+// xkb.h names a field "explicit", a C++ keyword.
+#define explicit xkbExplicit
+#include <xcb/xkb.h>
+#undef explicit
 
 // Only the entry points leave the library.
 #define VORNAX_EXPORT __attribute__((visibility("default")))
@@ -39,15 +46,30 @@ template <typename T> Reply<T> reply(T* raw)
 
 std::atomic<int> g_state{VORNAX_NOT_INSTALLED};
 
+// The bindings the UI handed in, for the listener to take on its own thread. The generation counts
+// the changes, so that the listener copies them only when they changed.
+std::mutex g_bindingsMutex;
+std::vector<vornax::Binding> g_bindings = vornax::defaultBindings();
+std::atomic<std::uint64_t> g_bindingsGeneration{0};
+
+// The X keyboard extension's part of the connection: its first event code, and whether it is there.
+struct Xkb
+{
+    bool present = false;
+    std::uint8_t firstEvent = 0;
+};
+
 class Listener
 {
 public:
-    Listener(Connection connection, std::uint8_t xiOpcode, int wakeRead, int wakeWrite,
+    Listener(Connection connection, std::uint8_t xiOpcode, Xkb xkb, int wakeRead, int wakeWrite,
              VornaxDeliverFn deliver, void* context)
-        : m_connection(std::move(connection)), m_xiOpcode(xiOpcode), m_wakeRead(wakeRead),
+        : m_connection(std::move(connection)), m_xiOpcode(xiOpcode), m_xkb(xkb), m_wakeRead(wakeRead),
           m_wakeWrite(wakeWrite), m_deliver(deliver), m_context(context)
     {
         refreshKeyMap();
+        takeBindings();
+        readModifierState();
     }
 
     bool start()
@@ -67,18 +89,26 @@ public:
     ~Listener()
     {
         if (m_thread.joinable()) {
-            const char wake = 1;
-            while (::write(m_wakeWrite, &wake, 1) < 0 && errno == EINTR) {
-            }
+            m_stop = true;
+            wake();
             m_thread.join();
         }
         ::close(m_wakeRead);
         ::close(m_wakeWrite);
     }
 
+    // Makes the thread look at the stop flag and the bindings. A full pipe already wakes it.
+    void wake()
+    {
+        const char byte = 1;
+        while (::write(m_wakeWrite, &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+
 private:
     xcb_connection_t* connection() const { return m_connection.get(); }
 
+    // Reads the keyboard and modifier mappings again and maps the bindings onto them.
     void refreshKeyMap()
     {
         const xcb_setup_t* setup = xcb_get_setup(connection());
@@ -89,17 +119,88 @@ private:
             xcb_get_keyboard_mapping(connection(), xcb_keycode_t(minKeycode),
                                      std::uint8_t(maxKeycode - minKeycode + 1)),
             nullptr));
-        if (!mapping) {
-            m_keyMap.rebuild(minKeycode, maxKeycode, nullptr, 0);
-            return;
+        const auto modifiers = reply(
+            xcb_get_modifier_mapping_reply(connection(), xcb_get_modifier_mapping(connection()), nullptr));
+        m_minKeycode = minKeycode;
+        m_keysyms.clear();
+        m_keysymsPerKeycode = 0;
+        m_lastKeycode = maxKeycode;
+        if (mapping) {
+            const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+            const int count = xcb_get_keyboard_mapping_keysyms_length(mapping.get());
+            m_keysymsPerKeycode = mapping->keysyms_per_keycode;
+            m_keysyms.assign(keysyms, keysyms + count);
+            // A short reply describes fewer keycodes than asked for; the maps take only what is there.
+            const int described = m_keysymsPerKeycode > 0 ? count / m_keysymsPerKeycode : 0;
+            m_lastKeycode = minKeycode + described - 1;
         }
-        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-        const int count = xcb_get_keyboard_mapping_keysyms_length(mapping.get());
-        const int perKeycode = mapping->keysyms_per_keycode;
-        std::vector<unsigned long> wide(keysyms, keysyms + count);
-        // A short reply describes fewer keycodes than asked for; the map takes only what is there.
-        const int described = perKeycode > 0 ? count / perKeycode : 0;
-        m_keyMap.rebuild(minKeycode, minKeycode + described - 1, wide.data(), perKeycode);
+        m_modifierKeycodes.clear();
+        m_keycodesPerModifier = 0;
+        // A short reply leaves the usual meanings.
+        if (modifiers && xcb_get_modifier_mapping_keycodes_length(modifiers.get()) >=
+                             8 * modifiers->keycodes_per_modifier) {
+            const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(modifiers.get());
+            m_keycodesPerModifier = modifiers->keycodes_per_modifier;
+            m_modifierKeycodes.assign(keycodes, keycodes + 8 * m_keycodesPerModifier);
+        }
+        rebuildMaps();
+    }
+
+    void rebuildMaps()
+    {
+        const unsigned long* keysyms = m_keysyms.empty() ? nullptr : m_keysyms.data();
+        m_keyMap.rebuild(m_minKeycode, m_lastKeycode, keysyms, m_keysymsPerKeycode);
+        m_modifierMap = vornax::ModifierMap();
+        if (!m_modifierKeycodes.empty())
+            m_modifierMap.rebuild(m_modifierKeycodes.data(), m_keycodesPerModifier, m_minKeycode,
+                                  m_lastKeycode, keysyms, m_keysymsPerKeycode);
+    }
+
+    // Takes the bindings the UI handed in, when they changed, onto the mapping read last. The check
+    // is one atomic load: it runs before every key, so that a key typed after VornaxSetBindings
+    // returned meets the new bindings.
+    void takeBindings()
+    {
+        if (g_bindingsGeneration == m_bindingsGeneration)
+            return;
+        std::vector<vornax::Binding> bindings;
+        {
+            std::lock_guard lock(g_bindingsMutex);
+            bindings = g_bindings;
+            m_bindingsGeneration = g_bindingsGeneration;
+        }
+        m_keyMap.setBindings(std::move(bindings));
+        rebuildMaps();
+    }
+
+    // The modifiers held now, from the X server. Once at start and when another keyboard takes
+    // over; in between, each change arrives as an event (stateChanged).
+    void readModifierState()
+    {
+        if (!m_xkb.present)
+            return;
+        const auto state = reply(xcb_xkb_get_state_reply(
+            connection(), xcb_xkb_get_state(connection(), XCB_XKB_ID_USE_CORE_KBD), nullptr));
+        if (state)
+            m_xModifiers = std::uint8_t(state->baseMods | state->latchedMods);
+    }
+
+    // Held or latched modifiers count; locked ones (NumLock, CapsLock) never do.
+    void stateChanged(const xcb_xkb_state_notify_event_t* state)
+    {
+        m_xModifiers = std::uint8_t(state->baseMods | state->latchedMods);
+    }
+
+    // The modifiers held with a bound key's press, as binding bits; -1 for a foreign one (AltGr).
+    int heldModifiers()
+    {
+        if (m_xkb.present)
+            return m_modifierMap.held(m_xModifiers);
+        // Without the keyboard extension the server is asked at the press itself.
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+        const auto pointer =
+            reply(xcb_query_pointer_reply(connection(), xcb_query_pointer(connection(), root), nullptr));
+        return pointer ? m_modifierMap.held(pointer->mask & 0xFF) : 0;
     }
 
     void run()
@@ -118,18 +219,42 @@ private:
             }
             if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
                 return;
-            if (fds[1].revents != 0)
-                return;
+            if (fds[1].revents != 0) {
+                char drain[64];
+                while (::read(m_wakeRead, drain, sizeof drain) > 0) {
+                }
+                if (m_stop)
+                    return;
+                takeBindings();
+            }
         }
     }
 
     void handle(const xcb_generic_event_t* event)
     {
         const std::uint8_t type = event->response_type & 0x7F;
-        // A new layout or keyboard moves keys: look up the physical keys again.
+        // A new layout or keyboard moves keys: look up the physical keys and the modifiers again.
         if (type == XCB_MAPPING_NOTIFY) {
-            if (reinterpret_cast<const xcb_mapping_notify_event_t*>(event)->request == XCB_MAPPING_KEYBOARD)
+            const std::uint8_t request = reinterpret_cast<const xcb_mapping_notify_event_t*>(event)->request;
+            if (request == XCB_MAPPING_KEYBOARD || request == XCB_MAPPING_MODIFIER)
                 refreshKeyMap();
+            return;
+        }
+        if (m_xkb.present && type == m_xkb.firstEvent) {
+            // The second byte of every keyboard-extension event says which it is.
+            const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
+            switch (state->xkbType) {
+            case XCB_XKB_STATE_NOTIFY:
+                stateChanged(state);
+                break;
+            case XCB_XKB_MAP_NOTIFY:
+                refreshKeyMap();
+                break;
+            case XCB_XKB_NEW_KEYBOARD_NOTIFY:
+                refreshKeyMap();
+                readModifierState();
+                break;
+            }
             return;
         }
         if (type != XCB_GE_GENERIC)
@@ -150,6 +275,7 @@ private:
             // down on the old one will never be released there.
             m_downKeys.reset();
             refreshKeyMap();
+            readModifierState();
             break;
         }
     }
@@ -158,15 +284,37 @@ private:
     // here, unseen, and nothing of it is kept.
     void key(std::uint32_t keycode, std::uint32_t timeMs, bool release, bool repeat)
     {
-        const std::uint32_t virtualKey = m_keyMap.virtualKey(int(keycode));
+        takeBindings();
+        if (keycode >= std::uint32_t(vornax::KeyMap::kKeycodeCount))
+            return;
+        if (release) {
+            // The release goes as the action its press went as, whatever is held now and though the
+            // bindings changed meanwhile; a key whose press was not passed on is not either.
+            const std::uint32_t virtualKey = std::exchange(m_pressedAs[keycode], 0);
+            if (virtualKey == 0 && !m_keyMap.isBound(int(keycode)))
+                return;
+            m_downKeys.release(keycode);
+            if (virtualKey != 0)
+                deliver(virtualKey, true);
+            return;
+        }
+        if (!m_keyMap.isBound(int(keycode)))
+            return;
+        const int modifiers = heldModifiers();
+        const std::uint32_t virtualKey =
+            modifiers < 0 ? 0 : m_keyMap.match(int(keycode), unsigned(modifiers));
         if (virtualKey == 0)
             return;
         // A held key counts as one press: its auto-repeat would otherwise read as a quick second
         // press and clear the slot the first one started.
-        if (release)
-            m_downKeys.release(virtualKey);
-        else if (!m_downKeys.press(virtualKey, timeMs, repeat))
+        if (!m_downKeys.press(keycode, timeMs, repeat))
             return;
+        m_pressedAs[keycode] = virtualKey;
+        deliver(virtualKey, false);
+    }
+
+    void deliver(std::uint32_t virtualKey, bool release)
+    {
         unsigned char record[vek::kHookKeyRecordSize];
         vek::encodeHookKeyRecord(vek::makeHookKeyRecord(virtualKey, release), record);
         m_deliver(m_context, record, sizeof record);
@@ -174,12 +322,26 @@ private:
 
     const Connection m_connection;
     const std::uint8_t m_xiOpcode;
+    const Xkb m_xkb;
     const int m_wakeRead;
     const int m_wakeWrite;
     const VornaxDeliverFn m_deliver;
     void* const m_context;
     vornax::KeyMap m_keyMap;
+    vornax::ModifierMap m_modifierMap;
     vornax::KeyDownTracker m_downKeys;
+    // The action each bound key's press went as, for its release.
+    std::array<std::uint32_t, vornax::KeyMap::kKeycodeCount> m_pressedAs{};
+    // The mappings read last, kept to map new bindings onto without asking the server again.
+    int m_minKeycode = 0;
+    int m_lastKeycode = 0;
+    int m_keysymsPerKeycode = 0;
+    std::vector<unsigned long> m_keysyms;
+    int m_keycodesPerModifier = 0;
+    std::vector<std::uint8_t> m_modifierKeycodes;
+    std::uint8_t m_xModifiers = 0;
+    std::uint64_t m_bindingsGeneration = ~std::uint64_t(0);
+    std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 
@@ -241,6 +403,52 @@ Connection openConnection(std::uint8_t& xiOpcode, int& state, const char*& reaso
     return connection;
 }
 
+// Asks for the keyboard's modifier state whenever its held or latched modifiers change. Each event
+// carries the whole state and comes in order with the raw keys, so at each key the listener knows
+// what was held just then, however late it reads the key. Without the extension (no server in use
+// lacks it) the state is read at each bound press.
+//
+// A client of the extension that does not ask for its mapping events is not told of a new keyboard
+// mapping at all (not even by the core MappingNotify), so it asks for those too.
+Xkb openKeyboardExtension(xcb_connection_t* connection)
+{
+    Xkb xkb;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_xkb_id);
+    if (extension == nullptr || !extension->present)
+        return xkb;
+    const auto use = reply(xcb_xkb_use_extension_reply(
+        connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
+        nullptr));
+    if (!use || !use->supported)
+        return xkb;
+    constexpr std::uint16_t kHeld = XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH;
+    constexpr std::uint16_t kKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES | XCB_XKB_NKN_DETAIL_DEVICE_ID;
+    constexpr std::uint16_t kMapping = XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
+    constexpr std::uint16_t kEvents = XCB_XKB_EVENT_TYPE_STATE_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
+                                      XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY;
+    xcb_xkb_select_events_details_t details{};
+    details.affectState = kHeld;
+    details.stateDetails = kHeld;
+    details.affectNewKeyboard = kKeyboard;
+    details.newKeyboardDetails = kKeyboard;
+    const auto error = reply(xcb_request_check(
+        connection, xcb_xkb_select_events_aux_checked(connection, XCB_XKB_ID_USE_CORE_KBD, kEvents, 0, 0,
+                                                      kMapping, kMapping, &details)));
+    if (error)
+        return xkb;
+    xkb.present = true;
+    xkb.firstEvent = extension->first_event;
+    return xkb;
+}
+
+bool validBinding(const VornaxBinding& b)
+{
+    const bool byKeycode = b.keycode >= 8 && b.keycode <= 255;
+    const bool byKeysym = b.keycode == 0 && (b.keysyms[0] != 0 || b.keysyms[1] != 0);
+    const unsigned allModifiers = VORNAX_MOD_CTRL | VORNAX_MOD_ALT | VORNAX_MOD_SHIFT | VORNAX_MOD_SUPER;
+    return b.virtualKey != 0 && (byKeycode || byKeysym) && (b.modifiers & ~allModifiers) == 0;
+}
+
 } // namespace
 
 // The window is not needed here: every record goes to deliver, which hands it to the window's thread.
@@ -260,8 +468,9 @@ extern "C" VORNAX_EXPORT int VornaxInstall(unsigned long, VornaxDeliverFn delive
     int wake[2];
     if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return fail(VORNAX_NO_RESOURCES, "no pipe for the listener");
+    const Xkb xkb = openKeyboardExtension(connection.get());
     auto listener =
-        std::make_unique<Listener>(std::move(connection), xiOpcode, wake[0], wake[1], deliver, context);
+        std::make_unique<Listener>(std::move(connection), xiOpcode, xkb, wake[0], wake[1], deliver, context);
     if (!listener->start())
         return fail(VORNAX_NO_RESOURCES, "no thread for the listener");
     g_listener = std::move(listener);
@@ -279,4 +488,57 @@ extern "C" VORNAX_EXPORT void VornaxRemove(void)
 extern "C" VORNAX_EXPORT int VornaxState(void)
 {
     return g_state;
+}
+
+extern "C" VORNAX_EXPORT int VornaxSetBindings(const VornaxBinding* bindings, unsigned count)
+{
+    std::vector<vornax::Binding> taken;
+    if (bindings == nullptr) {
+        taken = vornax::defaultBindings();
+    } else {
+        if (count > VORNAX_MAX_BINDINGS)
+            return 0;
+        for (unsigned i = 0; i < count; ++i) {
+            const VornaxBinding& b = bindings[i];
+            if (!validBinding(b))
+                return 0;
+            taken.push_back({b.virtualKey, int(b.keycode), {b.keysyms[0], b.keysyms[1]}, b.modifiers});
+        }
+    }
+    {
+        std::lock_guard lock(g_bindingsMutex);
+        g_bindings = std::move(taken);
+        ++g_bindingsGeneration;
+    }
+    std::lock_guard lock(g_mutex);
+    if (g_listener)
+        g_listener->wake();
+    return 1;
+}
+
+extern "C" VORNAX_EXPORT int VornaxReadKeyboardMap(unsigned int keysyms[512])
+{
+    std::fill(keysyms, keysyms + 512, 0u);
+    const Connection connection(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()) != 0)
+        return 0;
+    const xcb_setup_t* setup = xcb_get_setup(connection.get());
+    const int minKeycode = setup->min_keycode;
+    const int maxKeycode = setup->max_keycode;
+    const auto mapping = reply(
+        xcb_get_keyboard_mapping_reply(connection.get(),
+                                       xcb_get_keyboard_mapping(connection.get(), xcb_keycode_t(minKeycode),
+                                                                std::uint8_t(maxKeycode - minKeycode + 1)),
+                                       nullptr));
+    if (!mapping)
+        return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int count = xcb_get_keyboard_mapping_keysyms_length(mapping.get());
+    const int perKeycode = mapping->keysyms_per_keycode;
+    for (int keycode = minKeycode; perKeycode > 0 && keycode <= maxKeycode; ++keycode) {
+        const int first = (keycode - minKeycode) * perKeycode;
+        for (int level = 0; level < std::min(perKeycode, 2) && first + level < count; ++level)
+            keysyms[2 * keycode + level] = syms[first + level];
+    }
+    return 1;
 }

@@ -21,22 +21,45 @@ const std::array<KeyBinding, 20> kKeyBindings = {{
     {XK_KP_Subtract, kSubtract}, {XK_Delete, kDelete},
 }};
 
-namespace {
-
-std::uint32_t boundVirtualKey(unsigned long keysym)
+std::vector<Binding> defaultBindings()
 {
-    for (const KeyBinding& b : kKeyBindings) {
-        if (b.keysym == keysym)
-            return b.virtualKey;
+    // One binding per virtual key, with the keysyms of its table rows, in the table's order.
+    std::vector<Binding> bindings;
+    for (const KeyBinding& row : kKeyBindings) {
+        auto same = std::find_if(bindings.begin(), bindings.end(),
+                                 [&](const Binding& b) { return b.virtualKey == row.virtualKey; });
+        if (same == bindings.end()) {
+            bindings.push_back(Binding{row.virtualKey, 0, {row.keysym, 0}, 0});
+        } else {
+            same->keysyms[1] = row.keysym;
+        }
     }
-    return 0;
+    return bindings;
 }
 
-} // namespace
+KeyMap::KeyMap() : m_bindings(defaultBindings()) {}
+
+void KeyMap::setBindings(std::vector<Binding> bindings)
+{
+    m_bindings = std::move(bindings);
+}
 
 void KeyMap::rebuild(int minKeycode, int maxKeycode, const unsigned long* keysyms, int keysymsPerKeycode)
 {
-    m_virtualKeys.fill(0);
+    for (auto& row : m_virtualKeys)
+        row.fill(0);
+    m_bound.fill(false);
+    const auto put = [this](int keycode, unsigned modifiers, std::uint32_t virtualKey) {
+        std::uint32_t& slot = m_virtualKeys[std::size_t(keycode)][modifiers % kModifierSets];
+        if (slot == 0)
+            slot = virtualKey;
+        m_bound[std::size_t(keycode)] = true;
+    };
+    // Keycodes given outright go first: they do not depend on the mapping.
+    for (const Binding& b : m_bindings) {
+        if (b.keycode > 0 && b.keycode < kKeycodeCount)
+            put(b.keycode, b.modifiers, b.virtualKey);
+    }
     if (keysyms == nullptr || keysymsPerKeycode <= 0)
         return;
     for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
@@ -45,19 +68,32 @@ void KeyMap::rebuild(int minKeycode, int maxKeycode, const unsigned long* keysym
         const unsigned long* syms =
             keysyms + std::size_t(keycode - minKeycode) * std::size_t(keysymsPerKeycode);
         const int levels = std::min(keysymsPerKeycode, 2);
-        for (int level = 0; level < levels && m_virtualKeys[std::size_t(keycode)] == 0; ++level)
-            m_virtualKeys[std::size_t(keycode)] = boundVirtualKey(syms[level]);
+        for (int level = 0; level < levels; ++level) {
+            if (syms[level] == 0)
+                continue;
+            for (const Binding& b : m_bindings) {
+                if (b.keycode == 0 && (b.keysyms[0] == syms[level] || b.keysyms[1] == syms[level]))
+                    put(keycode, b.modifiers, b.virtualKey);
+            }
+        }
     }
 }
 
-std::uint32_t KeyMap::virtualKey(int keycode) const
+std::uint32_t KeyMap::match(int keycode, unsigned modifiers) const
 {
-    return keycode >= 0 && keycode < kKeycodeCount ? m_virtualKeys[std::size_t(keycode)] : 0;
+    if (keycode < 0 || keycode >= kKeycodeCount || modifiers >= kModifierSets)
+        return 0;
+    return m_virtualKeys[std::size_t(keycode)][modifiers];
 }
 
-bool KeyDownTracker::press(std::uint32_t virtualKey, std::uint32_t timeMs, bool repeat)
+bool KeyMap::isBound(int keycode) const
 {
-    Down& key = m_keys[virtualKey & 0xFF];
+    return keycode >= 0 && keycode < kKeycodeCount && m_bound[std::size_t(keycode)];
+}
+
+bool KeyDownTracker::press(std::uint32_t keyNumber, std::uint32_t timeMs, bool repeat)
+{
+    Down& key = m_keys[keyNumber & 0xFF];
     // Unsigned difference: right across the wrap of the server's clock.
     const bool stale = key.down && timeMs - key.lastHeardMs >= kStaleMilliseconds;
     const bool fresh = !repeat && (!key.down || stale);
@@ -66,9 +102,9 @@ bool KeyDownTracker::press(std::uint32_t virtualKey, std::uint32_t timeMs, bool 
     return fresh;
 }
 
-void KeyDownTracker::release(std::uint32_t virtualKey)
+void KeyDownTracker::release(std::uint32_t key)
 {
-    m_keys[virtualKey & 0xFF].down = false;
+    m_keys[key & 0xFF].down = false;
 }
 
 void KeyDownTracker::reset()

@@ -3,10 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace vornax {
 
-// One key the listener passes on: any of its keysyms marks the physical key, which the record names
+// One key of the default bindings: any of its keysyms marks the physical key, which the record names
 // by a virtual-key code of boards/engine/HookKeyRecord.h.
 struct KeyBinding
 {
@@ -14,17 +15,35 @@ struct KeyBinding
     std::uint32_t virtualKey;
 };
 
-// Keypad digits under both their NumLock-on and NumLock-off names, keypad minus, and Delete of the
-// editing block. The keypad's decimal key is not Delete: with NumLock on it is the decimal point,
-// and a stray press next to keypad 3 would reset a whole board.
+// The default bindings: keypad digits under both their NumLock-on and NumLock-off names, keypad
+// minus, and Delete of the editing block, without modifiers. The keypad's decimal key is not Delete:
+// with NumLock on it is the decimal point, and a stray press next to keypad 3 would reset a whole
+// board.
 extern const std::array<KeyBinding, 20> kKeyBindings;
 
-// Physical keys (X keycodes) of the bound keys, rebuilt whenever the keyboard mapping changes.
-// Every keycode not in the map gives 0: that key is dropped.
+// One bound combination, as VornaxSetBindings hands it in: the record's code for the action, the
+// physical key (a keycode, or when that is 0, the keycode that carries either keysym) and the exact
+// modifiers (VORNAX_MOD_* bits).
+struct Binding
+{
+    std::uint32_t virtualKey = 0;
+    int keycode = 0;
+    std::array<unsigned long, 2> keysyms{};
+    unsigned modifiers = 0;
+};
+
+// The default bindings in that form.
+std::vector<Binding> defaultBindings();
+
+// Physical keys (X keycodes) of the bound combinations, rebuilt whenever the keyboard mapping or the
+// bindings change. A keycode no binding names is not bound: that key is dropped.
 class KeyMap
 {
 public:
     static constexpr int kKeycodeCount = 256;
+    static constexpr unsigned kModifierSets = 16; // every set of the four modifier bits
+
+    KeyMap();
 
     // Takes the core keyboard mapping as the X server hands it out: keysymsPerKeycode keysyms for
     // each keycode from minKeycode to maxKeycode. Only the first two keysyms count, the first group's
@@ -33,10 +52,21 @@ public:
     // keys, and a letter must never start a slot. A keycode takes the first bound keysym of the two.
     void rebuild(int minKeycode, int maxKeycode, const unsigned long* keysyms, int keysymsPerKeycode);
 
-    std::uint32_t virtualKey(int keycode) const;
+    // Replaces the bindings (the defaults until then); rebuild() applies them. Of two bindings with
+    // one combination the first counts, and a keycode given outright before a keysym.
+    void setBindings(std::vector<Binding> bindings);
+
+    // The virtual key of the keycode pressed without modifiers; 0 when that is not bound.
+    std::uint32_t virtualKey(int keycode) const { return match(keycode, 0); }
+    // The virtual key of the keycode pressed with exactly these modifiers; 0 when not bound.
+    std::uint32_t match(int keycode, unsigned modifiers) const;
+    // Whether any binding is on the keycode, with whatever modifiers.
+    bool isBound(int keycode) const;
 
 private:
-    std::array<std::uint32_t, kKeycodeCount> m_virtualKeys{};
+    std::vector<Binding> m_bindings;
+    std::array<std::array<std::uint32_t, kModifierSets>, kKeycodeCount> m_virtualKeys{};
+    std::array<bool, kKeycodeCount> m_bound{};
 };
 
 // Which bound keys are down, so that a held key counts as one press. The down state heals itself: a
@@ -51,8 +81,9 @@ public:
 
     // A press of the key at the given time (the server's millisecond clock, which wraps). True when it
     // is a new press to pass on; false for an auto-repeat or a second press of a key still down.
-    bool press(std::uint32_t virtualKey, std::uint32_t timeMs, bool repeat);
-    void release(std::uint32_t virtualKey);
+    // Keys are numbers below 256 (the listener's keycodes).
+    bool press(std::uint32_t key, std::uint32_t timeMs, bool repeat);
+    void release(std::uint32_t key);
     // Every key counts as up: another keyboard took over.
     void reset();
 

@@ -1,0 +1,207 @@
+// The set of bindings: defaults, conflicts, keys pressed in the dialog, the presets under different
+// layouts, and the form the listener takes.
+#include "core/keys/KeyBindings.h"
+
+#include "core/keys/KeyLabel.h"
+#include "tests/keys/FakeKeyboards.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vek::KeyAction;
+using vek::KeyBinding;
+using vek::KeyBindings;
+using vek::KeyPreset;
+using vek::StandardKey;
+
+const std::uint8_t kCtrlAlt = vek::kModCtrl | vek::kModAlt;
+
+// Every action's label, in action order.
+std::vector<std::string> labels(const KeyBindings& bindings, const vek::KeyboardMap& map)
+{
+    std::vector<std::string> out;
+    for (KeyAction action : vek::kKeyActions)
+        out.push_back(vek::keyLabel(bindings.binding(action), &map));
+    return out;
+}
+
+TEST(KeyBindings, TheDefaultsAreTheKeysOfBeforeAndTheTogglesAreUnbound)
+{
+    const KeyBindings defaults;
+    EXPECT_EQ(labels(defaults, keytest::usLayout()),
+              (std::vector<std::string>{"숫자패드 1", "숫자패드 2", "숫자패드 3", "숫자패드 4", "숫자패드 5",
+                                        "숫자패드 6", "숫자패드 7", "숫자패드 8", "숫자패드 9", "Delete",
+                                        "숫자패드 -", "없음", "없음"}));
+    for (KeyAction action : vek::kKeyActions)
+        EXPECT_TRUE(defaults.isDefault(action));
+    EXPECT_EQ(vek::presetBindings(KeyPreset::Keypad, keytest::frenchLayout()), defaults);
+}
+
+TEST(KeyBindings, ACombinationOfAnotherActionIsRefusedAndNamesIt)
+{
+    const vek::KeysymTable us = keytest::usLayout();
+    KeyBindings b;
+    ASSERT_EQ(b.bind(KeyAction::ShowHide, KeyBinding::physical(10, kCtrlAlt), &us), std::nullopt);
+
+    // The same keys for another action: refused, naming the action that has them; nothing changes.
+    const KeyBindings before = b;
+    EXPECT_EQ(b.bind(KeyAction::MouseToggle, KeyBinding::physical(10, kCtrlAlt), &us), KeyAction::ShowHide);
+    EXPECT_EQ(b, before);
+    EXPECT_EQ(vek::conflictText(KeyAction::ShowHide), "이미 '보이기/숨기기'에 쓰는 키입니다.");
+
+    // A keypad key pressed by keycode is the standard key of the action that has it.
+    EXPECT_EQ(b.conflictFor(KeyAction::ShowHide, KeyBinding::physical(89), &us), KeyAction::Slot3);
+    EXPECT_EQ(b.conflictFor(KeyAction::ShowHide, KeyBinding::physical(119), &us), KeyAction::Reset);
+    // Without a map only equal bindings are known to be the same.
+    EXPECT_EQ(b.conflictFor(KeyAction::ShowHide, KeyBinding::physical(89), nullptr), std::nullopt);
+
+    // Other modifiers are another combination; so is the keypad's decimal key, which is not Delete.
+    EXPECT_EQ(b.conflictFor(KeyAction::MouseToggle, KeyBinding::physical(10, vek::kModCtrl), &us),
+              std::nullopt);
+    EXPECT_EQ(b.conflictFor(KeyAction::MouseToggle,
+                            KeyBinding::standardKey(StandardKey::Keypad3, vek::kModShift), &us),
+              std::nullopt);
+    EXPECT_EQ(b.conflictFor(KeyAction::MouseToggle, KeyBinding::physical(91), &us), std::nullopt);
+
+    // An action may take its own combination again, and unbound is never a conflict.
+    EXPECT_EQ(b.bind(KeyAction::ShowHide, KeyBinding::physical(10, kCtrlAlt), &us), std::nullopt);
+    EXPECT_EQ(b.bind(KeyAction::Slot1, KeyBinding::none(), &us), std::nullopt);
+    EXPECT_EQ(b.bind(KeyAction::Slot2, KeyBinding::none(), &us), std::nullopt);
+    // A freed key can be taken.
+    EXPECT_EQ(b.bind(KeyAction::MouseToggle, KeyBinding::physical(87), &us), std::nullopt);
+    EXPECT_EQ(vek::keyLabel(b.binding(KeyAction::MouseToggle), &us), "숫자패드 1");
+}
+
+struct CaptureCase
+{
+    const char* name;
+    int keycode;
+    std::uint8_t modifiers;
+    KeyBinding expected;
+};
+
+class KeyCapture : public ::testing::TestWithParam<CaptureCase>
+{
+};
+
+TEST_P(KeyCapture, AStandardKeyIsKeptByKeysymAndAnyOtherByKeycode)
+{
+    EXPECT_EQ(vek::capturedBinding(GetParam().keycode, GetParam().modifiers, keytest::usLayout()),
+              GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, KeyCapture,
+    ::testing::Values(CaptureCase{"KeypadDigit", 89, 0, KeyBinding::standardKey(StandardKey::Keypad3)},
+                      CaptureCase{"KeypadDigitWithCtrl", 89, vek::kModCtrl,
+                                  KeyBinding::standardKey(StandardKey::Keypad3, vek::kModCtrl)},
+                      CaptureCase{"KeypadMinus", 82, 0, KeyBinding::standardKey(StandardKey::KeypadMinus)},
+                      CaptureCase{"Delete", 119, vek::kModShift,
+                                  KeyBinding::standardKey(StandardKey::Delete, vek::kModShift)},
+                      CaptureCase{"KeypadDecimalIsNotDelete", 91, 0, KeyBinding::physical(91)},
+                      CaptureCase{"KeypadZeroIsNoBoardKey", 90, 0, KeyBinding::physical(90)},
+                      CaptureCase{"TopRowDigit", 12, kCtrlAlt, KeyBinding::physical(12, kCtrlAlt)},
+                      CaptureCase{"UnknownModifierBitsDropped", 73, 0xF0 | vek::kModAlt,
+                                  KeyBinding::physical(73, vek::kModAlt)}),
+    [](const ::testing::TestParamInfo<CaptureCase>& info) { return std::string(info.param.name); });
+
+TEST(KeyCapture, ModifierAndLockKeysAreNoKeysOfTheirOwn)
+{
+    vek::KeysymTable us = keytest::usLayout();
+    us.setKey(108, XK_ISO_Level3_Shift).setKey(78, XK_Scroll_Lock);
+    for (int keycode : {37, 50, 64, 133, 66, 77, 108, 78})
+        EXPECT_TRUE(vek::isModifierKey(us, keycode)) << keycode;
+    for (int keycode : {10, 38, 65, 87, 119, 73, 9, 250})
+        EXPECT_FALSE(vek::isModifierKey(us, keycode)) << keycode;
+}
+
+TEST(KeyBindings, APressedKeypadKeyForItsOwnActionIsTheDefaultAgain)
+{
+    const vek::KeysymTable us = keytest::usLayout();
+    KeyBindings b;
+    ASSERT_EQ(b.bind(KeyAction::Slot3, KeyBinding::physical(12, kCtrlAlt), &us), std::nullopt);
+    ASSERT_FALSE(b.isDefault(KeyAction::Slot3));
+    ASSERT_EQ(b.bind(KeyAction::Slot3, vek::capturedBinding(89, 0, us), &us), std::nullopt);
+    EXPECT_TRUE(b.isDefault(KeyAction::Slot3));
+}
+
+struct PresetCase
+{
+    const char* name;
+    vek::KeysymTable (*layout)();
+    std::vector<int> keycodes; // per action; 0 for unbound
+    std::vector<std::string> labels;
+};
+
+class KeyPresetNoKeypad : public ::testing::TestWithParam<PresetCase>
+{
+};
+
+TEST_P(KeyPresetNoKeypad, BindsCtrlAltWithTheKeysThatCarryTheSymbols)
+{
+    const vek::KeysymTable map = GetParam().layout();
+    const KeyBindings preset = vek::presetBindings(KeyPreset::NoKeypad, map);
+    for (KeyAction action : vek::kKeyActions) {
+        const KeyBinding& b = preset.binding(action);
+        const int keycode = GetParam().keycodes[vek::actionIndex(action)];
+        EXPECT_EQ(b, keycode ? KeyBinding::physical(keycode, kCtrlAlt) : KeyBinding::none())
+            << vek::actionName(action);
+    }
+    EXPECT_EQ(labels(preset, map), GetParam().labels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, KeyPresetNoKeypad,
+    ::testing::Values(
+        PresetCase{"Us",
+                   keytest::usLayout,
+                   {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0, 0},
+                   {"Ctrl+Alt+1", "Ctrl+Alt+2", "Ctrl+Alt+3", "Ctrl+Alt+4", "Ctrl+Alt+5", "Ctrl+Alt+6",
+                    "Ctrl+Alt+7", "Ctrl+Alt+8", "Ctrl+Alt+9", "Ctrl+Alt+0", "Ctrl+Alt+-", "없음", "없음"}},
+        // "-" sits where US has "/".
+        PresetCase{"German",
+                   keytest::germanLayout,
+                   {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 61, 0, 0},
+                   {"Ctrl+Alt+1", "Ctrl+Alt+2", "Ctrl+Alt+3", "Ctrl+Alt+4", "Ctrl+Alt+5", "Ctrl+Alt+6",
+                    "Ctrl+Alt+7", "Ctrl+Alt+8", "Ctrl+Alt+9", "Ctrl+Alt+0", "Ctrl+Alt+-", "없음", "없음"}},
+        // Digits on the shifted level; "-" shares the "6" key, which 6번 키 took first.
+        PresetCase{"French",
+                   keytest::frenchLayout,
+                   {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0},
+                   {"Ctrl+Alt+1", "Ctrl+Alt+2", "Ctrl+Alt+3", "Ctrl+Alt+4", "Ctrl+Alt+5", "Ctrl+Alt+6",
+                    "Ctrl+Alt+7", "Ctrl+Alt+8", "Ctrl+Alt+9", "Ctrl+Alt+0", "없음", "없음", "없음"}},
+        PresetCase{"NoTopRow", [] { return keytest::commonKeys(); }, std::vector<int>(13, 0),
+                   std::vector<std::string>(13, "없음")}),
+    [](const ::testing::TestParamInfo<PresetCase>& info) { return std::string(info.param.name); });
+
+TEST(KeyBindings, TheListenerGetsEachBoundActionWithItsCodeKeyAndModifiers)
+{
+    KeyBindings b;
+    const vek::KeysymTable us = keytest::usLayout();
+    ASSERT_EQ(b.bind(KeyAction::Slot2, KeyBinding::physical(11, kCtrlAlt), &us), std::nullopt);
+    ASSERT_EQ(b.bind(KeyAction::ShowHide, KeyBinding::physical(73, vek::kModSuper), &us), std::nullopt);
+    b.unbind(KeyAction::Reset);
+
+    const auto listener = vek::listenerBindings(b);
+    ASSERT_EQ(listener.size(), 11u);
+    EXPECT_EQ(listener[0].virtualKey, 0x61u);
+    EXPECT_EQ(listener[0].keycode, 0);
+    EXPECT_EQ(listener[0].keysyms, (std::array<std::uint32_t, 2>{XK_KP_1, XK_KP_End}));
+    EXPECT_EQ(listener[0].modifiers, 0);
+    EXPECT_EQ(listener[1].virtualKey, 0x62u);
+    EXPECT_EQ(listener[1].keycode, 11);
+    EXPECT_EQ(listener[1].keysyms, (std::array<std::uint32_t, 2>{}));
+    EXPECT_EQ(listener[1].modifiers, kCtrlAlt);
+    // Reset is gone; "- 10 초" follows 9번 키, then the toggle.
+    EXPECT_EQ(listener[9].virtualKey, 0x6Du);
+    EXPECT_EQ(listener[9].keysyms, (std::array<std::uint32_t, 2>{XK_KP_Subtract, 0}));
+    EXPECT_EQ(listener[10].virtualKey, vek::actionVirtualKey(KeyAction::ShowHide));
+    EXPECT_EQ(listener[10].keycode, 73);
+    EXPECT_EQ(listener[10].modifiers, vek::kModSuper);
+}
+
+} // namespace
