@@ -3,14 +3,15 @@
 import time
 import unittest
 
-from harness import OverlayTestCase, screenshot, run, wait_for
+from harness import VERSION, OverlayTestCase, screenshot, run, wait_for
 
 
 class MainWindowTest(OverlayTestCase):
     def test_caption_tabs_and_start_page(self):
         overlay = self.overlay
         name = run("xdotool", "getwindowname", overlay.window).strip()
-        self.assertEqual(name, "Vek Dozov2 ver 1.4.1")
+        # The version is the one the built program reports, so a new version needs no edit here.
+        self.assertEqual(name, "Vek Dozov2 ver " + VERSION)
 
         tabs = overlay.tabs()
         self.assertEqual([t.name for t in tabs], ["시작하기전에...", "혈풍사막", "부유도"])
