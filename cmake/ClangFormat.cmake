@@ -6,6 +6,8 @@ file(GLOB_RECURSE VEK_FORMAT_SOURCES CONFIGURE_DEPENDS
      LIST_DIRECTORIES false
      ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/app/*.h
      ${CMAKE_SOURCE_DIR}/boards/*.cpp ${CMAKE_SOURCE_DIR}/boards/*.h
+     ${CMAKE_SOURCE_DIR}/core/*.cpp ${CMAKE_SOURCE_DIR}/core/*.h
+     ${CMAKE_SOURCE_DIR}/platform/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.h
      ${CMAKE_SOURCE_DIR}/settings/*.cpp ${CMAKE_SOURCE_DIR}/settings/*.h
      ${CMAKE_SOURCE_DIR}/session/*.cpp ${CMAKE_SOURCE_DIR}/session/*.h
      ${CMAKE_SOURCE_DIR}/manual/*.cpp ${CMAKE_SOURCE_DIR}/manual/*.h

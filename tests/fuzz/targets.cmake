@@ -4,3 +4,4 @@
 vek_fuzz_target(settings settings.cpp settings/engine/CGeneralINI.cpp settings/engine/CPreference.cpp)
 vek_fuzz_target(keyrecord keyrecord.cpp boards/engine/HookKeyRecord.cpp)
 vek_fuzz_target(session session.cpp session/SessionFile.cpp boards/engine/Board.cpp boards/engine/BuyodoBoard.cpp boards/engine/HyulpoongBoard.cpp boards/engine/LoopThreadStarter.cpp boards/engine/TimeText.cpp settings/engine/AlarmSound.cpp boards/engine/HookKeyRecord.cpp)
+vek_fuzz_target(voicewave voicewave.cpp core/voice/VoiceRecording.cpp core/voice/VoicePcm.cpp core/voice/VoiceFolder.cpp core/voice/VoicePiece.cpp settings/engine/PcmWave.cpp settings/engine/AlarmSound.cpp settings/engine/CGeneralINI.cpp boards/engine/Board.cpp boards/engine/BuyodoBoard.cpp boards/engine/HyulpoongBoard.cpp boards/engine/LoopThreadStarter.cpp boards/engine/TimeText.cpp boards/engine/HookKeyRecord.cpp)
