@@ -1,5 +1,5 @@
 # The spoken alarm: its names and phrases, PCM joining, the player's recordings, the cache, the worker
-# and the announcer (window-free, on fakes).
+# and the announcer (window-free, on fakes), and eSpeak NG's renders of every name.
 vek_core_test(voice_test
     voice/VoiceAnnouncerTest.cpp
     voice/VoiceCacheTest.cpp
@@ -9,3 +9,6 @@ vek_core_test(voice_test
     voice/VoiceTestWaves.cpp
     voice/VoiceWorkerTest.cpp
 )
+
+vek_core_test(espeak_test voice/EspeakSynthesiserTest.cpp)
+target_link_libraries(espeak_test PRIVATE vekespeak)

@@ -16,6 +16,8 @@ run_packages=(
     libx11-dev libxi-dev libxext-dev libxcb1-dev libxcb-xinput-dev libsimpleini-dev
     # alarm sound output straight to the PulseAudio server
     libpulse-dev
+    # the spoken alarm: eSpeak NG's library, in-process, and its voices (Korean among them)
+    libespeak-ng-dev espeak-ng-data
     # Korean font for the pages and the manual
     fonts-nanum fonts-dejavu-core
 )

@@ -1,3 +1,4 @@
 # Command-line tools of the project. Each area keeps its own fragment here.
 include(${CMAKE_SOURCE_DIR}/tools/sim.cmake)
 include(${CMAKE_SOURCE_DIR}/tools/art.cmake)
+include(${CMAKE_SOURCE_DIR}/tools/voice.cmake)
