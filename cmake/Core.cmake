@@ -1,6 +1,7 @@
 # The window-free core, vekcore: everything under core/ (the board engine, the key record, key status and
-# key model, the settings record and file, the sound table and wave reading, the session file, and the
-# party's keys, messages, acceptance and merge rule on libsodium). It links no Qt and includes nothing
+# key model, the settings record and file, the sound table and wave reading, the session file, the
+# party's keys, messages, acceptance and merge rule on libsodium, and the spoken alarm's names,
+# recordings, cache, worker and announcer). It links no Qt and includes nothing
 # outside core/ but the standard library and the system's headers; -DVEK_CORE_ONLY=ON builds it and its
 # tests alone. Every source of it is listed here and nowhere else.
 add_library(vekcore STATIC)
@@ -43,4 +44,13 @@ target_sources(vekcore PRIVATE
     ${CMAKE_SOURCE_DIR}/core/settings/CPreference.cpp
     ${CMAKE_SOURCE_DIR}/core/sounds/AlarmSound.cpp
     ${CMAKE_SOURCE_DIR}/core/sounds/PcmWave.cpp
+    ${CMAKE_SOURCE_DIR}/core/voice/VoiceAnnouncer.cpp
+    ${CMAKE_SOURCE_DIR}/core/voice/VoiceCache.cpp
+    ${CMAKE_SOURCE_DIR}/core/voice/VoiceClock.cpp
+    ${CMAKE_SOURCE_DIR}/core/voice/VoiceFolder.cpp
+    ${CMAKE_SOURCE_DIR}/core/voice/VoicePcm.cpp
+    ${CMAKE_SOURCE_DIR}/core/voice/VoicePhrase.cpp
+    ${CMAKE_SOURCE_DIR}/core/voice/VoicePiece.cpp
+    ${CMAKE_SOURCE_DIR}/core/voice/VoiceRecording.cpp
+    ${CMAKE_SOURCE_DIR}/core/voice/VoiceWorker.cpp
 )

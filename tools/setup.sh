@@ -18,6 +18,8 @@ run_packages=(
     libpulse-dev
     # the party's sealed messages and key derivation
     libsodium-dev
+    # the spoken alarm: eSpeak NG's library, in-process, and its voices (Korean among them)
+    libespeak-ng-dev espeak-ng-data
     # Korean font for the pages and the manual
     fonts-nanum fonts-dejavu-core
 )

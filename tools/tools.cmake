@@ -2,3 +2,4 @@
 include(${CMAKE_SOURCE_DIR}/tools/sim.cmake)
 include(${CMAKE_SOURCE_DIR}/tools/art.cmake)
 include(${CMAKE_SOURCE_DIR}/tools/party.cmake)
+include(${CMAKE_SOURCE_DIR}/tools/voice.cmake)

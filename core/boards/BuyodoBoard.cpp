@@ -1,16 +1,22 @@
 #include "core/boards/BuyodoBoard.h"
 
+#include <array>
+
 namespace vek {
 
 namespace {
 
 using namespace std::chrono_literals;
 
+constexpr std::array<const char*, BuyodoBoard::kSlotCount> kLabels = {
+    "[1 Key]\n빙백신조\n", "[2 Key]\n대왕고룡\n", "[3 Key]\n월각수\n",
+    "[4 Key]\n폭열신조\n", "[5 Key]\n월석고룡\n", "[6 Key]\n수호신장\n",
+};
+
 Board::Config buyodoConfig()
 {
     Board::Config config;
-    config.labels = {"[1 Key]\n빙백신조\n", "[2 Key]\n대왕고룡\n", "[3 Key]\n월각수\n",
-                     "[4 Key]\n폭열신조\n", "[5 Key]\n월석고룡\n", "[6 Key]\n수호신장\n"};
+    config.labels.assign(kLabels.begin(), kLabels.end());
     config.periods = {1000ms, 450ms, 250ms, 550ms, 10ms};
     config.threadTag = "buyo";
     // 월각수 and 수호신장 restart for 1020 s, longer than any chain start.
@@ -30,6 +36,11 @@ BuyodoBoard::~BuyodoBoard()
 {
     // The loops call this board's overrides: they must be gone before this part of the object is.
     stopLoops();
+}
+
+std::string_view BuyodoBoard::slotLabel(int index)
+{
+    return kLabels[std::size_t(index)];
 }
 
 void BuyodoBoard::pressLocked(int index, BoardEffects& fx)

@@ -30,6 +30,9 @@ public:
 
     static constexpr const char* kSummaryPlaceholder = "다음에 나올 몬스터";
 
+    // The slot's label as its button shows it ("[2 Key]\n대왕고룡\n"), by key - 1.
+    static std::string_view slotLabel(int index);
+
     BuyodoBoard(BoardDisplay& display, TimeSource& time, AlarmPlayer& alarm, LoopErrorReporter& errors,
                 LoopThreadStarter& starter = LoopThreadStarter::standard());
     ~BuyodoBoard() override;

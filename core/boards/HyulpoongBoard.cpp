@@ -62,6 +62,11 @@ std::int32_t HyulpoongBoard::slotInterval(int index)
     return kSpawnPoints[index].interval;
 }
 
+std::string_view HyulpoongBoard::slotLabel(int index)
+{
+    return kSpawnPoints[index].label;
+}
+
 void HyulpoongBoard::pressLocked(int index, BoardEffects& fx)
 {
     if (m_minusTen) {

@@ -19,6 +19,8 @@ public:
 
     // Seconds from a kill to the monster's return, by key - 1.
     static std::int32_t slotInterval(int index);
+    // The slot's label as its button shows it ("[1 Key]\n무막 옆 사갈\n"), by key - 1.
+    static std::string_view slotLabel(int index);
 
 protected:
     void pressLocked(int index, BoardEffects& fx) override;

@@ -53,6 +53,24 @@ const WaveFormat* waveFormatOf(int waveId)
     return nullptr;
 }
 
+std::chrono::milliseconds waveLength(int waveId)
+{
+    const WaveFormat* format = waveFormatOf(waveId);
+    if (!format)
+        return std::chrono::milliseconds(0);
+    const std::int64_t bytesPerSecond =
+        std::int64_t(format->sampleRate) * format->channels * format->bitsPerSample / 8;
+    return std::chrono::milliseconds((std::int64_t(format->dataBytes) * 1000 + bytesPerSecond - 1) /
+                                     bytesPerSecond);
+}
+
+std::chrono::milliseconds AlarmPlayer::playSpoken(int waveId, std::chrono::milliseconds /*attention*/,
+                                                  std::shared_ptr<const PcmWave> /*speech*/)
+{
+    playWave(waveId);
+    return waveLength(waveId);
+}
+
 } // namespace vek
 
 void PlayAlarmSound(vek::AlarmPlayer& player, int alarmKind)

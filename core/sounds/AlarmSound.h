@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 
 // The alarm sounds: the list the settings page offers, which wave each alarm kind plays, the
@@ -32,6 +34,8 @@ struct WaveFormat
 constexpr int kWaveCount = kAlarmSoundCount + 1;
 extern const std::array<WaveFormat, kWaveCount> kWaveFormats; // fallback first, then 159 to 172
 const WaveFormat* waveFormatOf(int waveId);                   // nullptr for an unknown number
+// How long the wave plays as shipped, rounded up to the millisecond; 0 for an unknown number.
+std::chrono::milliseconds waveLength(int waveId);
 
 // A PCM wave read from its RIFF bytes: the format and where the samples are. nullopt for anything
 // that is not uncompressed 8- or 16-bit PCM with a data chunk wholly inside the bytes.
@@ -45,6 +49,8 @@ struct ParsedWave
 };
 std::optional<ParsedWave> parseWave(const unsigned char* bytes, std::size_t size);
 
+struct PcmWave;
+
 // The platform's sound output. playWave must return at once, from any thread; a new wave cuts off
 // the one still playing, and the same wave again starts over. Whoever holds one must be done calling
 // it before it is destroyed: the application builds it before the window and destroys it after.
@@ -53,6 +59,14 @@ class AlarmPlayer
 public:
     virtual ~AlarmPlayer() = default;
     virtual void playWave(int waveId) = 0;
+    // A spoken alarm, as one sound on the same output: the first `attention` of the wave (all of it
+    // when it is shorter), faded out, a short pause, then `speech` (see spokenSound in
+    // core/voice/VoicePcm.h). Like playWave it returns at once, from any thread, cuts off what still
+    // plays and is cut off by the next call. Returns how long the sound lasts from its start, so the
+    // caller knows when it will have played out. A player that cannot speak plays the wave whole, as
+    // playWave does, and returns its length: that is what this default does.
+    virtual std::chrono::milliseconds playSpoken(int waveId, std::chrono::milliseconds attention,
+                                                 std::shared_ptr<const PcmWave> speech);
 };
 
 } // namespace vek

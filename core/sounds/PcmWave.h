@@ -20,6 +20,8 @@ struct PcmWave
 
     // Reads a RIFF wave; nullopt for anything parseWave refuses or that holds no whole frame.
     static std::optional<PcmWave> decode(const unsigned char* riff, std::size_t size);
+    // The wave as a RIFF file of uncompressed PCM, which decode() reads back as it is.
+    std::vector<unsigned char> encode() const;
 };
 
 } // namespace vek

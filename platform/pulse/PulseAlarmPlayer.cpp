@@ -1,5 +1,7 @@
 #include "platform/pulse/PulseAlarmPlayer.h"
 
+#include "core/voice/VoicePcm.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -7,6 +9,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -24,6 +28,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kNoWave = INT_MIN;
+// Stands in m_pending for the spoken alarm waiting in m_spokenPending.
+constexpr int kSpokenSound = INT_MIN + 1;
+
+struct SpokenRequest
+{
+    int waveId = 0;
+    std::chrono::milliseconds attention{0};
+    std::shared_ptr<const PcmWave> speech;
+};
 // How long the server may take to accept a connection, or to play a sound beyond its own length,
 // before the player gives up on it. A local server answers in milliseconds.
 constexpr auto kAnswerTimeout = std::chrono::seconds(3);
@@ -55,12 +68,30 @@ public:
     Output& operator=(const Output&) = delete;
 
     int waveCount() const { return int(m_waves.size()); }
+    // Never changes after construction: any thread may read it.
+    const PcmWave* wave(int waveId) const
+    {
+        const auto it = m_waves.find(waveId);
+        return it == m_waves.end() ? nullptr : &it->second;
+    }
 
     // Any thread. Only the latest request matters: one that is replaced before the player's thread
     // sees it would have been cut off at once anyway.
     void post(int waveId)
     {
         m_pending.store(waveId);
+        wake();
+    }
+
+    // Any thread. The spoken alarm waits beside the request, which stays the one latest word: a wave
+    // asked for after it replaces it, and so does another spoken alarm.
+    void postSpoken(SpokenRequest request)
+    {
+        {
+            const std::lock_guard lock(m_spokenMutex);
+            m_spokenPending = std::move(request);
+        }
+        m_pending.store(kSpokenSound);
         wake();
     }
 
@@ -101,18 +132,21 @@ private:
     const int m_wakeFd;
     std::atomic<int> m_pending{kNoWave};
     std::atomic<bool> m_stopping{false};
+    std::mutex m_spokenMutex;
+    std::optional<SpokenRequest> m_spokenPending; // under m_spokenMutex
 
     // The player's thread only, from here on.
     pa_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
-    pa_operation* m_drain = nullptr;    // asked once the whole wave is written
-    std::vector<pa_stream*> m_leaving;  // cut off before the server had created them
-    const PcmWave* m_wanted = nullptr;  // waits for the connection
-    const PcmWave* m_playing = nullptr; // what m_stream plays
-    std::size_t m_written = 0;          // bytes of m_playing handed to the server
-    Clock::time_point m_deadline{};     // for whatever the server is doing while m_context is open
-    bool m_reported = false;            // since the server last took a sound
+    pa_operation* m_drain = nullptr;         // asked once the whole wave is written
+    std::vector<pa_stream*> m_leaving;       // cut off before the server had created them
+    const PcmWave* m_wanted = nullptr;       // waits for the connection
+    const PcmWave* m_playing = nullptr;      // what m_stream plays
+    std::shared_ptr<const PcmWave> m_spoken; // the spoken sound m_wanted or m_playing points into
+    std::size_t m_written = 0;               // bytes of m_playing handed to the server
+    Clock::time_point m_deadline{};          // for whatever the server is doing while m_context is open
+    bool m_reported = false;                 // since the server last took a sound
 };
 
 void PulseAlarmPlayer::Output::run()
@@ -156,7 +190,22 @@ int PulseAlarmPlayer::Output::pollTimeoutMicroseconds() const
 void PulseAlarmPlayer::Output::settle()
 {
     const int waveId = m_pending.exchange(kNoWave);
-    if (waveId != kNoWave) {
+    if (waveId == kSpokenSound) {
+        std::optional<SpokenRequest> request;
+        {
+            const std::lock_guard lock(m_spokenMutex);
+            request.swap(m_spokenPending);
+        }
+        // None when an earlier turn took the request this stands for: nothing new to play.
+        if (request) {
+            closeStream();
+            // Made here rather than by the caller, so that the call stays a hand-over: a few
+            // milliseconds of converting and copying before the sound starts.
+            m_spoken = std::make_shared<const PcmWave>(
+                spokenSound(wave(request->waveId), request->attention, *request->speech));
+            m_wanted = m_spoken.get();
+        }
+    } else if (waveId != kNoWave) {
         // Whatever still plays is cut off, the same wave included: it starts over.
         closeStream();
         const auto it = m_waves.find(waveId);
@@ -208,6 +257,9 @@ void PulseAlarmPlayer::Output::settle()
         closeContext(); // silent: nothing stays open on the server
     if (m_context && Clock::now() >= m_deadline)
         giveUp("the sound server does not answer");
+    // A spoken sound is made for one playing: it goes once it has played out or was cut off.
+    if (m_spoken && m_wanted != m_spoken.get() && m_playing != m_spoken.get())
+        m_spoken.reset();
 }
 
 // A stream cut off while the server was still creating it cannot be disconnected yet; it goes as
@@ -377,6 +429,21 @@ PulseAlarmPlayer::~PulseAlarmPlayer()
 void PulseAlarmPlayer::playWave(int waveId)
 {
     m_output->post(waveId);
+}
+
+std::chrono::milliseconds PulseAlarmPlayer::playSpoken(int waveId, std::chrono::milliseconds attention,
+                                                       std::shared_ptr<const PcmWave> speech)
+{
+    const PcmWave* wave = m_output->wave(waveId);
+    if (!speech) {
+        playWave(waveId);
+        return wave ? pcmLength(*wave) : std::chrono::milliseconds(0);
+    }
+    const std::size_t frames = wave ? wave->samples.size() / std::size_t(wave->bytesPerFrame()) : 0;
+    const std::chrono::milliseconds length =
+        spokenLength(frames, wave ? wave->sampleRate : 0, attention, *speech);
+    m_output->postSpoken({waveId, attention, std::move(speech)});
+    return length;
 }
 
 int PulseAlarmPlayer::waveCount() const

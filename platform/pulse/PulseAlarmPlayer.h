@@ -11,7 +11,8 @@ namespace vek {
 
 // The alarm player on the PulseAudio server, through the server's own client library (no Qt in
 // here). A thread of the player's own does all the talking to the server; playWave only hands it
-// the wave's number and wakes it.
+// the wave's number and wakes it, playSpoken the wave's number and the speech, of which that thread
+// makes the sound (spokenSound). Either kind cuts off the other: there is one sound at a time.
 //
 // A sound opens a connection and a stream, and both close once it has played out: an idle overlay
 // holds nothing on the server, and the first sound after a silence connects afresh, so a server
@@ -30,6 +31,9 @@ public:
 
     // From any thread; returns at once (an atomic store and a write to an event counter).
     void playWave(int waveId) override;
+    // From any thread; returns at once, as playWave does, with the length of the sound to be made.
+    std::chrono::milliseconds playSpoken(int waveId, std::chrono::milliseconds attention,
+                                         std::shared_ptr<const PcmWave> speech) override;
 
     int waveCount() const;
 

@@ -2,11 +2,13 @@
 // plays is recorded from the sink's monitor and measured by where it is loud.
 #include "PulseServer.h"
 #include "SinkMonitor.h"
+#include "core/voice/VoicePcm.h"
 #include "platform/pulse/PulseAlarmPlayer.h"
 #include "widgets/EmbeddedWaves.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
@@ -166,6 +168,79 @@ TEST_F(AlarmAudio, RapidCallsFromSeveralThreadsLeaveNoStreamOpen)
     // Had an earlier, longer sound gone on ("Jing" is 5 s long), the sink would still be loud.
     const double end = std::chrono::duration<double>(*lastLoud - lastCall).count();
     EXPECT_NEAR(end, waveSpan(159).last, kTolerance);
+    EXPECT_TRUE(streamsClosed());
+}
+
+// What stands in for speech here: 1.2 s of a 300 Hz tone at half scale, loud from end to end.
+std::shared_ptr<const vek::PcmWave> speechTone()
+{
+    auto speech = std::make_shared<vek::PcmWave>();
+    speech->channels = 1;
+    speech->sampleRate = vek::kVoiceRate;
+    speech->bitsPerSample = 16;
+    for (int i = 0; i < vek::kVoiceRate * 12 / 10; ++i) {
+        const auto value =
+            std::int16_t(std::lround(16000 * std::sin(2 * 3.14159265 * 300 * i / vek::kVoiceRate)));
+        speech->samples.push_back(static_cast<unsigned char>(value & 0xff));
+        speech->samples.push_back(static_cast<unsigned char>((value >> 8) & 0xff));
+    }
+    return speech;
+}
+
+// Whether every 20 ms of the recording between two moments (seconds) is loud, or every one quiet.
+bool loudThroughout(const std::vector<std::int16_t>& raw, double from, double to, bool loud)
+{
+    const int window = PulseServer::kRecordRate / 50;
+    for (auto at = std::size_t(from * PulseServer::kRecordRate);
+         at + std::size_t(window) <= std::size_t(to * PulseServer::kRecordRate); at += std::size_t(window)) {
+        if (at + std::size_t(window) > raw.size())
+            return false;
+        bool any = false;
+        for (int i = 0; i < window; ++i)
+            any = any || std::abs(raw[at + std::size_t(i)] / 32768.0) > kThreshold;
+        if (any != loud)
+            return false;
+    }
+    return true;
+}
+
+// A spoken alarm on the one sound route: the attention wave's first half second ("Beam" is 3.67 s
+// long), a pause, then the speech, heard whole; the length the player reports is the length heard.
+TEST_F(AlarmAudio, SpeechIsHeardAfterABriefAttentionSound)
+{
+    const auto length = player->playSpoken(160, 500ms, speechTone());
+    std::this_thread::sleep_for(2500ms);
+    const std::vector<std::int16_t> raw = g_server->stopRecording();
+    std::vector<double> samples(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        samples[i] = raw[i] / 32768.0;
+    const SoundSpan heard = soundSpan(samples, PulseServer::kRecordRate, kThreshold);
+    ASSERT_GE(heard.first, 0) << "nothing was heard";
+    // Where the sound began: the wave may open more quietly than the threshold.
+    const double start = heard.first - waveSpan(160).first;
+    EXPECT_NEAR(heard.last - start, std::chrono::duration<double>(length).count(), kTolerance);
+    EXPECT_NEAR(heard.last - start, 0.5 + 0.15 + 1.2, kTolerance);
+    // The pause between the attention sound and the speech is silent, the speech loud to its end.
+    EXPECT_TRUE(loudThroughout(raw, start + 0.52, start + 0.63, false));
+    EXPECT_TRUE(loudThroughout(raw, start + 0.68, heard.last - 0.03, true));
+    EXPECT_TRUE(streamsClosed());
+}
+
+// One sound at a time, whichever kind: a wave cuts off a spoken alarm and a spoken alarm a wave.
+TEST_F(AlarmAudio, SpokenAlarmsAndWavesCutEachOtherOff)
+{
+    player->playSpoken(160, 500ms, speechTone());
+    std::this_thread::sleep_for(1000ms);
+    PlayAlarmSound(*player, 0); // "Anvil", 0.32 s
+    std::this_thread::sleep_for(1000ms);
+    PlayAlarmSound(*player, 13); // "Space", 2.02 s
+    std::this_thread::sleep_for(200ms);
+    const auto spoken = player->playSpoken(-1, 500ms, speechTone()); // the click, then the speech
+    const SoundSpan heard = recordedSpan(2500ms);
+    // From the first sound's start: 1 s of it, then Anvil, silence, 0.2 s of Space, then the second
+    // spoken alarm to its end; had any gone on, the sink would be loud for longer.
+    EXPECT_NEAR(heard.length(), 1.0 + 1.0 + 0.2 + std::chrono::duration<double>(spoken).count(),
+                2 * kTolerance);
     EXPECT_TRUE(streamsClosed());
 }
 

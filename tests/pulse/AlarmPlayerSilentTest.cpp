@@ -77,13 +77,22 @@ double processCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// Every kind from the preview's thread, then from a board's; returns the slowest call.
+// Every kind from the preview's thread, plain and spoken, then from a board's; returns the slowest call.
 Clock::duration callEveryKind(vek::AlarmPlayer& player)
 {
+    // Two seconds of 16-bit mono at the voice's rate: about as long as an announcement.
+    auto speech = std::make_shared<vek::PcmWave>();
+    speech->channels = 1;
+    speech->sampleRate = 22050;
+    speech->bitsPerSample = 16;
+    speech->samples.assign(2 * 2 * 22050, 0x10);
     Clock::duration slowest{};
     for (int kind = -1; kind <= vek::kAlarmSoundCount; ++kind) {
-        const auto start = Clock::now();
+        auto start = Clock::now();
         PlayAlarmSound(player, kind);
+        slowest = std::max(slowest, Clock::now() - start);
+        start = Clock::now();
+        player.playSpoken(vek::alarmWaveFor(kind), 500ms, speech);
         slowest = std::max(slowest, Clock::now() - start);
     }
     std::thread board([&] {

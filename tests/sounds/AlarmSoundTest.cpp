@@ -1,5 +1,6 @@
 #include "core/sounds/AlarmSound.h"
 
+#include "core/sounds/PcmWave.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
 
 #include <climits>
@@ -76,6 +77,23 @@ TEST(PlayAlarmSoundTest, PlaysTheKindsWaveOnTheGivenPlayerOnly)
     PlayAlarmSound(player, 14);
     EXPECT_EQ(player.waves(), (std::vector<int>{159, 172, 157, 157}));
     EXPECT_EQ(other.waves(), std::vector<int>{161});
+}
+
+// A player that cannot speak (one that plays waves only) sounds the attention wave whole for a spoken
+// alarm, and says how long that is, as shipped.
+TEST(PlayAlarmSoundTest, APlayerThatCannotSpeakPlaysTheWaveWhole)
+{
+    struct WavesOnly final : vek::AlarmPlayer
+    {
+        std::vector<int> waves;
+        void playWave(int waveId) override { waves.push_back(waveId); }
+    } player;
+    const auto speech = std::make_shared<const vek::PcmWave>();
+    using std::chrono::milliseconds;
+    EXPECT_EQ(player.playSpoken(160, milliseconds(500), speech), milliseconds(3671)); // 40380 B at 11 kHz
+    EXPECT_EQ(player.playSpoken(157, milliseconds(500), speech), milliseconds(59)); // 5148 B of 16-bit stereo
+    EXPECT_EQ(player.playSpoken(999, milliseconds(500), speech), milliseconds(0));
+    EXPECT_EQ(player.waves, (std::vector<int>{160, 157, 999}));
 }
 
 // Boards call from their own threads while the settings page calls from the UI thread, all on the one

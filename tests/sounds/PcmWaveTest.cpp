@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -100,6 +101,29 @@ TEST(PcmWave, KnowsItsLength)
     EXPECT_EQ(wave->bytesPerFrame(), 2);
     EXPECT_DOUBLE_EQ(wave->seconds(), 3.0);
     EXPECT_EQ(vek::PcmWave{}.seconds(), 0.0);
+}
+
+// What the voice writes and reads back: every format the decoder takes, odd data sizes padded.
+TEST(PcmWave, EncodesWhatItDecodesBack)
+{
+    for (const auto& [channels, rate, bits, frames] :
+         {std::tuple{1, 22050, 16, 100}, std::tuple{2, 11025, 8, 7}, std::tuple{1, 8000, 8, 3},
+          std::tuple{2, 48000, 16, 1}}) {
+        vek::PcmWave wave;
+        wave.channels = channels;
+        wave.sampleRate = rate;
+        wave.bitsPerSample = bits;
+        for (int i = 0; i < frames * wave.bytesPerFrame(); ++i)
+            wave.samples.push_back(static_cast<unsigned char>(i * 7 + 3));
+        const Bytes riff = wave.encode();
+        EXPECT_EQ(riff.size() % 2, 0u);
+        const std::optional<vek::PcmWave> back = vek::PcmWave::decode(riff.data(), riff.size());
+        ASSERT_TRUE(back) << channels << " " << rate << " " << bits;
+        EXPECT_EQ(back->channels, channels);
+        EXPECT_EQ(back->sampleRate, rate);
+        EXPECT_EQ(back->bitsPerSample, bits);
+        EXPECT_EQ(back->samples, wave.samples);
+    }
 }
 
 } // namespace

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/sounds/AlarmSound.h"
+#include "core/voice/SpokenAlarm.h"
+#include "core/voice/VoiceCache.h"
+#include "core/voice/VoiceClock.h"
+#include "core/voice/VoicePiece.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace vek {
+
+// Speaks the slots that enter Ready, one announcement at a time, through the alarm player.
+//
+// A board hands over, once per pass, the set of its slots that entered Ready in that pass
+// (announce()); the set becomes one announcement: the board's alarm wave briefly as the attention
+// sound, then the names in board order and "십 초 전" (VoiceCache::utterance, played by
+// AlarmPlayer::playSpoken). Announcements never overlap: one waits in turn until the one before has
+// played out and kPause has passed, as measured by the length the player reports; one that would
+// start more than kMaxWait after it was asked for is dropped, as it is no longer true. While the
+// cache lacks a piece it needs (not rendered yet, or no speech engine), the board's plain alarm wave
+// plays in its place, in the same turn. With the alarm switch off nothing is queued, and turning it off
+// drops what waits (the announcement playing plays out, as a plain alarm does).
+//
+// Threads: announce() and setAlarmSwitch() from any thread, the boards' loops included; they only
+// queue and wake, and never call the player. The player and the cache are called from pump() only,
+// which runs on the announcer's own thread "voice-say" once start() has made it, or is called by
+// tests on their clock. The player and the cache must outlive the announcer; its destructor stops
+// the thread, after which nothing is played.
+class VoiceAnnouncer final : public SpokenAlarm
+{
+public:
+    static constexpr std::chrono::seconds kMaxWait{5};
+    // How much of the alarm wave leads an announcement.
+    static constexpr std::chrono::milliseconds kAttention{500};
+    // Silence between two announcements, so that they are heard as two.
+    static constexpr std::chrono::milliseconds kPause{300};
+    // Announcements waiting at most; the oldest goes first. Each is at most kMaxWait old anyway.
+    static constexpr std::size_t kMaxWaiting = 32;
+
+    struct Counts
+    {
+        int spoken = 0;   // announcements played with speech
+        int plain = 0;    // played as the plain alarm wave, for want of speech
+        int dropped = 0;  // waited more than kMaxWait
+        int silenced = 0; // asked for, or waiting, with the alarm switch off
+    };
+
+    VoiceAnnouncer(AlarmPlayer& player, const VoiceCache& cache, VoiceClock& clock = VoiceClock::steady());
+    ~VoiceAnnouncer() override;
+    VoiceAnnouncer(const VoiceAnnouncer&) = delete;
+    VoiceAnnouncer& operator=(const VoiceAnnouncer&) = delete;
+
+    // Starts "voice-say", which runs pump() whenever there is something to do. False when the thread
+    // could not be started (announcements then wait for someone to call pump()).
+    bool start();
+    // Stops and waits for the thread. Idempotent.
+    void stop();
+
+    // The board's slots in `slots` entered Ready together; `alarmKind` is the board's alarm kind, whose
+    // wave leads the announcement. Returns at once. A set naming none of the board's slots is ignored.
+    void announce(VoiceBoard board, VoiceSlotMask slots, int alarmKind) override;
+
+    // The settings page's "알람 On/Off": off silences announcements as it silences the alarm.
+    void setAlarmSwitch(bool on);
+    bool alarmSwitch() const;
+
+    // One turn: when nothing plays, drops what has waited too long and plays the next announcement.
+    // Returns when to turn again, while announcements wait; nullopt when none does.
+    std::optional<VoiceClock::TimePoint> pump();
+
+    std::size_t waiting() const;
+    Counts counts() const;
+
+private:
+    struct Request
+    {
+        VoiceBoard board;
+        VoiceSlotMask slots;
+        int alarmKind;
+        VoiceClock::TimePoint askedAt;
+    };
+
+    void run();
+
+    AlarmPlayer& m_player;
+    const VoiceCache& m_cache;
+    VoiceClock& m_clock;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Request> m_waiting;
+    VoiceClock::TimePoint m_busyUntil{};
+    bool m_alarmSwitch = true;
+    bool m_stopping = false;
+    Counts m_counts;
+    std::thread m_thread;
+};
+
+} // namespace vek

@@ -1,0 +1,320 @@
+// The announcer's queue on a clock the test moves: one announcement at a time, each after the one
+// before has played out and a pause; dropped once it has waited more than five seconds; silenced by
+// the alarm switch; the plain alarm while the speech is not there yet.
+#include "core/voice/VoiceAnnouncer.h"
+
+#include "core/voice/VoicePcm.h"
+#include "core/voice/VoicePhrase.h"
+#include "tests/sounds/RecordingAlarmPlayer.h"
+#include "tests/voice/VoiceTestWaves.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using vek::VoiceBoard;
+using vek::voiceSlotBit;
+using vek::test::RecordingAlarmPlayer;
+
+constexpr VoiceBoard H = VoiceBoard::Hyulpoong;
+constexpr VoiceBoard B = VoiceBoard::Buyodo;
+constexpr int kBeam = 1; // wave 160: its first half second leads every announcement here
+
+class FakeVoiceClock final : public vek::VoiceClock
+{
+public:
+    TimePoint now() override { return TimePoint(std::chrono::milliseconds(m_ms.load())); }
+    void set(std::int64_t ms) { m_ms = ms; }
+
+private:
+    std::atomic<std::int64_t> m_ms{0};
+};
+
+// Every name lasts 1 s and the ending 0.5 s, so that an announcement of one name plays 2270 ms
+// (0.5 s of attention, 150 ms pause, the name, 120 ms, the ending), of two 3490 ms, of three 4710 ms;
+// with the 300 ms between announcements, the next may start 2570, 3790 or 5010 ms after it.
+void fillCache(vek::VoiceCache& cache)
+{
+    for (int piece = 0; piece < vek::kVoicePieceCount; ++piece)
+        cache.setSynthesised(piece, std::make_shared<const vek::PcmWave>(
+                                        vek::test::voiceTone(piece == vek::kSuffixPiece ? 0.5 : 1.0)));
+}
+
+struct Step
+{
+    enum Kind
+    {
+        Ask,
+        SwitchOff,
+        SwitchOn
+    };
+    std::int64_t at; // ms
+    Kind kind;
+    VoiceBoard board = H;
+    vek::VoiceSlotMask slots = 0;
+};
+
+Step ask(std::int64_t at, VoiceBoard board, vek::VoiceSlotMask slots)
+{
+    return {at, Step::Ask, board, slots};
+}
+
+struct Played
+{
+    std::int64_t at;
+    VoiceBoard board;
+    vek::VoiceSlotMask slots;
+};
+
+struct QueueCase
+{
+    std::string what;
+    std::vector<Step> steps;
+    std::vector<Played> played;
+    int dropped = 0;
+    int silenced = 0;
+};
+
+class VoiceQueueTest : public testing::TestWithParam<QueueCase>
+{
+};
+
+// Moves the clock in steps of 10 ms for 15 s, doing each step's asks and switches, then a turn of the
+// announcer, and notes when each sound was started.
+TEST_P(VoiceQueueTest, PlaysInTurnDropsWhatWaitedTooLong)
+{
+    const QueueCase& c = GetParam();
+    vek::VoiceCache cache;
+    fillCache(cache);
+    RecordingAlarmPlayer player;
+    FakeVoiceClock clock;
+    vek::VoiceAnnouncer announcer(player, cache, clock);
+    std::vector<std::int64_t> startedAt;
+    for (std::int64_t t = 0; t <= 15000; t += 10) {
+        clock.set(t);
+        for (const Step& step : c.steps) {
+            if (step.at != t)
+                continue;
+            if (step.kind == Step::Ask)
+                announcer.announce(step.board, step.slots, kBeam);
+            else
+                announcer.setAlarmSwitch(step.kind == Step::SwitchOn);
+        }
+        const std::size_t before = player.calls().size();
+        announcer.pump();
+        if (player.calls().size() > before)
+            startedAt.push_back(t);
+    }
+
+    const std::vector<RecordingAlarmPlayer::Call> calls = player.calls();
+    ASSERT_EQ(calls.size(), c.played.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const Played& expected = c.played[i];
+        SCOPED_TRACE(vek::voicePhrase(expected.board, expected.slots));
+        EXPECT_EQ(startedAt[i], expected.at);
+        EXPECT_TRUE(calls[i].spoken);
+        EXPECT_EQ(calls[i].waveId, 160);
+        EXPECT_EQ(calls[i].attention, vek::VoiceAnnouncer::kAttention);
+        ASSERT_TRUE(calls[i].speech);
+        EXPECT_EQ(calls[i].speech->samples, cache.utterance(expected.board, expected.slots)->samples);
+    }
+    const vek::VoiceAnnouncer::Counts counts = announcer.counts();
+    EXPECT_EQ(counts.spoken, int(c.played.size()));
+    EXPECT_EQ(counts.plain, 0);
+    EXPECT_EQ(counts.dropped, c.dropped);
+    EXPECT_EQ(counts.silenced, c.silenced);
+    EXPECT_EQ(announcer.waiting(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queue, VoiceQueueTest,
+    testing::Values(
+        QueueCase{"one_at_once", {ask(0, H, voiceSlotBit(0))}, {{0, H, voiceSlotBit(0)}}},
+        QueueCase{"one_pass_is_one_announcement",
+                  {ask(0, H, voiceSlotBit(0) | voiceSlotBit(4))},
+                  {{0, H, voiceSlotBit(0) | voiceSlotBit(4)}}},
+        QueueCase{"second_waits_for_the_first_to_play_out",
+                  {ask(0, H, voiceSlotBit(0)), ask(1000, H, voiceSlotBit(4))},
+                  {{0, H, voiceSlotBit(0)}, {2570, H, voiceSlotBit(4)}}},
+        QueueCase{"nothing_waits_after_a_silence",
+                  {ask(0, H, voiceSlotBit(0)), ask(4000, H, voiceSlotBit(4))},
+                  {{0, H, voiceSlotBit(0)}, {4000, H, voiceSlotBit(4)}}},
+        QueueCase{"three_in_turn_the_fourth_waited_too_long",
+                  {ask(0, H, voiceSlotBit(0)), ask(100, H, voiceSlotBit(1)), ask(200, H, voiceSlotBit(2)),
+                   ask(300, H, voiceSlotBit(3))},
+                  {{0, H, voiceSlotBit(0)}, {2570, H, voiceSlotBit(1)}, {5140, H, voiceSlotBit(2)}},
+                  1},
+        QueueCase{
+            "waited_exactly_five_seconds_still_plays",
+            {ask(0, H, voiceSlotBit(0) | voiceSlotBit(1) | voiceSlotBit(2)), ask(10, H, voiceSlotBit(3))},
+            {{0, H, voiceSlotBit(0) | voiceSlotBit(1) | voiceSlotBit(2)}, {5010, H, voiceSlotBit(3)}}},
+        QueueCase{"a_later_one_plays_where_an_older_one_was_dropped",
+                  {ask(0, H, voiceSlotBit(0) | voiceSlotBit(1) | voiceSlotBit(2)), ask(0, H, voiceSlotBit(3)),
+                   ask(20, H, voiceSlotBit(4))},
+                  {{0, H, voiceSlotBit(0) | voiceSlotBit(1) | voiceSlotBit(2)}, {5010, H, voiceSlotBit(4)}},
+                  1},
+        QueueCase{"both_boards_share_one_queue",
+                  {ask(0, H, voiceSlotBit(0)), ask(50, B, voiceSlotBit(1)), ask(60, H, voiceSlotBit(8))},
+                  {{0, H, voiceSlotBit(0)}, {2570, B, voiceSlotBit(1)}},
+                  1},
+        QueueCase{"switch_off_drops_what_waits_and_refuses_more",
+                  {ask(0, H, voiceSlotBit(0)),
+                   ask(100, H, voiceSlotBit(1)),
+                   {200, Step::SwitchOff},
+                   ask(300, H, voiceSlotBit(2)),
+                   {400, Step::SwitchOn},
+                   ask(500, H, voiceSlotBit(3))},
+                  {{0, H, voiceSlotBit(0)}, {2570, H, voiceSlotBit(3)}},
+                  0,
+                  2},
+        QueueCase{"switched_off_from_the_start",
+                  {{0, Step::SwitchOff}, ask(10, H, voiceSlotBit(0)), ask(20, B, voiceSlotBit(0))},
+                  {},
+                  0,
+                  2},
+        QueueCase{"slots_the_board_lacks_are_no_announcement",
+                  {ask(0, B, voiceSlotBit(7)), ask(10, H, 0), ask(20, B, voiceSlotBit(8) | voiceSlotBit(2))},
+                  {{20, B, voiceSlotBit(2)}}}),
+    [](const testing::TestParamInfo<QueueCase>& info) { return info.param.what; });
+
+TEST(VoiceAnnouncerTest, TheBoardsAlarmKindLeads)
+{
+    vek::VoiceCache cache;
+    fillCache(cache);
+    RecordingAlarmPlayer player;
+    FakeVoiceClock clock;
+    vek::VoiceAnnouncer announcer(player, cache, clock);
+    const int kinds[] = {0, 13, -1, 14};
+    std::int64_t t = 0;
+    for (int kind : kinds) {
+        clock.set(t += 10000);
+        announcer.announce(B, voiceSlotBit(1), kind);
+        announcer.pump();
+    }
+    std::vector<int> waves;
+    for (const auto& call : player.calls())
+        waves.push_back(call.waveId);
+    EXPECT_EQ(waves, (std::vector<int>{159, 172, 157, 157}));
+}
+
+// Before the worker has rendered the names (or with no speech engine), the alarm still sounds: the
+// plain wave, taking its turn for its own length.
+TEST(VoiceAnnouncerTest, WithoutSpeechThePlainAlarmPlaysInItsTurn)
+{
+    vek::VoiceCache cache;
+    RecordingAlarmPlayer player;
+    FakeVoiceClock clock;
+    vek::VoiceAnnouncer announcer(player, cache, clock);
+    announcer.announce(H, voiceSlotBit(0), kBeam);
+    announcer.announce(H, voiceSlotBit(1), kBeam);
+    EXPECT_EQ(announcer.pump(), vek::VoiceClock::TimePoint(3971ms)); // "Beam" is 3.671 s, then the pause
+    fillCache(cache);                                                // rendered meanwhile
+    clock.set(3970);
+    announcer.pump();
+    EXPECT_EQ(player.calls().size(), 1u);
+    clock.set(3971);
+    EXPECT_EQ(announcer.pump(), std::nullopt);
+    const auto calls = player.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(calls[0].spoken);
+    EXPECT_EQ(calls[0].waveId, 160);
+    EXPECT_TRUE(calls[1].spoken);
+    EXPECT_EQ(player.waves(), std::vector<int>{160});
+    EXPECT_EQ(announcer.counts().plain, 1);
+    EXPECT_EQ(announcer.counts().spoken, 1);
+}
+
+// A player whose calls are noted with the real time, and with the length each reported.
+class TimedPlayer : public RecordingAlarmPlayer
+{
+public:
+    struct Sound
+    {
+        std::chrono::steady_clock::time_point at;
+        std::chrono::milliseconds length;
+    };
+
+    std::chrono::milliseconds playSpoken(int waveId, std::chrono::milliseconds attention,
+                                         std::shared_ptr<const vek::PcmWave> speech) override
+    {
+        const auto at = std::chrono::steady_clock::now();
+        const auto length = RecordingAlarmPlayer::playSpoken(waveId, attention, std::move(speech));
+        const std::lock_guard lock(m_mutex);
+        m_sounds.push_back({at, length});
+        return length;
+    }
+
+    std::vector<Sound> sounds() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_sounds;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Sound> m_sounds;
+};
+
+// On its own thread, with the boards' loops announcing from theirs: every announcement is played, one
+// after another, none before the one before it has played out.
+TEST(VoiceAnnouncerThreadTest, AnnouncementsFromManyThreadsNeverOverlap)
+{
+    vek::VoiceCache cache;
+    for (int piece = 0; piece < vek::kVoicePieceCount; ++piece)
+        cache.setSynthesised(piece, std::make_shared<const vek::PcmWave>(vek::test::voiceTone(0.02)));
+    TimedPlayer player;
+    vek::VoiceAnnouncer announcer(player, cache);
+    ASSERT_TRUE(announcer.start());
+    std::vector<std::thread> boards;
+    for (int b = 0; b < 3; ++b)
+        boards.emplace_back([&announcer, b] {
+            for (int i = 0; i < 3; ++i) {
+                announcer.announce(b % 2 ? B : H, voiceSlotBit(i), -1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20 * b));
+            }
+        });
+    for (std::thread& board : boards)
+        board.join();
+    // Nine announcements of about 0.7 s each, pause included: the last ones wait more than five
+    // seconds and are dropped.
+    for (int i = 0; i < 200 && announcer.counts().spoken + announcer.counts().dropped < 9; ++i)
+        std::this_thread::sleep_for(50ms);
+    announcer.stop();
+    const auto sounds = player.sounds();
+    EXPECT_EQ(int(sounds.size()) + announcer.counts().dropped, 9);
+    EXPECT_GE(sounds.size(), 5u);
+    for (std::size_t i = 1; i < sounds.size(); ++i)
+        // Each turn starts from the clock read just before the call to the player.
+        EXPECT_GE(sounds[i].at - sounds[i - 1].at, sounds[i - 1].length + vek::VoiceAnnouncer::kPause - 5ms)
+            << i;
+}
+
+// The owner destroys the player right after the announcer: by then nothing more is played, also not
+// what still waited.
+TEST(VoiceAnnouncerThreadTest, NothingIsPlayedOnceTheAnnouncerIsGone)
+{
+    vek::VoiceCache cache;
+    fillCache(cache);
+    RecordingAlarmPlayer player;
+    {
+        vek::VoiceAnnouncer announcer(player, cache);
+        ASSERT_TRUE(announcer.start());
+        announcer.announce(H, voiceSlotBit(0), kBeam);
+        announcer.announce(H, voiceSlotBit(1), kBeam);
+        for (int i = 0; i < 100 && player.calls().empty(); ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(announcer.waiting(), 1u);
+    }
+    player.release();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(player.calls().size(), 1u);
+    EXPECT_EQ(player.lateCalls(), 0);
+}
+
+} // namespace
