@@ -46,6 +46,7 @@ VoiceFileResult VoiceRecording::read(const std::string& path)
     case CGeneralINI::Status::Missing:
         return {VoiceFileStatus::Missing, {}};
     case CGeneralINI::Status::NotRegularFile:
+    case CGeneralINI::Status::Link: // links are followed here: only a link that is not read says so
         return {VoiceFileStatus::NotRegularFile, {}};
     case CGeneralINI::Status::DanglingLink:
         return {VoiceFileStatus::DanglingLink, {}};
