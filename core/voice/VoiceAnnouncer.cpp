@@ -112,17 +112,22 @@ std::optional<VoiceClock::TimePoint> VoiceAnnouncer::pump()
     const int waveId = alarmWaveFor(next->alarmKind);
     std::chrono::milliseconds length{0};
     bool spoken = false;
+    // The turn is counted from when the sound starts, not from when the queue was looked at: joining
+    // the pieces takes its time, and a busy machine stretches it.
+    VoiceClock::TimePoint startedAt = now;
     if (std::shared_ptr<const PcmWave> speech = m_cache.utterance(next->board, next->slots)) {
+        startedAt = m_clock.now();
         length = m_player.playSpoken(waveId, kAttention, std::move(speech));
         spoken = true;
     } else {
+        startedAt = m_clock.now();
         m_player.playWave(waveId);
         length = waveLength(waveId);
     }
 
     const std::lock_guard lock(m_mutex);
     ++(spoken ? m_counts.spoken : m_counts.plain);
-    m_busyUntil = now + length + kPause;
+    m_busyUntil = startedAt + length + kPause;
     return m_waiting.empty() ? std::nullopt : std::optional(m_busyUntil);
 }
 
