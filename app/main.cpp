@@ -1,10 +1,15 @@
 #include "app/CVekDozov2App.h"
 #include "core/Version.h"
+#include "core/desktop/DisplayProblem.h"
 #include "core/settings/CPreference.h"
+#include "platform/dbus/DesktopNotification.h"
+#include "platform/x11/DisplayProbe.h"
 
+#include <QByteArray>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QtGlobal>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +19,10 @@
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kNoDisplay = 1;
+// How long an X display may take to answer before the start gives up on it. A live server answers in
+// milliseconds, also on a busy machine.
+constexpr std::chrono::milliseconds kDisplayAnswer{5000};
 
 // The value of the last --settings option exactly as the system gave it: a file name is bytes, and one
 // that is not UTF-8 must reach the file system unchanged, not through a QString.
@@ -48,9 +57,49 @@ std::string absolutePath(std::string path)
     return folder + (folder.ends_with('/') ? "" : "/") + path;
 }
 
+// True when Qt is to open its window on X11: the platform is not chosen, or chosen as xcb alone. Any
+// other choice (offscreen, a native Wayland window) is left to Qt.
+bool opensOnX11(const QByteArray& platform)
+{
+    return platform.isEmpty() || (platform.split(':').constFirst() == "xcb" && !platform.contains(';'));
+}
+
+// Finds out, before anything needs a display, whether the window can open at all; Qt would otherwise
+// end the process with an abort. Says what is missing and what to do, on standard error and as a desktop
+// notification. Returns -1 to go on, otherwise the status to exit with.
+int checkDisplay()
+{
+    if (!opensOnX11(qgetenv("QT_QPA_PLATFORM")))
+        return -1;
+    const std::string display = qEnvironmentVariable("DISPLAY").toStdString();
+    vek::DisplayProblem problem = vek::DisplayProblem::None;
+    if (display.empty()) {
+        problem = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                      ? vek::DisplayProblem::NoDisplay
+                      : vek::DisplayProblem::WaylandWithoutXWayland;
+    } else {
+        switch (vek::probeDisplay(display, kDisplayAnswer)) {
+        case vek::DisplayAnswer::Answered:
+            return -1;
+        case vek::DisplayAnswer::Refused:
+            problem = vek::DisplayProblem::Refused;
+            break;
+        case vek::DisplayAnswer::Silent:
+            problem = vek::DisplayProblem::NoAnswer;
+            break;
+        }
+    }
+    const vek::DisplayProblemText text = vek::displayProblemText(
+        problem,
+        vek::desktopKindFrom(qgetenv("XDG_CURRENT_DESKTOP").constData(), qgetenv("SWAYSOCK").constData()),
+        display, int(kDisplayAnswer.count() / 1000));
+    vek::tellPlayer(QString::fromStdString(text.summary), QString::fromStdString(text.body));
+    return kNoDisplay;
+}
+
 // Reads the command line before any window or sound exists, so that --help, --version and a mistyped
-// option need neither a display nor a sound server. Returns -1 to go on with the overlay, otherwise
-// the status to exit with.
+// option need neither a display nor a sound server, then checks that there is a display to open the
+// window on. Returns -1 to go on with the overlay, otherwise the status to exit with.
 int readCommandLine(int argc, char** argv)
 {
     QCoreApplication core(argc, argv);
@@ -101,7 +150,7 @@ int readCommandLine(int argc, char** argv)
     } else {
         CPreference::UseFileFoundAtStart();
     }
-    return -1;
+    return checkDisplay();
 }
 
 } // namespace
