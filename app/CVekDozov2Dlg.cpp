@@ -154,8 +154,7 @@ bool CVekDozov2Dlg::OnInitDialog()
     if (m_keyListener != nullptr) {
         // A Wayland desktop hands X11 programs only the keys typed into X11 windows.
         const bool waylandSession = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-        m_dlgHelp.SetKeyStatus(
-            QString::fromStdString(vek::keyStatusText(m_keyListener->state(), waylandSession)));
+        m_dlgHelp.SetKeyStatus(m_keyListener->state(), waylandSession);
     }
 
     InitTabs();
