@@ -19,6 +19,10 @@ constexpr int kPointSize = 8;
 const QColor kPaleCyan(225, 255, 255);
 const QColor kWhite(255, 255, 255);
 constexpr int kStatusPointSize = 7;
+// The part of the template the controls use, with a little margin, in dialog units: the page keeps it
+// inside the room it has.
+constexpr int kUsedWidth = 188;
+constexpr int kUsedHeight = 190;
 constexpr std::int32_t kMinOpacity = 30;
 constexpr std::int32_t kMaxOpacity = 100;
 
@@ -60,11 +64,32 @@ void CDlgHelp::Create(QWidget* parent, vek::OptionPort* options, CPreference* pr
     OnInitDialog();
 }
 
-void CDlgHelp::OnInitDialog()
+double CDlgHelp::layoutScale() const
 {
-    // Controls at their places in dialog units, tab order as listed.
-    setFont(vek::dialogFont(kPointSize));
-    const vek::DialogUnits units(font());
+    // The room below the tab captions, where the window places the page. A page not placed there (not
+    // yet, or not in a window) keeps its template's size.
+    const QWidget* tab = parentWidget();
+    if (tab == nullptr || y() <= 0)
+        return 1.0;
+    const int roomWidth = std::min(width(), tab->width());
+    const int roomHeight = tab->height() - y();
+    const vek::DialogUnits units(vek::dialogFont(kPointSize));
+    return std::min(
+        {1.0, double(roomWidth) / units.x(kUsedWidth), double(roomHeight) / units.y(kUsedHeight)});
+}
+
+void CDlgHelp::placeControls()
+{
+    // Controls at their places in dialog units, shrunk alike, font included, where a font's metrics
+    // would make the page larger than the room it has.
+    const double scale = layoutScale();
+    if (scale == m_layoutScale)
+        return;
+    m_layoutScale = scale;
+    QFont pageFont = vek::dialogFont(kPointSize);
+    const vek::DialogUnits units(pageFont, scale);
+    pageFont.setPointSizeF(pageFont.pointSizeF() * scale);
+    setFont(pageFont);
     m_chkBackground.setGeometry(units.rect(40, 65, 50, 10));
     m_chkAlarm.setGeometry(units.rect(40, 95, 57, 10));
     // A drop-down list's template height includes its open list; closed it is one line high.
@@ -80,8 +105,14 @@ void CDlgHelp::OnInitDialog()
     m_btnPreview.setGeometry(units.rect(90, 114, 24, 14));
     m_chkMouse.setGeometry(units.rect(42, 132, 60, 10));
     // Status lines where the template leaves room: above the first option and above the buttons.
-    m_status.setAreas(units.rect(12, 19, 174, 26), units.rect(12, 146, 174, 26),
-                      vek::dialogFont(kStatusPointSize));
+    QFont statusFont = vek::dialogFont(kStatusPointSize);
+    statusFont.setPointSizeF(statusFont.pointSizeF() * scale);
+    m_status.setAreas(units.rect(12, 19, 174, 26), units.rect(12, 146, 174, 26), statusFont);
+}
+
+void CDlgHelp::OnInitDialog()
+{
+    placeControls();
     SetLastKey(QString::fromStdString(vek::noLastKeyText()));
     vek::orderTabByPlace(*this);
 
@@ -360,5 +391,12 @@ void CDlgHelp::paintEvent(QPaintEvent*)
 void CDlgHelp::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    placeControls();
     update();
+}
+
+void CDlgHelp::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    placeControls();
 }

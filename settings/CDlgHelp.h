@@ -75,9 +75,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void OnInitDialog();
+    double layoutScale() const;
+    void placeControls();
     vek::OptionPort& port();
     void mouseRuleFirstHalf();
     void mouseRuleSecondHalf();
@@ -116,6 +119,7 @@ private:
     QPushButton m_btnPreview;  // 1048
     QCheckBox m_chkMouse;      // 1050
     vek::StatusLines m_status;
+    double m_layoutScale = 0.0;
     bool m_keysKnown = false;
     vek::KeyListenerState m_keyState = vek::KeyListenerState::NotInstalled;
     bool m_waylandSession = false;
