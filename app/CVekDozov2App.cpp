@@ -58,7 +58,7 @@ bool CVekDozov2App::InitInstance()
 {
     // A second start brings the running overlay to the front and ends here.
     vek::SingleInstance single;
-    if (!single.claim())
+    if (!single.claim(m_settingsGiven))
         return false;
 
     vek::installUiFont();

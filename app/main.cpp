@@ -100,7 +100,7 @@ int checkDisplay()
 // Reads the command line before any window or sound exists, so that --help, --version and a mistyped
 // option need neither a display nor a sound server, then checks that there is a display to open the
 // window on. Returns -1 to go on with the overlay, otherwise the status to exit with.
-int readCommandLine(int argc, char** argv)
+int readCommandLine(int argc, char** argv, bool& settingsGiven)
 {
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vekdozov2"));
@@ -147,6 +147,7 @@ int readCommandLine(int argc, char** argv)
             return fail(QStringLiteral("--settings needs a file name."));
         // Made absolute now, so that the file stays the same whatever the working folder later is.
         CPreference::SetPathOverride(absolutePath(path));
+        settingsGiven = true;
     } else {
         CPreference::UseFileFoundAtStart();
     }
@@ -157,7 +158,8 @@ int readCommandLine(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (const int status = readCommandLine(argc, argv); status >= 0)
+    bool settingsGiven = false;
+    if (const int status = readCommandLine(argc, argv, settingsGiven); status >= 0)
         return status;
 
     // Staying on top and hearing the desktop's keys need X11: under Wayland run through XWayland.
@@ -166,6 +168,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
 
     CVekDozov2App application(argc, argv);
+    application.setSettingsGiven(settingsGiven);
     application.InitInstance();
     return 0;
 }
