@@ -15,10 +15,12 @@ target_sources(vekui PRIVATE
     boards/SlotButton.cpp
     manual/CDlgManual.cpp
     platform/dbus/DesktopNotification.cpp
+    platform/x11/DisplayProbe.cpp
     platform/x11/FocusOnRequest.cpp
     platform/x11/WindowDestroyWatch.cpp
     platform/x11/WindowEffects.cpp
     settings/CDlgHelp.cpp
+    settings/StatusLines.cpp
     widgets/DialogUnits.cpp
     widgets/EmbeddedWaves.cpp
     widgets/Resources.cpp

@@ -58,7 +58,7 @@ bool CVekDozov2App::InitInstance()
 {
     // A second start brings the running overlay to the front and ends here.
     vek::SingleInstance single;
-    if (!single.claim())
+    if (!single.claim(m_settingsGiven))
         return false;
 
     vek::installUiFont();
@@ -76,6 +76,13 @@ bool CVekDozov2App::InitInstance()
         dialog->SetSession(&session);
         single.onRaiseRequested([window = dialog.get()] { window->RaiseAndFocus(); });
         dialog->OnInitDialog();
+        // Whether alarms can be heard, on the settings page: told on the player's thread, shown on this one.
+        player.setStateListener([help = &dialog->help()](bool heard, const std::string& why) {
+            QMetaObject::invokeMethod(
+                help,
+                [help, heard, text = QString::fromStdString(why)] { help->SetSoundOutput(heard, text); },
+                Qt::QueuedConnection);
+        });
         vek::WindowDestroyWatch destroyWatch(dialog.get());
         vek::FocusOnRequest focusOnRequest(dialog.get());
         // Registered last, so it runs first of all exit handlers.
@@ -84,6 +91,7 @@ bool CVekDozov2App::InitInstance()
         dialog->exec();
         g_mainWindowRunning = false;
         single.onRaiseRequested({});
+        player.setStateListener({});
         session.attach(nullptr, nullptr);
         dialog.reset(); // removes the key listener first, then stops the boards' loops, then the pages
         m_pMainWnd = nullptr;

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -154,8 +155,7 @@ bool CVekDozov2Dlg::OnInitDialog()
     if (m_keyListener != nullptr) {
         // A Wayland desktop hands X11 programs only the keys typed into X11 windows.
         const bool waylandSession = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-        m_dlgHelp.SetKeyStatus(
-            QString::fromStdString(vek::keyStatusText(m_keyListener->state(), waylandSession)));
+        m_dlgHelp.SetKeyStatus(m_keyListener->state(), waylandSession);
     }
 
     InitTabs();
@@ -437,6 +437,8 @@ void CVekDozov2Dlg::ApplyLayeredAttributes(std::int32_t percent)
 
 void CVekDozov2Dlg::refreshColourKeyShape()
 {
+    // The window's own strip outside the tab control is painted as the mode has it (paintEvent).
+    update(QRegion(rect()).subtracted(m_tab.geometry()));
     const BoardPage* board = nullptr;
     if (m_pShownPage == &m_dlgHyulpoong)
         board = &m_dlgHyulpoong;
@@ -447,12 +449,33 @@ void CVekDozov2Dlg::refreshColourKeyShape()
         m_effects.setShape(this, QRegion());
         return;
     }
-    // Everything but the board's magenta background: the tab strip, the frame and the board's controls.
+    // Only the row of tab captions and the board's controls stay: every other pixel of the window, the
+    // frame around the page and the strip below the tab control included, is background and goes.
     const QRect pageRect(board->mapTo(this, QPoint(0, 0)), board->size());
-    QRegion keep(rect());
-    keep -= pageRect.intersected(m_tab.geometry());
+    QRegion keep(QRect(m_tab.tabBar()->mapTo(this, QPoint(0, 0)), m_tab.tabBar()->size()));
     keep += board->controlsRegion().translated(pageRect.topLeft()).intersected(m_tab.geometry());
     m_effects.setShape(this, keep);
+}
+
+bool CVekDozov2Dlg::seeThroughBoardShown() const
+{
+    const BoardPage* board = m_pShownPage == &m_dlgHyulpoong ? static_cast<const BoardPage*>(&m_dlgHyulpoong)
+                             : m_pShownPage == &m_dlgBuyodo  ? static_cast<const BoardPage*>(&m_dlgBuyodo)
+                                                             : nullptr;
+    return m_layeredMode == LayeredMode::ColourKey && board != nullptr && board->backgroundIsColourKey();
+}
+
+void CVekDozov2Dlg::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (!seeThroughBoardShown())
+        return;
+    // What the window paints itself outside its tab control is background too: left transparent, for a
+    // compositor to show what lies beneath (without one, the window's shape cuts it out).
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& part : QRegion(rect()).subtracted(m_tab.geometry()))
+        painter.fillRect(part, Qt::transparent);
 }
 
 void CVekDozov2Dlg::stopBoards()

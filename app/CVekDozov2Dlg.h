@@ -80,6 +80,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 public:
     // Window alpha for an opacity in percent, 0 to 255.
@@ -97,6 +98,7 @@ private:
     void ApplyLayeredAttributes(std::int32_t percent);
     void placePage(QWidget& page, int width, int height);
     void refreshColourKeyShape();
+    bool seeThroughBoardShown() const;
     void updateFocusTaking();
     void stopBoards();
     void placeFromSession();

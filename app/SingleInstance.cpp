@@ -1,7 +1,9 @@
 #include "app/SingleInstance.h"
 
+#include "core/settings/CPreference.h"
 #include "platform/dbus/DesktopNotification.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QThread>
@@ -19,7 +21,10 @@ namespace vek {
 namespace {
 
 constexpr char kRaise[] = "raise\n";
+constexpr char kSettings[] = "settings\n";
 constexpr int kStepMs = 100;
+// The most of an answer a later start reads: a path, and the word before it.
+constexpr qint64 kAnswerBytes = 8192;
 
 bool isAbsoluteFolder(const char* path)
 {
@@ -29,6 +34,32 @@ bool isAbsoluteFolder(const char* path)
 QString fromBytes(const std::string& bytes)
 {
     return QString::fromLocal8Bit(bytes.data(), qsizetype(bytes.size()));
+}
+
+// A path for a message: control characters shown as '?', so that nothing in it acts on a terminal.
+QString printable(const std::string& bytes)
+{
+    QString text = fromBytes(bytes);
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QLatin1Char('?');
+    }
+    return text;
+}
+
+// The same file: the same name (once "." and ".." are taken out), or two names of one file that is there.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    if (a == b || QDir::cleanPath(fromBytes(a)) == QDir::cleanPath(fromBytes(b)))
+        return true;
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 // Opens the folder without following a link in its place, making it first when it is missing, and checks
@@ -100,7 +131,7 @@ SingleInstance::~SingleInstance()
         ::close(m_lockFd);
 }
 
-bool SingleInstance::claim()
+bool SingleInstance::claim(bool settingsGiven)
 {
     const std::string folder = folderPath();
     QString why;
@@ -124,8 +155,11 @@ bool SingleInstance::claim()
     if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
         ::close(m_lockFd);
         m_lockFd = -1;
-        if (askRunningToRaise(socketPath, why))
+        if (askRunningToRaise(socketPath, why)) {
+            if (settingsGiven)
+                tellIfOtherSettings();
             return false;
+        }
         startUnguarded(why);
         return true;
     }
@@ -150,6 +184,21 @@ bool SingleInstance::askRunningToRaise(const QString& socketPath, QString& why)
         if (socket.waitForConnected(kStepMs)) {
             socket.write(kRaise);
             const bool sent = socket.waitForBytesWritten(kStepMs * 10);
+            if (sent) {
+                // The answer names the running overlay's settings file; one that does not come within a
+                // second (an overlay of an older version) leaves it unknown.
+                QByteArray answer;
+                QElapsedTimer reading;
+                reading.start();
+                while (answer.size() < kAnswerBytes && socket.state() == QLocalSocket::ConnectedState &&
+                       reading.elapsed() < kStepMs * 10) {
+                    socket.waitForReadyRead(kStepMs);
+                    answer += socket.read(kAnswerBytes - answer.size());
+                }
+                answer += socket.read(kAnswerBytes - answer.size());
+                if (answer.startsWith(kSettings))
+                    m_runningSettings = answer.mid(qsizetype(sizeof kSettings - 1)).toStdString();
+            }
             socket.disconnectFromServer();
             if (sent)
                 return true;
@@ -172,13 +221,34 @@ void SingleInstance::startUnguarded(const QString& why)
         why);
 }
 
+void SingleInstance::tellIfOtherSettings()
+{
+    const std::string own = CPreference::filePath();
+    if (m_runningSettings.empty() || sameFile(own, m_runningSettings))
+        return;
+    tellPlayer(
+        QStringLiteral("실행 중인 오버레이를 앞으로 가져왔습니다 / Raised the overlay that already runs"),
+        QStringLiteral("--settings로 준 %1 파일은 쓰지 않았습니다. 실행 중인 오버레이는 %2 파일을 씁니다. 그 "
+                       "파일로 쓰려면 실행 중인 오버레이를 닫고 다시 실행하세요.\n"
+                       "The file given with --settings, %1, was not used: the running overlay uses %2. "
+                       "To use it, close the running overlay and start again.")
+            .arg(printable(own), printable(m_runningSettings)));
+}
+
 void SingleInstance::serve()
 {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->read(64).contains("raise") && m_raise)
+            if (!socket->read(64).contains("raise"))
+                return;
+            if (m_raise)
                 m_raise();
+            // The later start compares it with the file it was given.
+            const std::string path = CPreference::filePath();
+            socket->write(kSettings);
+            socket->write(path.data(), qint64(path.size()));
+            socket->disconnectFromServer();
         });
     }
 }

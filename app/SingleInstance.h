@@ -22,6 +22,9 @@ namespace vek {
 // overlay. A start that cannot be guarded this way, or that finds the lock held but cannot reach the
 // overlay holding it within a few seconds, says so (standard error and a desktop notification) and
 // starts all the same: an overlay that does not start is worse than two.
+//
+// On the socket a later start writes "raise\n"; the running overlay answers "settings\n" and the path
+// of its settings file, and closes the connection.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -31,8 +34,10 @@ public:
     ~SingleInstance() override;
 
     // True when this process is now the running overlay (or runs unguarded) and should go on; false
-    // when another one runs (it has been asked to come to the front) and this one should end.
-    bool claim();
+    // when another one runs (it has been asked to come to the front) and this one should end. A later
+    // start that was given a settings file (--settings) other than the one the running overlay uses
+    // says so (standard error and a desktop notification): that file was not used.
+    bool claim(bool settingsGiven = false);
     // Called on the UI thread whenever a later start asks for the running overlay.
     void onRaiseRequested(std::function<void()> raise) { m_raise = std::move(raise); }
 
@@ -46,12 +51,15 @@ public:
 
 private:
     bool askRunningToRaise(const QString& socketPath, QString& why);
+    void tellIfOtherSettings();
     void serve();
     void startUnguarded(const QString& why);
 
     int m_lockFd = -1;
     QLocalServer m_server;
     std::function<void()> m_raise;
+    // The settings file of the running overlay, as it answered a later start; empty when it did not say.
+    std::string m_runningSettings;
 };
 
 } // namespace vek

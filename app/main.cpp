@@ -1,10 +1,15 @@
 #include "app/CVekDozov2App.h"
 #include "core/Version.h"
+#include "core/desktop/DisplayProblem.h"
 #include "core/settings/CPreference.h"
+#include "platform/dbus/DesktopNotification.h"
+#include "platform/x11/DisplayProbe.h"
 
+#include <QByteArray>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QtGlobal>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +19,10 @@
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kNoDisplay = 1;
+// How long an X display may take to answer before the start gives up on it. A live server answers in
+// milliseconds, also on a busy machine.
+constexpr std::chrono::milliseconds kDisplayAnswer{5000};
 
 // The value of the last --settings option exactly as the system gave it: a file name is bytes, and one
 // that is not UTF-8 must reach the file system unchanged, not through a QString.
@@ -48,10 +57,50 @@ std::string absolutePath(std::string path)
     return folder + (folder.ends_with('/') ? "" : "/") + path;
 }
 
+// True when Qt is to open its window on X11: the platform is not chosen, or chosen as xcb alone. Any
+// other choice (offscreen, a native Wayland window) is left to Qt.
+bool opensOnX11(const QByteArray& platform)
+{
+    return platform.isEmpty() || (platform.split(':').constFirst() == "xcb" && !platform.contains(';'));
+}
+
+// Finds out, before anything needs a display, whether the window can open at all; Qt would otherwise
+// end the process with an abort. Says what is missing and what to do, on standard error and as a desktop
+// notification. Returns -1 to go on, otherwise the status to exit with.
+int checkDisplay()
+{
+    if (!opensOnX11(qgetenv("QT_QPA_PLATFORM")))
+        return -1;
+    const std::string display = qEnvironmentVariable("DISPLAY").toStdString();
+    vek::DisplayProblem problem = vek::DisplayProblem::None;
+    if (display.empty()) {
+        problem = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                      ? vek::DisplayProblem::NoDisplay
+                      : vek::DisplayProblem::WaylandWithoutXWayland;
+    } else {
+        switch (vek::probeDisplay(display, kDisplayAnswer)) {
+        case vek::DisplayAnswer::Answered:
+            return -1;
+        case vek::DisplayAnswer::Refused:
+            problem = vek::DisplayProblem::Refused;
+            break;
+        case vek::DisplayAnswer::Silent:
+            problem = vek::DisplayProblem::NoAnswer;
+            break;
+        }
+    }
+    const vek::DisplayProblemText text = vek::displayProblemText(
+        problem,
+        vek::desktopKindFrom(qgetenv("XDG_CURRENT_DESKTOP").constData(), qgetenv("SWAYSOCK").constData()),
+        display, int(kDisplayAnswer.count() / 1000));
+    vek::tellPlayer(QString::fromStdString(text.summary), QString::fromStdString(text.body));
+    return kNoDisplay;
+}
+
 // Reads the command line before any window or sound exists, so that --help, --version and a mistyped
-// option need neither a display nor a sound server. Returns -1 to go on with the overlay, otherwise
-// the status to exit with.
-int readCommandLine(int argc, char** argv)
+// option need neither a display nor a sound server, then checks that there is a display to open the
+// window on. Returns -1 to go on with the overlay, otherwise the status to exit with.
+int readCommandLine(int argc, char** argv, bool& settingsGiven)
 {
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vekdozov2"));
@@ -98,17 +147,19 @@ int readCommandLine(int argc, char** argv)
             return fail(QStringLiteral("--settings needs a file name."));
         // Made absolute now, so that the file stays the same whatever the working folder later is.
         CPreference::SetPathOverride(absolutePath(path));
+        settingsGiven = true;
     } else {
         CPreference::UseFileFoundAtStart();
     }
-    return -1;
+    return checkDisplay();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (const int status = readCommandLine(argc, argv); status >= 0)
+    bool settingsGiven = false;
+    if (const int status = readCommandLine(argc, argv, settingsGiven); status >= 0)
         return status;
 
     // Staying on top and hearing the desktop's keys need X11: under Wayland run through XWayland.
@@ -117,6 +168,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
 
     CVekDozov2App application(argc, argv);
+    application.setSettingsGiven(settingsGiven);
     application.InitInstance();
     return 0;
 }

@@ -16,6 +16,8 @@
 
 namespace {
 
+// The template's controls end 180 units from its left edge; a little margin beyond them.
+constexpr int kUsedWidth = 182;
 constexpr int kPointSize = 8;
 const QColor kPureGreen(0, 255, 0);
 const QString kPlaceholderCaption = QStringLiteral("다음에 나올 몬스터");
@@ -183,8 +185,16 @@ BoardPage::~BoardPage()
 void BoardPage::Create(QWidget* parent, const vek::BoardSession* session)
 {
     setParent(parent);
-    setFont(vek::dialogFont(kPointSize));
-    const vek::DialogUnits units(font());
+    // Where a font's metrics make the template wider than the tab control the page sits in, the whole
+    // layout shrinks alike, its font included, so that the rightmost column stays on the page.
+    const QFont pageFont = vek::dialogFont(kPointSize);
+    const int room = parent != nullptr ? parent->width() : 0;
+    const int used = vek::DialogUnits(pageFont).x(kUsedWidth);
+    const double scale = room > 0 && used > room ? double(room) / used : 1.0;
+    QFont shownFont = pageFont;
+    shownFont.setPointSizeF(pageFont.pointSizeF() * scale);
+    setFont(shownFont);
+    const vek::DialogUnits units(pageFont, scale);
     const Template& page = pageTemplate();
 
     m_clock.setGeometry(units.rect(6, 3, 114, 12));

@@ -17,6 +17,7 @@ target_sources(vekcore PRIVATE
     ${CMAKE_SOURCE_DIR}/core/boards/LoopThreadStarter.cpp
     ${CMAKE_SOURCE_DIR}/core/boards/SystemTimeSource.cpp
     ${CMAKE_SOURCE_DIR}/core/boards/TimeText.cpp
+    ${CMAKE_SOURCE_DIR}/core/desktop/DisplayProblem.cpp
     ${CMAKE_SOURCE_DIR}/core/keys/HookKeyRecord.cpp
     ${CMAKE_SOURCE_DIR}/core/keys/KeyAction.cpp
     ${CMAKE_SOURCE_DIR}/core/keys/KeyBinding.cpp

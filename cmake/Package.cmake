@@ -60,8 +60,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries from the binaries; Qt's X11 platform plugin is loaded at run time, so it is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-nanum")
+# Every text of the overlay is Korean: without a Korean font it would be boxes, so one is a dependency,
+# any of three Debian has (the program picks the one installed, widgets/UiFont). DejaVu Sans draws the
+# marks of the status lines, which the Korean fonts lack.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-nanum | fonts-noto-cjk | fonts-unfonts-core, fonts-dejavu-core")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)

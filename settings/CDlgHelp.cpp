@@ -10,7 +10,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QSignalBlocker>
-#include <QStringList>
+#include <QTime>
 #include <algorithm>
 
 namespace {
@@ -18,8 +18,11 @@ namespace {
 constexpr int kPointSize = 8;
 const QColor kPaleCyan(225, 255, 255);
 const QColor kWhite(255, 255, 255);
-const QColor kPaleYellow(255, 236, 160);
 constexpr int kStatusPointSize = 7;
+// The part of the template the controls use, with a little margin, in dialog units: the page keeps it
+// inside the room it has.
+constexpr int kUsedWidth = 188;
+constexpr int kUsedHeight = 190;
 constexpr std::int32_t kMinOpacity = 30;
 constexpr std::int32_t kMaxOpacity = 100;
 
@@ -42,7 +45,7 @@ CDlgHelp::CDlgHelp(vek::AlarmPlayer& alarm)
       m_lblOpacity(QStringLiteral("투명도"), this), m_sldOpacity(Qt::Horizontal, this),
       m_chkMostTop(QStringLiteral("항상 위로"), this), m_btnManual(QStringLiteral("사용법"), this),
       m_btnPreview(QStringLiteral("듣기"), this), m_chkMouse(QStringLiteral("마우스 사용"), this),
-      m_lblKeys(this), m_lblLastKey(this), m_lblPlace(this), m_lblFile(this), m_alarmPlayer(alarm)
+      m_status(*this), m_alarmPlayer(alarm)
 {
     setObjectName(QStringLiteral("CDlgHelp"));
     m_background.setPicture(vek::loadBitmap(vek::res::kBitmapSettings));
@@ -61,11 +64,32 @@ void CDlgHelp::Create(QWidget* parent, vek::OptionPort* options, CPreference* pr
     OnInitDialog();
 }
 
-void CDlgHelp::OnInitDialog()
+double CDlgHelp::layoutScale() const
 {
-    // Controls at their places in dialog units, tab order as listed.
-    setFont(vek::dialogFont(kPointSize));
-    const vek::DialogUnits units(font());
+    // The room below the tab captions, where the window places the page. A page not placed there (not
+    // yet, or not in a window) keeps its template's size.
+    const QWidget* tab = parentWidget();
+    if (tab == nullptr || y() <= 0)
+        return 1.0;
+    const int roomWidth = std::min(width(), tab->width());
+    const int roomHeight = tab->height() - y();
+    const vek::DialogUnits units(vek::dialogFont(kPointSize));
+    return std::min(
+        {1.0, double(roomWidth) / units.x(kUsedWidth), double(roomHeight) / units.y(kUsedHeight)});
+}
+
+void CDlgHelp::placeControls()
+{
+    // Controls at their places in dialog units, shrunk alike, font included, where a font's metrics
+    // would make the page larger than the room it has.
+    const double scale = layoutScale();
+    if (scale == m_layoutScale)
+        return;
+    m_layoutScale = scale;
+    QFont pageFont = vek::dialogFont(kPointSize);
+    const vek::DialogUnits units(pageFont, scale);
+    pageFont.setPointSizeF(pageFont.pointSizeF() * scale);
+    setFont(pageFont);
     m_chkBackground.setGeometry(units.rect(40, 65, 50, 10));
     m_chkAlarm.setGeometry(units.rect(40, 95, 57, 10));
     // A drop-down list's template height includes its open list; closed it is one line high.
@@ -81,25 +105,20 @@ void CDlgHelp::OnInitDialog()
     m_btnPreview.setGeometry(units.rect(90, 114, 24, 14));
     m_chkMouse.setGeometry(units.rect(42, 132, 60, 10));
     // Status lines where the template leaves room: above the first option and above the buttons.
-    m_lblKeys.setGeometry(units.rect(12, 19, 174, 17));
-    m_lblLastKey.setGeometry(units.rect(12, 36, 100, 9));
-    m_lblPlace.setGeometry(units.rect(12, 146, 174, 9));
-    m_lblFile.setGeometry(units.rect(12, 155, 174, 18));
-    for (QLabel* line : {&m_lblKeys, &m_lblLastKey, &m_lblPlace, &m_lblFile}) {
-        line->setWordWrap(true);
-        line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        line->setFont(vek::dialogFont(kStatusPointSize));
-    }
-    m_lblLastKey.setText(QString::fromStdString(vek::noLastKeyText()));
+    QFont statusFont = vek::dialogFont(kStatusPointSize);
+    statusFont.setPointSizeF(statusFont.pointSizeF() * scale);
+    m_status.setAreas(units.rect(12, 19, 174, 26), units.rect(12, 146, 174, 26), statusFont);
+}
+
+void CDlgHelp::OnInitDialog()
+{
+    placeControls();
+    SetLastKey(QString::fromStdString(vek::noLastKeyText()));
     vek::orderTabByPlace(*this);
 
-    // The path is one line, shortened in the middle when it is too long; the tooltip has all of it.
-    m_lblPlace.setWordWrap(false);
-    for (QLabel* label :
-         {&m_lblOpacity, &m_lblSound, &m_lblVersion, &m_lblMaker, &m_lblKeys, &m_lblLastKey, &m_lblPlace})
+    for (QLabel* label : {&m_lblOpacity, &m_lblSound, &m_lblVersion, &m_lblMaker})
         colourOnPicture(*label, kPaleCyan);
     colourOnPicture(m_chkAlarm, kPaleCyan);
-    colourOnPicture(m_lblFile, kPaleYellow);
     for (QCheckBox* box : {&m_chkBackground, &m_chkMostTop, &m_chkMouse})
         colourOnPicture(*box, kWhite);
 
@@ -167,6 +186,18 @@ void CDlgHelp::OnInitDialog()
     port().setAlarmSwitch(m_chkAlarm.isChecked() ? 1 : 0);
     port().setAlarmKind(m_cmbSound.currentIndex());
     OnClickMouse();
+
+    // From here on the page tells whether the options differ from what the file holds: what it held at
+    // start, as the controls show it, or what the last save wrote.
+    m_saved = shownOptions();
+    m_savedKnown = true;
+    const auto changed = [this] { showSaveState(); };
+    for (QCheckBox* box : {&m_chkMostTop, &m_chkBackground, &m_chkAlarm, &m_chkMouse})
+        connect(box, &QCheckBox::toggled, this, changed);
+    connect(&m_cmbSound, &QComboBox::currentIndexChanged, this, changed);
+    connect(&m_sldOpacity, &QSlider::valueChanged, this, changed);
+    // The advice of the keys' line names what the mouse box allows.
+    connect(&m_chkMouse, &QCheckBox::toggled, this, [this] { showKeyStatus(); });
 }
 
 vek::OptionPort& CDlgHelp::port()
@@ -255,13 +286,44 @@ void CDlgHelp::OnSave()
     m_pPreference->mostTop = m_chkMostTop.isChecked();
     m_pPreference->mouseOn = m_chkMouse.isChecked();
     m_pPreference->Save();
-    showFileNote(m_pPreference->SaveNote());
+    const std::string note = m_pPreference->SaveNote();
+    if (note.empty()) {
+        m_saved = shownOptions();
+        m_savedKnown = true;
+        m_savedAt = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    }
+    showFileNote(note);
+    showSaveState();
+}
+
+CDlgHelp::Options CDlgHelp::shownOptions() const
+{
+    return {m_chkMostTop.isChecked(), m_chkBackground.isChecked(), m_sldOpacity.value(),
+            m_chkAlarm.isChecked(),   m_cmbSound.currentIndex(),   m_chkMouse.isChecked()};
+}
+
+void CDlgHelp::showSaveState()
+{
+    if (!m_savedKnown)
+        return;
+    if (shownOptions() != m_saved)
+        setStatusLine(vek::StatusLine::Saved, QStringLiteral("저장하지 않은 변경이 있습니다 (\"설정 저장\")"),
+                      vek::StatusTone::Problem);
+    else if (!m_savedAt.isEmpty())
+        setStatusLine(vek::StatusLine::Saved, QStringLiteral("저장했습니다 ") + m_savedAt,
+                      vek::StatusTone::Good);
+    else
+        setStatusLine(vek::StatusLine::Saved, QString());
+}
+
+void CDlgHelp::setStatusLine(vek::StatusLine line, const QString& text, vek::StatusTone tone)
+{
+    m_status.set(line, text, tone);
 }
 
 void CDlgHelp::showFileNote(const std::string& note)
 {
-    m_settingsNote = QString::fromStdString(note);
-    showFileLines();
+    setStatusLine(vek::StatusLine::SettingsNote, QString::fromStdString(note), vek::StatusTone::Problem);
 }
 
 void CDlgHelp::showFilePlace()
@@ -270,52 +332,71 @@ void CDlgHelp::showFilePlace()
     const QString home = QDir::homePath();
     if (home != QLatin1String("/") && path.startsWith(home + QLatin1Char('/')))
         path = QLatin1Char('~') + path.mid(home.size());
-    const QString line = QStringLiteral("설정 파일: ") + path;
-    m_lblPlace.setText(m_lblPlace.fontMetrics().elidedText(line, Qt::ElideMiddle, m_lblPlace.width()));
-    m_lblPlace.setToolTip(line);
-    m_lblPlace.setAccessibleDescription(line);
+    setStatusLine(vek::StatusLine::SettingsFile, QStringLiteral("설정 파일: ") + path);
 }
 
 void CDlgHelp::SetSessionNote(const QString& text)
 {
-    m_sessionNote = text;
-    showFileLines();
+    setStatusLine(vek::StatusLine::SessionNote, text, vek::StatusTone::Problem);
 }
 
 void CDlgHelp::SetSessionWriteNote(const QString& text)
 {
-    m_sessionWriteNote = text;
-    showFileLines();
+    setStatusLine(vek::StatusLine::SessionWrite, text, vek::StatusTone::Problem);
 }
 
-void CDlgHelp::showFileLines()
+void CDlgHelp::SetKeyStatus(vek::KeyListenerState state, bool waylandSession)
 {
-    QStringList lines;
-    for (const QString* note : {&m_settingsNote, &m_sessionNote, &m_sessionWriteNote}) {
-        if (!note->isEmpty())
-            lines << *note;
-    }
-    m_lblFile.setText(lines.join(QLatin1Char('\n')));
+    m_keysKnown = true;
+    m_keyState = state;
+    m_waylandSession = waylandSession;
+    showKeyStatus();
 }
 
-void CDlgHelp::SetKeyStatus(const QString& text)
+void CDlgHelp::showKeyStatus()
 {
-    m_lblKeys.setText(text);
+    if (!m_keysKnown)
+        return;
+    const bool heard = m_keyState == vek::KeyListenerState::Listening;
+    QString text = QString::fromStdString(vek::keyStatusText(m_keyState, m_waylandSession));
+    if (!heard)
+        text += QLatin1Char(' ') + QString::fromStdString(vek::withoutKeysText(m_chkMouse.isChecked()));
+    setStatusLine(vek::StatusLine::Keys, text, heard ? vek::StatusTone::Good : vek::StatusTone::Problem);
 }
 
 void CDlgHelp::SetLastKey(const QString& text)
 {
-    m_lblLastKey.setText(text);
+    setStatusLine(vek::StatusLine::LastKey, text);
+}
+
+void CDlgHelp::SetSoundOutput(bool heard, const QString& why)
+{
+    if (heard) {
+        setStatusLine(vek::StatusLine::Sound, QString());
+        return;
+    }
+    QString text = QStringLiteral("소리: 꺼짐. 소리 서버에 닿지 않아 알람이 들리지 않습니다");
+    if (!why.isEmpty())
+        text += QStringLiteral(" (") + why + QLatin1Char(')');
+    setStatusLine(vek::StatusLine::Sound, text + QLatin1Char('.'), vek::StatusTone::Problem);
 }
 
 void CDlgHelp::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     m_background.paint(painter, *this);
+    m_status.paintPlates(painter);
 }
 
 void CDlgHelp::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    placeControls();
     update();
+}
+
+void CDlgHelp::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    placeControls();
 }

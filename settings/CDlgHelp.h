@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/keys/KeyStatus.h"
 #include "core/sounds/AlarmSound.h"
 #include "manual/CDlgManual.h"
 #include "settings/OptionPort.h"
+#include "settings/StatusLines.h"
 #include "widgets/StretchedPicture.h"
 
 #include <QCheckBox>
@@ -50,33 +52,55 @@ public:
     QSlider& opacityBar() { return m_sldOpacity; }
     CDlgManual& manual() { return m_dlgManual; }
 
-    // The status lines, in the space the options leave free: whether the desktop's keys are heard,
-    // the last board key heard (a self-test with the game focused), and what became of the settings
-    // file when it could not be read or saved, below the line that says where that file is.
-    void SetKeyStatus(const QString& text);
+    // The status lines (settings/StatusLines.h): what the overlay found and did, for the player. Each
+    // setter below fills its own line; setStatusLine is the way for any other.
+    void setStatusLine(vek::StatusLine line, const QString& text,
+                       vek::StatusTone tone = vek::StatusTone::Plain);
+    QString statusText(vek::StatusLine line) const { return m_status.text(line); }
+    vek::StatusTone statusTone(vek::StatusLine line) const { return m_status.tone(line); }
+    QLabel& statusLabel(vek::StatusLine line) { return m_status.label(line); }
+
+    // Whether the desktop's keys are heard; when they are not, the line also says what still works and
+    // what to turn on, as the "마우스 사용" box stands.
+    void SetKeyStatus(vek::KeyListenerState state, bool waylandSession);
+    // The last board key heard.
     void SetLastKey(const QString& text);
     // Why the session file was not used at start; shown below the settings file's note, which stays.
     void SetSessionNote(const QString& text);
     // Why the last write of the session failed; empty once one succeeds again.
     void SetSessionWriteNote(const QString& text);
-    QLabel& keyStatusLabel() { return m_lblKeys; }
-    QLabel& lastKeyLabel() { return m_lblLastKey; }
-    QLabel& fileStatusLabel() { return m_lblFile; }
-    // Where the settings file is: "설정 파일: " and its path, the home folder written as ~.
-    QLabel& filePlaceLabel() { return m_lblPlace; }
+    // Whether alarms can be heard; when not, why (the sound server's own words).
+    void SetSoundOutput(bool heard, const QString& why);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void OnInitDialog();
+    double layoutScale() const;
+    void placeControls();
     vek::OptionPort& port();
     void mouseRuleFirstHalf();
     void mouseRuleSecondHalf();
     void showFileNote(const std::string& note);
-    void showFileLines();
     void showFilePlace();
+    void showKeyStatus();
+    void showSaveState();
+
+    // The six options as the controls show them, to tell whether they differ from the saved file.
+    struct Options
+    {
+        bool mostTop = false;
+        bool background = false;
+        std::int32_t opacity = 0;
+        bool alarm = false;
+        std::int32_t alarmKind = 0;
+        bool mouse = false;
+        bool operator==(const Options&) const = default;
+    };
+    Options shownOptions() const;
 
     CDlgManual m_dlgManual;
     vek::StretchedPicture m_background;
@@ -94,13 +118,15 @@ private:
     QPushButton m_btnManual;   // 1041
     QPushButton m_btnPreview;  // 1048
     QCheckBox m_chkMouse;      // 1050
-    QLabel m_lblKeys;
-    QLabel m_lblLastKey;
-    QLabel m_lblPlace;
-    QLabel m_lblFile;
-    QString m_settingsNote;
-    QString m_sessionNote;
-    QString m_sessionWriteNote;
+    vek::StatusLines m_status;
+    double m_layoutScale = 0.0;
+    bool m_keysKnown = false;
+    vek::KeyListenerState m_keyState = vek::KeyListenerState::NotInstalled;
+    bool m_waylandSession = false;
+    // What the settings file holds, as the controls would show it, and when this run last saved it.
+    Options m_saved;
+    bool m_savedKnown = false;
+    QString m_savedAt;
 
     CPreference* m_pPreference = nullptr;
     vek::OptionPort* m_window = nullptr;

@@ -5,6 +5,10 @@ foreach(source ${VEK_UI_TESTS})
     vek_ui_test(ui_${name} ${source})
 endforeach()
 
+# The manual's keys are pressed through Qt Test, which goes through the shortcut map as a real key does.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+target_link_libraries(ui_ManualTest PRIVATE Qt6::Test)
+
 # Not a test: what painting one second of a running board costs, control by control (see its header).
 find_package(benchmark REQUIRED)
 add_executable(paint_bench ui/PaintBench.cpp)

@@ -44,6 +44,8 @@ test_packages=(
     lintian appstream desktop-file-utils
     # resource generators: waves, and the scalable application icon
     espeak-ng sox qt6-svg-dev
+    # the other Korean fonts the package may bring instead of fonts-nanum: the pages must fit with each
+    fonts-noto-cjk fonts-unfonts-core
 )
 
 packages=("${run_packages[@]}")

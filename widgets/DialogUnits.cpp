@@ -11,14 +11,14 @@ namespace vek {
 
 namespace {
 
-int mulDivRounded(int value, int numerator, int denominator)
+int mulDivRounded(int value, int numerator, int denominator, double scale)
 {
-    return static_cast<int>(std::lround(double(value) * numerator / denominator));
+    return static_cast<int>(std::lround(double(value) * numerator * scale / denominator));
 }
 
 } // namespace
 
-DialogUnits::DialogUnits(const QFont& font)
+DialogUnits::DialogUnits(const QFont& font, double scale) : m_scale(scale)
 {
     const QFontMetricsF metrics(font);
     const QString sample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -28,11 +28,11 @@ DialogUnits::DialogUnits(const QFont& font)
 
 int DialogUnits::x(int units) const
 {
-    return mulDivRounded(units, m_baseX, 4);
+    return mulDivRounded(units, m_baseX, 4, m_scale);
 }
 int DialogUnits::y(int units) const
 {
-    return mulDivRounded(units, m_baseY, 8);
+    return mulDivRounded(units, m_baseY, 8, m_scale);
 }
 
 QRect DialogUnits::rect(int xUnits, int yUnits, int width, int height) const

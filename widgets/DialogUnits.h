@@ -9,11 +9,12 @@ namespace vek {
 
 // Converts dialog units into pixels through a font's metrics, the way dialog units are defined: a
 // horizontal unit is a quarter of the font's average character width, a vertical unit an eighth of
-// its height. Layouts in dialog units thus follow the font and the screen's scaling.
+// its height. Layouts in dialog units thus follow the font and the screen's scaling. A scale below 1
+// shrinks the whole layout alike, for a page that has less room than its template asks.
 class DialogUnits
 {
 public:
-    explicit DialogUnits(const QFont& font);
+    explicit DialogUnits(const QFont& font, double scale = 1.0);
 
     int x(int units) const;
     int y(int units) const;
@@ -22,6 +23,7 @@ public:
 private:
     int m_baseX;
     int m_baseY;
+    double m_scale;
 };
 
 // The dialog fonts of the templates, in the program's UI font family.

@@ -12,15 +12,19 @@ std::string keyStatusText(KeyListenerState state, bool waylandSession)
                    ? "전역 키: 켜짐. Wayland 세션에서는 X11 창(게임)에 초점이 있을 때 숫자패드 키를 듣습니다."
                    : "전역 키: 켜짐. 게임 창에 초점이 있어도 숫자패드 키를 듣습니다.";
     case KeyListenerState::NoDisplay:
-        return waylandSession ? "전역 키: 꺼짐. XWayland 없이 Wayland에서 실행 중입니다. XWayland를 켜고 "
-                                "QT_QPA_PLATFORM=xcb로 실행하세요."
-                              : "전역 키: 꺼짐. X 디스플레이가 없습니다. X11 데스크톱에서 실행하세요.";
+        return waylandSession
+                   ? "전역 키: 꺼짐. XWayland 없이 Wayland 창으로 떠 있어 게임 중에 누른 키가 들리지 "
+                     "않습니다. 데스크톱 설정에서 XWayland를 켜고 QT_QPA_PLATFORM 없이 실행하세요."
+                   : "전역 키: 꺼짐. X11 화면이 없어 게임 중에 누른 키가 들리지 않습니다. X11 "
+                     "데스크톱에서 실행하세요.";
     case KeyListenerState::NoXInput:
-        return "전역 키: 꺼짐. X 서버에 XInput 2.1 이상이 없습니다. X 서버를 업데이트하세요.";
+        return "전역 키: 꺼짐. 이 X 서버는 다른 창에서 누른 키를 알려 주지 않습니다(XInput 2.1 없음). X "
+               "서버를 "
+               "새 버전으로 올리세요.";
     case KeyListenerState::NoResources:
-        return "전역 키: 꺼짐. 키를 들을 스레드를 시작하지 못했습니다. 오버레이를 다시 시작하세요.";
+        return "전역 키: 꺼짐. 키를 들을 준비를 하지 못했습니다. 오버레이를 다시 시작하세요.";
     case KeyListenerState::ConnectionLost:
-        return "전역 키: 끊김. X 서버와의 연결이 끊겼습니다. 오버레이를 다시 시작하세요.";
+        return "전역 키: 끊김. 화면(X 서버)과의 연결이 끊겼습니다. 오버레이를 다시 시작하세요.";
     case KeyListenerState::NotInstalled:
         break;
     }
@@ -36,6 +40,11 @@ std::string lastKeyText(std::uint32_t virtualKey)
     if (virtualKey == vk::kDelete)
         return "마지막 키: Delete";
     return {};
+}
+
+std::string withoutKeysText(bool mouseOn)
+{
+    return mouseOn ? "보드 버튼 클릭은 계속 됩니다." : "보드를 클릭해서 쓰려면 \"마우스 사용\"을 켜세요.";
 }
 
 std::string noLastKeyText()

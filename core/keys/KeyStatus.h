@@ -23,6 +23,10 @@ std::string keyStatusText(KeyListenerState state, bool waylandSession);
 // "마지막 키: 숫자패드 5" for a board key; "" for any other virtual key, which is never shown.
 std::string lastKeyText(std::uint32_t virtualKey);
 
+// What still works while the keys are not heard, and what to turn on: the boards' buttons take clicks
+// while "마우스 사용" is ticked.
+std::string withoutKeysText(bool mouseOn);
+
 // The last-key line before any key was heard.
 std::string noLastKeyText();
 

@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QStringList>
 #include <QVariantMap>
 #include <cstdio>
@@ -12,8 +13,21 @@ namespace {
 
 constexpr int kNotifyTimeoutMs = 1000;
 
+// True when the environment names a session bus: its address, or the user bus in the runtime folder.
+// Without either, libdbus would try to start one through the X display ("autolaunch"), which hangs on a
+// display that does not answer: that is no place to look for a notification service.
+bool sessionBusNamed()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
 void notify(const QString& summary, const QString& body)
 {
+    if (!sessionBusNamed())
+        return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;

@@ -101,6 +101,15 @@ public:
         wake();
     }
 
+    // Any thread.
+    void setListener(StateListener listener)
+    {
+        const std::lock_guard<std::mutex> hold(m_listenerLock);
+        m_listener = std::move(listener);
+        if (m_listener && m_told)
+            m_listener(m_told->first, m_told->second);
+    }
+
     void run();
 
 private:
@@ -126,6 +135,7 @@ private:
     void closeContext();
     void giveUp(const char* why);
     void report(const char* why);
+    void tell(bool heard, const std::string& why);
     int pollTimeoutMicroseconds() const;
 
     const std::map<int, PcmWave> m_waves;
@@ -134,6 +144,11 @@ private:
     std::atomic<bool> m_stopping{false};
     std::mutex m_spokenMutex;
     std::optional<SpokenRequest> m_spokenPending; // under m_spokenMutex
+
+    // The listener and what it was last told; the lock is held while it is called.
+    std::mutex m_listenerLock;
+    StateListener m_listener;
+    std::optional<std::pair<bool, std::string>> m_told;
 
     // The player's thread only, from here on.
     pa_mainloop* m_loop = nullptr;
@@ -147,6 +162,10 @@ private:
     std::size_t m_written = 0;               // bytes of m_playing handed to the server
     Clock::time_point m_deadline{};          // for whatever the server is doing while m_context is open
     bool m_reported = false;                 // since the server last took a sound
+    // When to open a connection only to learn whether the server is there: at once at start, then again
+    // after a while as long as it cannot be reached.
+    std::optional<Clock::time_point> m_probeAt = Clock::time_point{};
+    bool m_probing = false; // the connection open is such a probe: it closes once the server answered
 };
 
 void PulseAlarmPlayer::Output::run()
@@ -181,9 +200,10 @@ void PulseAlarmPlayer::Output::run()
 
 int PulseAlarmPlayer::Output::pollTimeoutMicroseconds() const
 {
-    if (!m_context)
-        return -1; // nothing open, nothing to time out: sleep until a request
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(m_deadline - Clock::now());
+    if (!m_context && !m_probeAt)
+        return -1; // nothing open, nothing to time out, nothing to try: sleep until a request
+    const Clock::time_point next = m_context ? m_deadline : *m_probeAt;
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(next - Clock::now());
     return int(std::clamp<std::int64_t>(left.count(), 0, INT_MAX));
 }
 
@@ -221,6 +241,9 @@ void PulseAlarmPlayer::Output::settle()
             giveUp(pa_strerror(pa_context_errno(m_context)));
             break;
         case PA_CONTEXT_READY:
+            m_probing = false;
+            m_reported = false; // the server answers: a later failure is news again
+            tell(true, {});
             if (m_wanted) {
                 const PcmWave& wave = *m_wanted;
                 m_wanted = nullptr;
@@ -251,9 +274,15 @@ void PulseAlarmPlayer::Output::settle()
         }
     }
 
-    if (m_wanted && !m_context)
+    if (!m_context && !m_wanted && m_probeAt && Clock::now() >= *m_probeAt) {
+        m_probing = true;
         connect();
-    if (m_context && !m_wanted && !m_stream && m_leaving.empty())
+    }
+    if (m_wanted && !m_context) {
+        m_probing = false;
+        connect();
+    }
+    if (m_context && !m_probing && !m_wanted && !m_stream && m_leaving.empty())
         closeContext(); // silent: nothing stays open on the server
     if (m_context && Clock::now() >= m_deadline)
         giveUp("the sound server does not answer");
@@ -289,6 +318,7 @@ void PulseAlarmPlayer::Output::connect()
         giveUp("no connection object");
         return;
     }
+    m_probeAt.reset();
     m_deadline = Clock::now() + kAnswerTimeout;
     // Never start a server of our own: the desktop's is the one the user hears.
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
@@ -400,8 +430,22 @@ void PulseAlarmPlayer::Output::closeContext()
 void PulseAlarmPlayer::Output::giveUp(const char* why)
 {
     report(why);
+    tell(false, why);
     m_wanted = nullptr;
+    m_probing = false;
     closeContext();
+    // Tried again after a while, so that a server that comes back is found without waiting for a sound.
+    m_probeAt = Clock::now() + std::chrono::milliseconds(kRetryMs);
+}
+
+void PulseAlarmPlayer::Output::tell(bool heard, const std::string& why)
+{
+    const std::lock_guard<std::mutex> hold(m_listenerLock);
+    if (m_told && m_told->first == heard && (heard || m_told->second == why))
+        return;
+    m_told.emplace(heard, why);
+    if (m_listener)
+        m_listener(heard, why);
 }
 
 // Once until the server takes a sound again: a server that stays away is not a line per alarm.
@@ -444,6 +488,11 @@ std::chrono::milliseconds PulseAlarmPlayer::playSpoken(int waveId, std::chrono::
         spokenLength(frames, wave ? wave->sampleRate : 0, attention, *speech);
     m_output->postSpoken({waveId, attention, std::move(speech)});
     return length;
+}
+
+void PulseAlarmPlayer::setStateListener(StateListener listener)
+{
+    m_output->setListener(std::move(listener));
 }
 
 int PulseAlarmPlayer::waveCount() const

@@ -3,8 +3,10 @@
 #include "core/sounds/AlarmSound.h"
 #include "core/sounds/PcmWave.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace vek {
@@ -19,9 +21,21 @@ namespace vek {
 // that starts late or comes back after a crash is used from the next sound on. A sound that cuts
 // off another reuses the connection. Every wait on the server is bounded: one that stops answering
 // is given up after a few seconds, and the next sound tries again.
+//
+// Whether sound can be heard is found out at start (a connection opened and closed again), whenever a
+// sound is played, and, while the server cannot be reached, by trying again every few seconds, so that
+// a server that comes back is noticed without a sound. Each change is told to a listener.
 class PulseAlarmPlayer final : public AlarmPlayer
 {
 public:
+    // Told on the player's own thread, or on the caller's when the listener is set: true with an empty
+    // reason once the server takes a connection, false with the server library's reason when it cannot
+    // be reached. The listener must return quickly (post the news to where it is shown); it is never
+    // called once setStateListener({}) has returned.
+    using StateListener = std::function<void(bool heard, const std::string& why)>;
+    // Tells the new listener the state known so far, if any, at once.
+    void setStateListener(StateListener listener);
+
     // waves: every playable wave by its number, decoded once by the caller.
     explicit PulseAlarmPlayer(std::map<int, PcmWave> waves);
     // Cuts off what still plays and waits for the player's thread, which never blocks on the server.
@@ -36,6 +50,9 @@ public:
                                          std::shared_ptr<const PcmWave> speech) override;
 
     int waveCount() const;
+
+    // How long the player waits before it tries an unreachable server again.
+    static constexpr int kRetryMs = 5000;
 
 private:
     class Output;

@@ -1,27 +1,51 @@
 """The command line: --version and --help answer without a display or a sound server, a wrong option ends
-with status 2 and says why, and --settings picks the settings file."""
+with status 2 and says why, and --settings picks the settings file. A start without a display to open the
+window on (none named, a Wayland session without XWayland, an X display that refuses or never answers)
+ends with status 1 and says what is missing and what to do, on standard error and as a notification."""
 
 import os
+import socket
 import subprocess
 import tempfile
+import time
 import unittest
 
-from harness import APP, CAPTION, Overlay, click_without_sync, wait_for
+from harness import APP, CAPTION, NotificationCatcher, Overlay, click_without_sync, wait_for
 
 FILE = "Vek Timer Setting.ini"
 
 
-def run_without_desktop(*args):
-    """Runs the overlay with no display, no Wayland session and no sound server to reach."""
+def run_without_desktop(*args, env=None):
+    """Runs the overlay with no display, no Wayland session and no sound server to reach; env adds to that."""
     environment = {k: v for k, v in os.environ.items()
-                   if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM")}
+                   if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "XDG_CURRENT_DESKTOP",
+                                "SWAYSOCK")}
     environment["PULSE_SERVER"] = "unix:/nonexistent/vek-no-server"
     # As for every overlay the tests start: leaks at exit are not looked for, other sanitizer errors are.
     environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=0"
+    environment.update(env or {})
     workdir = tempfile.mkdtemp(prefix="vek-cli-")
-    result = subprocess.run([os.path.abspath(APP), *args], cwd=workdir, env=environment, timeout=20,
+    result = subprocess.run([os.path.abspath(APP), *args], cwd=workdir, env=environment, timeout=30,
                             capture_output=True, text=True)
     return result, os.listdir(workdir)
+
+
+class SilentDisplay:
+    """An X display that takes connections and never answers, as a hung X server does."""
+
+    def __init__(self):
+        os.makedirs("/tmp/.X11-unix", exist_ok=True)
+        self.number = 700
+        while os.path.exists(f"/tmp/.X11-unix/X{self.number}") or os.path.exists(f"/tmp/.X{self.number}-lock"):
+            self.number += 1
+        self.path = f"/tmp/.X11-unix/X{self.number}"
+        self.socket = socket.socket(socket.AF_UNIX)
+        self.socket.bind(self.path)
+        self.socket.listen(8)
+
+    def close(self):
+        self.socket.close()
+        os.unlink(self.path)
 
 
 class CommandLineTest(unittest.TestCase):
@@ -62,6 +86,53 @@ class CommandLineTest(unittest.TestCase):
             self.assertIn(option, result.stdout)
         # The option's text is wrapped into a column: compare with the spaces folded.
         self.assertIn(f'"{FILE}"', " ".join(result.stdout.split()))
+
+
+class NoDisplayTest(unittest.TestCase):
+    def setUp(self):
+        # The desktop's session bus is there (tests/with-xvfb.sh): the message goes out as a notification too.
+        self.catcher = NotificationCatcher()
+        self.addCleanup(self.catcher.close)
+
+    def test_no_display_ends_with_status_one_and_says_what_to_do(self):
+        silent = SilentDisplay()
+        self.addCleanup(silent.close)
+        free = 690
+        while os.path.exists(f"/tmp/.X11-unix/X{free}") or os.path.exists(f"/tmp/.X{free}-lock"):
+            free += 1
+        # environment, what the message says (in Korean and in English), how long it may take at most
+        cases = [
+            ("no display", {}, ["DISPLAY", "데스크톱 세션 안에서", "from within a desktop session"], 10),
+            ("Wayland without XWayland on sway", {"WAYLAND_DISPLAY": "wayland-1", "XDG_CURRENT_DESKTOP": "sway"},
+             ["XWayland", "'xwayland enable'", "restart sway"], 10),
+            ("Wayland without XWayland on GNOME", {"WAYLAND_DISPLAY": "wayland-0", "XDG_CURRENT_DESKTOP": "GNOME"},
+             ["GNOME: XWayland는", "GNOME: XWayland is on unless it was disabled"], 10),
+            ("Wayland without XWayland on KDE", {"WAYLAND_DISPLAY": "wayland-0", "XDG_CURRENT_DESKTOP": "KDE"},
+             ["Legacy X11 App Support"], 10),
+            ("a display nobody serves", {"DISPLAY": f":{free}"}, [f":{free}에 연결할 수 없어", "refused"], 10),
+            ("a display that never answers", {"DISPLAY": f":{silent.number}"},
+             [f":{silent.number}에서 답이 없어", "does not answer", "Waited 5 s"], 20),
+        ]
+        for name, env, says, within in cases:
+            with self.subTest(name):
+                before = len(self.catcher.notifications())
+                started = time.monotonic()
+                result, left = run_without_desktop(env=env)
+                took = time.monotonic() - started
+                # Status 1 from the program's own exit: no abort, no core.
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertNotIn("Reinstalling the application", result.stderr)
+                self.assertNotIn("ERROR: AddressSanitizer", result.stderr)
+                for piece in says:
+                    self.assertIn(piece, result.stderr)
+                self.assertLess(took, within)
+                self.assertEqual(left, [], "nothing is written where it was started")
+                told = wait_for(lambda: self.catcher.notifications()[before:], timeout=5,
+                                what="the desktop notification")
+                self.assertEqual(len(told), 1)
+                app, summary, body = told[0]
+                self.assertIn(summary, result.stderr)
+                self.assertIn(body, result.stderr)
 
 
 class SettingsOptionTest(unittest.TestCase):

@@ -1,12 +1,16 @@
 """The manual as a user meets it: "사용법" opens it over the overlay, "다음 설명" pages through its five
-pictures and back to the first, "닫기" closes it, and it opens again where it was left."""
+pictures and back to the first, "닫기" closes it, and it opens again where it was left. ← and → turn the
+pages and Escape closes it. At 1, 1.5 and 2 times scale it opens centred over the overlay and inside the
+screen, and its buttons are where the accessibility bus says they are."""
 
 import subprocess
+import time
 import unittest
 
-import pyatspi
+from harness import (Overlay, OverlayTestCase, client_area, click_without_sync, extents, key, press, run,
+                     screenshot, wait_for)
 
-from harness import OverlayTestCase, click_without_sync, run, screenshot, wait_for, window_geometry
+SCREEN = (0, 0, 1280, 1024)
 
 
 def manual_window():
@@ -27,19 +31,33 @@ def same_picture(a, b):
     return result.stderr.strip().split()[0] == "0"
 
 
+def on_screen(box, scale):
+    """A box from the accessibility bus in screen pixels. Qt's AT-SPI bridge gives its places in Qt's own
+    scaled units (README, "Accessibility at scale"): at a scale other than 1 they are multiplied here."""
+    x, y, width, height = box
+    return round(x * scale), round(y * scale), round(width * scale), round(height * scale)
+
+
+def centre(box):
+    return box[0] + box[2] // 2, box[1] + box[3] // 2
+
+
+def inside(outer, inner, slack=0):
+    return (outer[0] - slack <= inner[0] and outer[1] - slack <= inner[1]
+            and inner[0] + inner[2] <= outer[0] + outer[2] + slack and inner[1] + inner[3] <= outer[1] + outer[3] + slack)
+
+
 class ManualTest(OverlayTestCase):
+    scale = 1
+
     def click_in_manual(self, name):
-        """Clicks a button of the manual. The accessibility bus gives the frameless manual's controls
-        at the dialog's place as Qt knows it, which is not always where the window manager put it, so the
-        click goes by the button's place inside the dialog and the window's real place on the screen."""
-        overlay = self.overlay
-        button = overlay.find(role="push button", name=name).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        dialog = overlay.find(role="dialog", name="사용법").queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        x, y, _, _ = window_geometry(manual_window())
-        click_without_sync(x + button.x - dialog.x + button.width // 2, y + button.y - dialog.y + button.height // 2)
+        """Clicks a button of the manual at the place the accessibility bus gives for it."""
+        box = on_screen(extents(self.overlay.find(role="push button", name=name)), self.scale)
+        click_without_sync(*centre(box))
 
     def open_manual(self):
-        click_without_sync(*self.overlay.centre(self.overlay.find(role="push button", name="사용법")))
+        click_without_sync(*centre(on_screen(extents(self.overlay.find(role="push button", name="사용법")),
+                                             self.scale)))
         window = wait_for(manual_window, what="the manual")
         self.overlay.find(role="push button", name="다음 설명")
         return window
@@ -88,12 +106,70 @@ class ManualTest(OverlayTestCase):
         # The overlay goes on as before.
         overlay.select_tab("혈풍사막")
 
-    def test_escape_closes_the_manual_and_not_the_overlay(self):
-        self.open_manual()
+    def test_arrows_turn_the_pages_and_escape_closes_the_manual_and_not_the_overlay(self):
+        folder = self.overlay.workdir
+        window = self.open_manual()
+        first = grab(window, f"{folder}/keys-0.png")
+        key("Right")
+        wait_for(lambda: not same_picture(grab(window, f"{folder}/keys-1.png"), first), what="→ turned the page")
+        second = f"{folder}/keys-1.png"
+        # Back one from the second picture is the first; back one more is the last of the cycle.
+        key("Left")
+        wait_for(lambda: same_picture(grab(window, f"{folder}/keys-2.png"), first), what="← back to the first")
+        key("Left")
+        wait_for(lambda: not same_picture(grab(window, f"{folder}/keys-3.png"), first)
+                 and not same_picture(f"{folder}/keys-3.png", second), what="← to the last picture")
+        key("Right")
+        wait_for(lambda: same_picture(grab(window, f"{folder}/keys-4.png"), first), what="→ on to the first again")
         run("xdotool", "key", "Escape")
         wait_for(lambda: manual_window() is None, what="the manual closed by Escape")
         self.assertIsNone(self.overlay.process.poll())
         self.overlay.find(role="push button", name="사용법")
+
+
+class ScaledManualTest(unittest.TestCase):
+    """At each scale: the manual opens inside the screen, centred over the overlay as far as the screen lets
+    it, drawn where the accessibility bus says, and both its buttons work when clicked there."""
+
+    def test_inside_the_screen_and_clickable_where_announced_at_every_scale(self):
+        for scale in (1, 1.5, 2):
+            with self.subTest(scale=scale):
+                overlay = Overlay(env={"QT_SCALE_FACTOR": str(scale)})
+                try:
+                    self.check(overlay, scale)
+                finally:
+                    overlay.close()
+                    self.assertNotIn("ERROR: AddressSanitizer", overlay.stderr())
+
+    def check(self, overlay, scale):
+        press(overlay.find(role="push button", name="사용법"))
+        window = wait_for(manual_window, what="the manual")
+        time.sleep(0.5)
+        drawn = client_area(window)
+        screenshot(f"manual-scale-{scale}")
+        self.assertTrue(inside(SCREEN, drawn), f"the manual {drawn} lies inside the screen")
+        # Centred over the overlay, unless the screen's edge is in the way.
+        over = client_area(overlay.window)
+        for axis in (0, 1):
+            room_before = drawn[axis] - SCREEN[axis]
+            room_after = SCREEN[axis] + SCREEN[axis + 2] - drawn[axis] - drawn[axis + 2]
+            if room_before > 0 and room_after > 0:
+                self.assertLessEqual(abs(centre(drawn)[axis] - centre(over)[axis]), 24 * scale, f"axis {axis}")
+        # The bus names the place it is drawn at, the dialog and its buttons.
+        announced = on_screen(extents(overlay.find(role="dialog", name="사용법")), scale)
+        for a, d in zip(announced, drawn):
+            self.assertLessEqual(abs(a - d), 2, f"announced {announced}, drawn {drawn}")
+        buttons = {name: on_screen(extents(overlay.find(role="push button", name=name)), scale)
+                   for name in ("닫기", "다음 설명")}
+        for name, box in buttons.items():
+            self.assertTrue(inside(drawn, box, slack=1), f"{name} at {box} inside the manual {drawn}")
+
+        before = grab(window, f"{overlay.workdir}/scaled-0.png")
+        click_without_sync(*centre(buttons["다음 설명"]))
+        wait_for(lambda: not same_picture(grab(window, f"{overlay.workdir}/scaled-1.png"), before),
+                 what="다음 설명 clicked where announced")
+        click_without_sync(*centre(buttons["닫기"]))
+        wait_for(lambda: manual_window() is None, what="닫기 clicked where announced")
 
 
 if __name__ == "__main__":

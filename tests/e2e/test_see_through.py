@@ -68,10 +68,10 @@ class SeeThroughCase(unittest.TestCase):
         dialog = extents(overlay.find(role="dialog"))
         tabs = extents(overlay.find(role="page tab list"))
         fillers = [extents(node) for node in overlay.find_all(role="filler", showing=True)]
-        # The tab control starts with its captions; the board page right below them, clipped by the control.
-        control = next(box for box in fillers if box[1] == tabs[1])
+        # The board page starts right below the tab captions; everything from there to the window's bottom
+        # edge is the board's area, the window's own strip below the tab control included.
         page_top = tabs[1] + tabs[3]
-        page = (dialog[0], page_top, dialog[2], control[1] + control[3] - page_top)
+        page = (dialog[0], page_top, dialog[2], dialog[1] + dialog[3] - page_top)
         controls = []
         for node in overlay.find_all(showing=True):
             try:
@@ -100,6 +100,11 @@ class SeeThroughCase(unittest.TestCase):
         seen, count = share(self.background_pixels(shot, page, controls), BENEATH)
         self.assertGreater(count, 10000, caption)
         self.assertGreater(seen, 0.995, f"{caption}: the board's background shows the window beneath")
+        # No piece of the window's frame stays: the bottom rows and the side columns show what lies beneath.
+        edges = [(x, y) for x, y, rgb in shot.pixels(*page)
+                 if (y >= page[1] + page[3] - 4 or x < page[0] + 2 or x >= page[0] + page[2] - 2)
+                 and not any(inside(box, x, y, margin=2) for box in controls) and not near(rgb, BENEATH)]
+        self.assertEqual(edges[:5], [], f"{caption}: no stray frame pixel at the window's edges")
 
         for box in controls:
             x, y, w, h = box
@@ -219,12 +224,18 @@ class CompositorComingAndGoingTest(SeeThroughCase):
 
 
 class ScaledSeeThroughTest(SeeThroughCase):
-    """Scaled UIs: the accessibility bus gives unscaled places there, so the window's own place is used."""
+    """Scaled UIs: the accessibility bus gives places in Qt's scaled units there (README, "Accessibility at
+    scale"), so they are multiplied by the scale to find the controls on the screen."""
 
     def check_scaled(self):
-        self.show_board("혈풍사막")
+        for caption in BOARDS:
+            with self.subTest(board=caption):
+                self.show_board(caption)
+                self.check_scaled_board(caption)
+
+    def check_scaled_board(self, caption):
         x, y, width, height = client_area(self.overlay.window)
-        shot = self.shot(f"scale-{self.scale}")
+        shot = self.shot(f"scale-{self.scale}-{caption}")
         self.assertEqual(shot.magenta()[:5], [], "no magenta pixel anywhere on the screen")
         seen, _ = share(shot.pixels(x, y, width, height), BENEATH)
         # The board's background lets the colour through; its controls and the tab strip do not.
@@ -232,6 +243,14 @@ class ScaledSeeThroughTest(SeeThroughCase):
         self.assertLess(seen, 0.8)
         strip, _ = share(shot.pixels(x, y, width, int(18 * self.scale)), BENEATH)
         self.assertEqual(strip, 0.0, "the tab strip stays solid")
+        # Below the tab captions nothing but the board's controls is drawn: no stray piece of the frame.
+        f = self.scale
+        _, page, controls = self.layout()
+        boxes = [(int(bx * f), int(by * f), int(bw * f + 1), int(bh * f + 1)) for bx, by, bw, bh in controls]
+        top = int((page[1]) * f) + 2
+        stray = [(px, py) for px, py, rgb in shot.pixels(x, top, width, y + height - top)
+                 if not near(rgb, BENEATH) and not any(inside(box, px, py, margin=3) for box in boxes)]
+        self.assertEqual(stray[:5], [], f"{caption}: {len(stray)} stray pixels of the frame")
 
 
 class ScaledOneAndAHalfTest(ScaledSeeThroughTest):

@@ -2,7 +2,8 @@
 guard moves to a private folder of the user's in the temporary folder, a read-only runtime folder still
 gives one overlay, and a start that cannot be guarded or cannot reach the overlay holding the guard says
 so (standard error and a desktop notification) and starts anyway instead of ending silently. A second
-start while a board is shown brings the overlay to the front with the focus."""
+start while a board is shown brings the overlay to the front with the focus. A second start given another
+settings file says that it raised the running overlay and did not use that file."""
 
 import fcntl
 import os
@@ -74,10 +75,10 @@ class SingleInstanceTest(unittest.TestCase):
         self.overlays.append(overlay)
         return overlay
 
-    def second_start(self, env=None, wrap=()):
+    def second_start(self, env=None, wrap=(), args=(), cwd=None):
         """A later start from the menu: its status and standard error once it ends."""
         environment = dict(env if env is not None else self.env, ASAN_OPTIONS="detect_leaks=0")
-        second = subprocess.Popen([*wrap, os.path.abspath(APP)], cwd=tempfile.mkdtemp(prefix="vek-e2e-"),
+        second = subprocess.Popen([*wrap, os.path.abspath(APP), *args], cwd=cwd or tempfile.mkdtemp(prefix="vek-e2e-"),
                                   env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.processes.append(second)
         _, err = second.communicate(timeout=60)
@@ -142,6 +143,43 @@ class SingleInstanceTest(unittest.TestCase):
         self.assertEqual(code, 0, err)
         self.assertEqual(visible_overlays(), [first.window])
         self.assertEqual(self.catcher.notifications(), [])
+
+    def test_a_second_start_with_another_settings_file_says_it_was_not_used(self):
+        first = self.start()
+        # The running overlay's file, as its settings page names it.
+        place = wait_for(lambda: [n.name for n in first.find_all(role="label") if (n.name or "").startswith("설정 파일: ")],
+                         what="the settings file's line")[0]
+        running = place[len("설정 파일: "):]
+        self.assertTrue(os.path.isabs(running), running)
+        other = os.path.join(tempfile.mkdtemp(prefix="vek-e2e-other-"), "other.ini")
+        # args, where it starts, whether it tells
+        cases = (
+            (["--settings", other], None, True),
+            # The running overlay's own file, named through another path: nothing to tell.
+            (["--settings", "./" + os.path.basename(running)], os.path.dirname(running), False),
+            # No file named: a start from the menu only raises it.
+            ([], None, False),
+        )
+        for args, cwd, tells in cases:
+            with self.subTest(args=args):
+                before = len(self.catcher.notifications())
+                code, err = self.second_start(args=args, cwd=cwd)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(visible_overlays(), [first.window])
+                if tells:
+                    self.assertIn("실행 중인 오버레이를 앞으로 가져왔습니다", err)
+                    self.assertIn(other, err)
+                    self.assertIn(running, err)
+                    self.assertIn("was not used", err)
+                    told = wait_for(lambda: self.catcher.notifications()[before:], timeout=5,
+                                    what="the desktop notification")
+                    self.assertIn(other, told[0][2])
+                else:
+                    self.assertNotIn("가져왔습니다", err)
+                    self.assertNotIn("--settings", err)
+                    time.sleep(0.5)
+                    self.assertEqual(self.catcher.notifications()[before:], [])
+        self.assertFalse(os.path.exists(other), "the file given is neither read nor made")
 
     @unittest.skipUnless(can_mount(), "mounting a read-only file system needs CAP_SYS_ADMIN")
     def test_a_read_only_runtime_folder_still_gives_one_overlay(self):

@@ -48,6 +48,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libxcb-xinput0 libxcb-xkb1 libpulse0 libc6 qt6-qpa-plugins; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
+# Korean text needs a Korean font: one of three, whichever the system has.
+[[ "$depends" == *"fonts-nanum | fonts-noto-cjk | fonts-unfonts-core"* ]] || fail "Depends lacks a Korean font: $depends"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version)"
 
 # The manual page reads without a warning and names the version.

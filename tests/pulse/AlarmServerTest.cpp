@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
@@ -90,6 +92,82 @@ TEST_F(AlarmServer, AServerStartedAfterThePlayerIsUsedFromTheNextSound)
     ASSERT_TRUE(loud) << "nothing heard after the server started";
     // The next sound connects afresh, as fast as any sound after a silence.
     EXPECT_LT(*loud - call, 200ms) << ms(*loud - call) << " ms";
+}
+
+// The player tells whether sound can be heard: at start without a server, that it cannot and why; once
+// a server appears, that it can, without a sound being played (it tries again every few seconds); when
+// the server goes away, at the next sound. Told only on a change, on the player's own thread, and a
+// listener set later hears the state known so far at once.
+TEST_F(AlarmServer, TellsWhetherSoundCanBeHeardAndFindsAServerThatAppears)
+{
+    struct Told
+    {
+        bool heard;
+        std::string why;
+        std::thread::id thread;
+    };
+    std::mutex lock;
+    std::vector<Told> told;
+    const auto listener = [&](bool heard, const std::string& why) {
+        const std::lock_guard<std::mutex> hold(lock);
+        told.push_back({heard, why, std::this_thread::get_id()});
+    };
+    const auto waitFor = [&](std::size_t count, std::chrono::milliseconds within) {
+        const auto deadline = Clock::now() + within;
+        for (;;) {
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                if (told.size() >= count)
+                    return true;
+            }
+            if (Clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    };
+    player->setStateListener(listener);
+
+    ASSERT_TRUE(waitFor(1, 3s)) << "nothing told without a server";
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        EXPECT_FALSE(told[0].heard);
+        EXPECT_FALSE(told[0].why.empty());
+        EXPECT_NE(told[0].thread, std::this_thread::get_id());
+    }
+    // Alarms asked for meanwhile change nothing: it is still the same news.
+    EXPECT_LT(timedCall(1), 20ms);
+    std::this_thread::sleep_for(500ms);
+
+    const auto monitor = launch();
+    ASSERT_TRUE(monitor) << server.error();
+    const auto appeared = Clock::now();
+    ASSERT_TRUE(waitFor(2, std::chrono::milliseconds(vek::PulseAlarmPlayer::kRetryMs) + 4s))
+        << "the server was not found without a sound";
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        EXPECT_TRUE(told[1].heard);
+        EXPECT_TRUE(told[1].why.empty());
+        EXPECT_LT(Clock::now() - appeared, std::chrono::milliseconds(vek::PulseAlarmPlayer::kRetryMs) + 4s);
+    }
+
+    // A second listener hears the state at once, on the caller's thread.
+    std::vector<bool> second;
+    player->setStateListener([&](bool heard, const std::string&) { second.push_back(heard); });
+    EXPECT_EQ(second, std::vector<bool>{true});
+    player->setStateListener(listener);
+    ASSERT_TRUE(waitFor(3, 0ms));
+
+    server.kill();
+    EXPECT_LT(timedCall(1), 20ms);
+    ASSERT_TRUE(waitFor(4, 5s)) << "a sound after the server went did not tell";
+    std::this_thread::sleep_for(300ms);
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        EXPECT_TRUE(told[2].heard) << "the first listener again, told the state at once";
+        EXPECT_FALSE(told[3].heard);
+        EXPECT_EQ(told.size(), 4u) << "told once per change";
+    }
+    player->setStateListener({});
 }
 
 // A paused server holds its socket and answers nothing, as a hung one does. Sounds asked for

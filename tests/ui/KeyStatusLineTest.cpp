@@ -16,6 +16,9 @@ namespace {
 
 using vek::KeyListenerState;
 
+constexpr const char* kNoDisplay =
+    "전역 키: 꺼짐. X11 화면이 없어 게임 중에 누른 키가 들리지 않습니다. X11 데스크톱에서 실행하세요.";
+
 // Sets or clears an environment variable for one test.
 class ScopedEnv
 {
@@ -63,7 +66,37 @@ TEST_P(KeyStatusLine, SaysWhetherKeysAreHeardAndWhatToDo)
     vek::test::RecordingAlarmPlayer player;
     CVekDozov2Dlg window(player, &listener);
     window.OnInitDialog();
-    EXPECT_EQ(window.help().keyStatusLabel().text().toStdString(), GetParam().text);
+    const bool heard = GetParam().state == KeyListenerState::Listening;
+    // While the keys are not heard, the line says what still works: the mouse box is ticked by default.
+    EXPECT_EQ(window.help().statusText(vek::StatusLine::Keys).toStdString(),
+              heard ? std::string(GetParam().text)
+                    : GetParam().text + std::string(" 보드 버튼 클릭은 계속 됩니다."));
+    // On and off differ by a mark and a colour, not by the words alone.
+    const QLabel& label = window.help().statusLabel(vek::StatusLine::Keys);
+    EXPECT_TRUE(label.text().startsWith(heard ? QStringLiteral("✔ ") : QStringLiteral("✖ ")))
+        << label.text().toStdString();
+    EXPECT_EQ(label.palette().color(QPalette::WindowText),
+              vek::StatusLines::colourOf(heard ? vek::StatusTone::Good : vek::StatusTone::Problem));
+    // The accessibility bus reads the words, without the mark.
+    EXPECT_EQ(label.accessibleName(), window.help().statusText(vek::StatusLine::Keys));
+}
+
+// Without the keys, the advice names what to turn on: the boards take clicks only with "마우스 사용".
+TEST(KeyStatusLine, TheAdviceFollowsTheMouseBox)
+{
+    FakeKeyListener listener(KeyListenerState::NoXInput);
+    vek::test::RecordingAlarmPlayer player;
+    CVekDozov2Dlg window(player, &listener);
+    window.OnInitDialog();
+    const auto line = [&] { return window.help().statusText(vek::StatusLine::Keys); };
+    ASSERT_TRUE(window.help().mouseBox().isChecked());
+    EXPECT_TRUE(line().endsWith(QStringLiteral("보드 버튼 클릭은 계속 됩니다."))) << line().toStdString();
+    window.help().mouseBox().click();
+    ASSERT_FALSE(window.help().mouseBox().isChecked());
+    EXPECT_TRUE(line().endsWith(QStringLiteral("보드를 클릭해서 쓰려면 \"마우스 사용\"을 켜세요.")))
+        << line().toStdString();
+    window.help().mouseBox().click();
+    EXPECT_TRUE(line().endsWith(QStringLiteral("보드 버튼 클릭은 계속 됩니다.")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,17 +106,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "전역 키: 켜짐. 게임 창에 초점이 있어도 숫자패드 키를 듣습니다."},
         StatusCase{"ListeningOnAWaylandDesktop", KeyListenerState::Listening, "wayland-0",
                    "전역 키: 켜짐. Wayland 세션에서는 X11 창(게임)에 초점이 있을 때 숫자패드 키를 듣습니다."},
-        StatusCase{"NoDisplay", KeyListenerState::NoDisplay, nullptr,
-                   "전역 키: 꺼짐. X 디스플레이가 없습니다. X11 데스크톱에서 실행하세요."},
+        StatusCase{"NoDisplay", KeyListenerState::NoDisplay, nullptr, kNoDisplay},
         StatusCase{"WaylandWithoutXWayland", KeyListenerState::NoDisplay, "wayland-0",
-                   "전역 키: 꺼짐. XWayland 없이 Wayland에서 실행 중입니다. XWayland를 켜고 "
-                   "QT_QPA_PLATFORM=xcb로 실행하세요."},
+                   "전역 키: 꺼짐. XWayland 없이 Wayland 창으로 떠 있어 게임 중에 누른 키가 들리지 않습니다. "
+                   "데스크톱 설정에서 XWayland를 켜고 QT_QPA_PLATFORM 없이 실행하세요."},
         StatusCase{"NoXInput21", KeyListenerState::NoXInput, nullptr,
-                   "전역 키: 꺼짐. X 서버에 XInput 2.1 이상이 없습니다. X 서버를 업데이트하세요."},
+                   "전역 키: 꺼짐. 이 X 서버는 다른 창에서 누른 키를 알려 주지 않습니다(XInput 2.1 없음). X "
+                   "서버를 새 버전으로 올리세요."},
         StatusCase{"NoThread", KeyListenerState::NoResources, nullptr,
-                   "전역 키: 꺼짐. 키를 들을 스레드를 시작하지 못했습니다. 오버레이를 다시 시작하세요."},
+                   "전역 키: 꺼짐. 키를 들을 준비를 하지 못했습니다. 오버레이를 다시 시작하세요."},
         StatusCase{"ConnectionLost", KeyListenerState::ConnectionLost, nullptr,
-                   "전역 키: 끊김. X 서버와의 연결이 끊겼습니다. 오버레이를 다시 시작하세요."}),
+                   "전역 키: 끊김. 화면(X 서버)과의 연결이 끊겼습니다. 오버레이를 다시 시작하세요."}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 TEST(KeyStatusLineWithTheRealListener, ANoDisplayStartSaysSo)
@@ -95,8 +128,8 @@ TEST(KeyStatusLineWithTheRealListener, ANoDisplayStartSaysSo)
     CVekDozov2Dlg window(player, &listener);
     window.OnInitDialog();
     EXPECT_EQ(listener.state(), KeyListenerState::NoDisplay);
-    EXPECT_EQ(window.help().keyStatusLabel().text().toStdString(),
-              "전역 키: 꺼짐. X 디스플레이가 없습니다. X11 데스크톱에서 실행하세요.");
+    EXPECT_EQ(window.help().statusText(vek::StatusLine::Keys).toStdString(),
+              std::string(kNoDisplay) + " 보드 버튼 클릭은 계속 됩니다.");
 }
 
 TEST(LastKeyLine, NamesOnlyPressesOfTheBoardsKeys)
@@ -105,7 +138,7 @@ TEST(LastKeyLine, NamesOnlyPressesOfTheBoardsKeys)
     vek::test::RecordingAlarmPlayer player;
     CVekDozov2Dlg window(player, &listener);
     window.OnInitDialog();
-    const auto lastKey = [&] { return window.help().lastKeyLabel().text().toStdString(); };
+    const auto lastKey = [&] { return window.help().statusText(vek::StatusLine::LastKey).toStdString(); };
     const auto send = [&](std::uint32_t virtualKey, bool release) {
         unsigned char block[vek::kHookKeyRecordSize];
         vek::encodeHookKeyRecord({virtualKey, release ? std::int32_t(0xC0000001u) : 1}, block);

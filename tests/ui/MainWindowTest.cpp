@@ -234,7 +234,7 @@ TEST_F(MainWindowTest, EachTabShowsOnePageAndEveryChangeReloadsBothPictures)
 }
 
 // In colour-key mode a board on the magenta picture is cut out of the window but for its controls and
-// the tab strip, so clicks there reach the window beneath; the settings page stays whole.
+// the row of tab captions, so clicks there reach the window beneath; the settings page stays whole.
 TEST_F(MainWindowTest, ColourKeyCutsOutTheBoardBackgroundOnly)
 {
     CVekDozov2Dlg& w = window();
@@ -253,18 +253,22 @@ TEST_F(MainWindowTest, ColourKeyCutsOutTheBoardBackgroundOnly)
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(shape.contains(button->mapTo(&w, button->rect().center()))) << "slot " << key;
     }
-    const QRegion controls = w.hyulpoong().controlsRegion();
-    const QRect page = w.hyulpoong().rect();
+    // Every other pixel of the window goes: the page's background, and the window's own strip outside
+    // the tab control (below it), which would otherwise show as a line under the board.
+    const QRegion controls = w.hyulpoong().controlsRegion().translated(w.hyulpoong().mapTo(&w, QPoint(0, 0)));
+    const QRect captions(w.tab().tabBar()->mapTo(&w, QPoint(0, 0)), w.tab().tabBar()->size());
+    ASSERT_LT(w.tab().geometry().bottom(), w.rect().bottom()) << "the window has a strip below its tabs";
     int cutOut = 0;
-    for (int y = 0; y < page.height(); y += 7)
-        for (int x = 0; x < page.width(); x += 7) {
-            const QPoint inWindow = w.hyulpoong().mapTo(&w, QPoint(x, y));
-            // The page shows only inside the tab control; below it lies the dialog's own background.
-            if (!w.tab().geometry().contains(inWindow) || controls.contains(QPoint(x, y)))
+    for (int y = 0; y < w.height(); y += 7)
+        for (int x = 0; x < w.width(); x += 7) {
+            const QPoint at(x, y);
+            if (captions.contains(at) || controls.contains(at))
                 continue;
-            EXPECT_FALSE(shape.contains(inWindow)) << x << "," << y;
+            EXPECT_FALSE(shape.contains(at)) << x << "," << y;
             ++cutOut;
         }
+    for (int x = 0; x < w.width(); x += 3)
+        EXPECT_FALSE(shape.contains(QPoint(x, w.rect().bottom()))) << "bottom row at " << x;
     EXPECT_GT(cutOut, 100);
 
     selectTab(0);

@@ -10,8 +10,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
@@ -138,6 +141,107 @@ TEST(ManualTest, SettingsPageOpensItsManual)
         },
         [&] { open->click(); });
     EXPECT_EQ(manual.currentPicture(), 184);
+}
+
+// → turns the pages as "다음 설명" does; ← goes one back along the same cycle, so that after it → goes on
+// from the picture shown; Escape closes.
+TEST(ManualTest, ArrowsTurnThePagesAndEscapeCloses)
+{
+    QWidget overlay;
+    overlay.resize(300, 400);
+    overlay.show();
+    CDlgManual manual(&overlay);
+    manual.setParent(&overlay, manual.windowFlags());
+    bool ran = false;
+    QTimer::singleShot(0, &manual, [&] {
+        // Keys go to the active window; the focus on a button, which would take the arrows to move it.
+        manual.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&manual));
+        button(manual, QStringLiteral("다음 설명"))->setFocus();
+        const auto press = [&](Qt::Key key) {
+            QTest::keyClick(&manual, key);
+            return manual.currentPicture();
+        };
+        EXPECT_EQ(manual.currentPicture(), 184);
+        EXPECT_EQ(press(Qt::Key_Right), 185);
+        EXPECT_EQ(press(Qt::Key_Right), 186);
+        EXPECT_EQ(press(Qt::Key_Left), 185);
+        EXPECT_EQ(press(Qt::Key_Left), 184);
+        EXPECT_EQ(press(Qt::Key_Left), 187) << "back from the first is the last";
+        EXPECT_EQ(press(Qt::Key_Left), 188);
+        EXPECT_EQ(press(Qt::Key_Right), 187);
+        EXPECT_EQ(press(Qt::Key_Right), 184);
+        // "다음 설명" goes on from where the arrows left it.
+        pressNext(manual, 1);
+        EXPECT_EQ(manual.currentPicture(), 185);
+        ran = true;
+        QTest::keyClick(&manual, Qt::Key_Escape);
+    });
+    manual.exec();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(manual.isVisible());
+}
+
+struct PlaceCase
+{
+    const char* name;
+    QSize natural;
+    QRect available;
+    QPoint centre;
+    double scale;
+    QRect place; // for the natural size times the scale
+};
+
+class ManualPlace : public ::testing::TestWithParam<PlaceCase>
+{
+};
+
+// Where the manual opens: as large as its template where that fits, else scaled down to fit with a
+// margin; centred on the overlay and moved just enough to stay inside the available area.
+TEST_P(ManualPlace, CentredOverTheOverlayAndInsideTheScreen)
+{
+    const PlaceCase& c = GetParam();
+    const double scale = CDlgManual::scaleToFit(c.natural, c.available);
+    EXPECT_NEAR(scale, c.scale, 0.001);
+    const QSize size(int(std::lround(c.natural.width() * scale)),
+                     int(std::lround(c.natural.height() * scale)));
+    const QRect place = CDlgManual::placeInside(size, c.centre, c.available);
+    EXPECT_EQ(place, c.place);
+    EXPECT_TRUE(c.available.contains(place));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ManualPlace,
+    ::testing::Values(
+        // 1280 x 1024 at scale 1: the template fits; centred on an overlay in the middle.
+        PlaceCase{"FitsCentred", {698, 674}, {0, 0, 1280, 1024}, {630, 472}, 1.0, {282, 136, 698, 674}},
+        // An overlay near the right edge: moved left to stay on the screen.
+        PlaceCase{"OverlayAtTheEdge", {698, 674}, {0, 0, 1280, 1024}, {1200, 300}, 1.0, {582, 0, 698, 674}},
+        // At 1.5 the logical screen is 853 x 682: it still fits, just.
+        PlaceCase{"OneAndAHalf", {698, 674}, {0, 0, 853, 682}, {426, 341}, 1.0, {78, 5, 698, 674}},
+        // At 2 the logical screen is 640 x 512: scaled down to the height less the margins.
+        PlaceCase{"Twice", {698, 674}, {0, 0, 640, 512}, {320, 256}, 496.0 / 674, {64, 9, 514, 496}},
+        // A panel at the top: the available area starts below it.
+        PlaceCase{"BelowAPanel", {698, 674}, {0, 40, 1280, 984}, {640, 60}, 1.0, {292, 40, 698, 674}}),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
+
+// Opened over an overlay, the dialog is inside the screen's available area at its place.
+TEST(ManualTest, OpensInsideTheAvailableAreaOfTheOverlaysScreen)
+{
+    QWidget overlay;
+    overlay.setGeometry(100, 100, 300, 400);
+    overlay.show();
+    CDlgManual manual;
+    manual.setParent(&overlay, manual.windowFlags());
+    manual.show();
+    const QRect available = overlay.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(manual.geometry()))
+        << manual.geometry().x() << "," << manual.geometry().y() << " " << manual.width() << "x"
+        << manual.height();
+    // Its buttons are inside it.
+    for (const QString& name : {QStringLiteral("닫기"), QStringLiteral("다음 설명")})
+        EXPECT_TRUE(manual.rect().contains(button(manual, name)->geometry())) << name.toStdString();
+    manual.reject();
 }
 
 } // namespace

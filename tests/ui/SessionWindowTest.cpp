@@ -72,7 +72,9 @@ TEST_F(SessionWindowTest, AWholeFileBringsBackTheBoardsTheTabAndThePlace)
     EXPECT_TRUE(w.buyodo().board().pageVisible()) << "the keypad acts on it from the start";
     EXPECT_FALSE(w.hyulpoong().board().pageVisible());
     EXPECT_EQ(w.pos(), QPoint(40, 50));
-    EXPECT_TRUE(w.help().fileStatusLabel().text().isEmpty());
+    for (const vek::StatusLine line :
+         {vek::StatusLine::SettingsNote, vek::StatusLine::SessionNote, vek::StatusLine::SessionWrite})
+        EXPECT_TRUE(w.help().statusText(line).isEmpty());
 
     const auto hyulpoong = w.hyulpoong().board().snapshot();
     EXPECT_TRUE(hyulpoong.minusTen);
@@ -103,12 +105,13 @@ TEST_F(SessionWindowTest, ACutFileGivesACleanStartThatSaysSoBelowTheSettingsNote
     CVekDozov2Dlg& w = *m_window;
     EXPECT_EQ(w.tab().GetCurSel(), 0);
     EXPECT_FALSE(w.hyulpoong().board().snapshot().slots[4].running);
-    EXPECT_TRUE(w.help().fileStatusLabel().text().contains(QStringLiteral("세션 파일")));
+    const QString note = w.help().statusText(vek::StatusLine::SessionNote);
+    EXPECT_TRUE(note.contains(QStringLiteral("세션 파일")));
     // Kept aside under a name of its own, which the note gives, never overwritten.
     const QStringList aside =
         QDir(m_folder.path()).entryList({QStringLiteral("Vek Timer Session.ini.unreadable-*")});
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_TRUE(w.help().fileStatusLabel().text().contains(aside[0]));
+    EXPECT_TRUE(note.contains(aside[0]));
     QFile kept(m_folder.filePath(aside[0]));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll().toStdString(),

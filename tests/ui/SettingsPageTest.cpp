@@ -16,8 +16,10 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
+#include <QTime>
 #include <QWheelEvent>
 #include <QWidget>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -601,6 +603,87 @@ TEST_F(SettingsPageTest, SaveWithoutChangesStoresWhatTheControlsShow)
     EXPECT_EQ(takeMessages(), std::vector<Message>{}) << "saving tells the main window nothing";
 }
 
+// The page says what "설정 저장" did and when, and, while the options differ from what the file holds,
+// that they do; back at the saved options it says when they were saved again.
+TEST_F(SettingsPageTest, SaysWhenTheOptionsDifferFromTheFileAndWhenTheyWereSaved)
+{
+    CDlgHelp& page = createPage();
+    const auto saved = [&] { return page.statusText(vek::StatusLine::Saved); };
+    const QString unsaved = QStringLiteral("저장하지 않은 변경이 있습니다 (\"설정 저장\")");
+    EXPECT_EQ(saved(), QString()) << "the options are the file's (here its defaults)";
+
+    // Every control counts, and so does going back.
+    struct Change
+    {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> back;
+    };
+    const Change changes[] = {
+        {"항상 위로", [&] { page.mostTopBox().click(); }, [&] { page.mostTopBox().click(); }},
+        {"배경 투명", [&] { page.backgroundBox().click(); }, [&] { page.backgroundBox().click(); }},
+        {"알람 On/Off", [&] { page.alarmBox().click(); }, [&] { page.alarmBox().click(); }},
+        // Unticking it unticks "배경 투명" too; ticking that again ticks both.
+        {"마우스 사용", [&] { page.mouseBox().click(); }, [&] { page.backgroundBox().click(); }},
+        {"투명도", [&] { page.opacityBar().setValue(80); }, [&] { page.opacityBar().setValue(100); }},
+        {"알람 소리", [&] { page.soundList().setCurrentIndex(3); },
+         [&] { page.soundList().setCurrentIndex(1); }},
+    };
+    for (const Change& c : changes) {
+        c.change();
+        EXPECT_EQ(saved(), unsaved) << c.name;
+        EXPECT_EQ(page.statusTone(vek::StatusLine::Saved), vek::StatusTone::Problem) << c.name;
+        c.back();
+        EXPECT_EQ(saved(), QString()) << c.name << " set back";
+    }
+
+    page.alarmBox().click();
+    buttonOf(page, QStringLiteral("설정 저장"))->click();
+    const QString at = saved();
+    ASSERT_TRUE(at.startsWith(QStringLiteral("저장했습니다 "))) << at.toStdString();
+    const QTime when = QTime::fromString(at.mid(7), QStringLiteral("HH:mm:ss"));
+    ASSERT_TRUE(when.isValid()) << at.toStdString();
+    EXPECT_LE(std::abs(when.secsTo(QTime::currentTime())), 2);
+    EXPECT_EQ(page.statusTone(vek::StatusLine::Saved), vek::StatusTone::Good);
+    EXPECT_TRUE(page.statusLabel(vek::StatusLine::Saved).text().startsWith(QStringLiteral("✔ ")));
+
+    page.opacityBar().setValue(55);
+    EXPECT_EQ(saved(), unsaved);
+    page.opacityBar().setValue(100);
+    EXPECT_EQ(saved(), at) << "back at what the file holds";
+}
+
+// A save refused (a link in the file's place) leaves the options unsaved, and the page says both.
+TEST_F(SettingsPageTest, ARefusedSaveLeavesTheChangesUnsaved)
+{
+    writeSettings("[WINDOW]\nIsMostTop=1\n");
+    ASSERT_TRUE(QFile::rename(m_dir.filePath(kFileName), m_dir.filePath(QStringLiteral("real.ini"))));
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("real.ini")), m_dir.filePath(kFileName)));
+    CDlgHelp& page = createPage();
+    page.mostTopBox().click();
+    buttonOf(page, QStringLiteral("설정 저장"))->click();
+    EXPECT_EQ(page.statusText(vek::StatusLine::Saved),
+              QStringLiteral("저장하지 않은 변경이 있습니다 (\"설정 저장\")"));
+    EXPECT_FALSE(page.statusText(vek::StatusLine::SettingsNote).isEmpty());
+    EXPECT_EQ(page.statusTone(vek::StatusLine::SettingsNote), vek::StatusTone::Problem);
+}
+
+// No sound output: a line says alarms will not be heard and why, and goes once sound works again.
+TEST_F(SettingsPageTest, TheSoundLineShowsOnlyWhileAlarmsCannotBeHeard)
+{
+    CDlgHelp& page = createPage();
+    EXPECT_TRUE(page.statusText(vek::StatusLine::Sound).isEmpty());
+    page.SetSoundOutput(false, QStringLiteral("Connection refused"));
+    EXPECT_EQ(
+        page.statusText(vek::StatusLine::Sound),
+        QStringLiteral("소리: 꺼짐. 소리 서버에 닿지 않아 알람이 들리지 않습니다 (Connection refused)."));
+    EXPECT_EQ(page.statusTone(vek::StatusLine::Sound), vek::StatusTone::Problem);
+    EXPECT_FALSE(page.statusLabel(vek::StatusLine::Sound).isHidden());
+    page.SetSoundOutput(true, QString());
+    EXPECT_TRUE(page.statusText(vek::StatusLine::Sound).isEmpty());
+    EXPECT_TRUE(page.statusLabel(vek::StatusLine::Sound).isHidden());
+}
+
 TEST_F(SettingsPageTest, ThePlaceLineNamesTheSettingsFileWithTheHomeFolderAsATilde)
 {
     const QString home = QDir::homePath();
@@ -622,12 +705,13 @@ TEST_F(SettingsPageTest, ThePlaceLineNamesTheSettingsFileWithTheHomeFolderAsATil
         CPreference::SetPathOverride(c.file);
         m_page.reset();
         CDlgHelp& page = createPage();
-        EXPECT_EQ(page.filePlaceLabel().toolTip(), c.full);
-        EXPECT_EQ(page.filePlaceLabel().accessibleDescription(), c.full);
+        EXPECT_EQ(page.statusLabel(vek::StatusLine::SettingsFile).toolTip(), c.full);
+        EXPECT_EQ(page.statusLabel(vek::StatusLine::SettingsFile).accessibleDescription(), c.full);
         if (!c.shown.isEmpty()) {
-            EXPECT_EQ(page.filePlaceLabel().text(), c.shown);
+            EXPECT_EQ(page.statusLabel(vek::StatusLine::SettingsFile).text(), c.shown);
         }
-        EXPECT_TRUE(page.filePlaceLabel().text().startsWith(QStringLiteral("설정 파일: ")));
+        EXPECT_TRUE(
+            page.statusLabel(vek::StatusLine::SettingsFile).text().startsWith(QStringLiteral("설정 파일: ")));
     }
     CPreference::SetPathOverride("");
 }
@@ -638,7 +722,7 @@ TEST_F(SettingsPageTest, AVeryLongPathIsShortenedInTheMiddleToOneLine)
     CPreference::SetPathOverride(deep);
     CDlgHelp& page = createPage();
     CPreference::SetPathOverride("");
-    const QLabel& line = page.filePlaceLabel();
+    const QLabel& line = page.statusLabel(vek::StatusLine::SettingsFile);
     EXPECT_TRUE(line.text().startsWith(QStringLiteral("설정 파일: /srv/")));
     EXPECT_TRUE(line.text().endsWith(QStringLiteral("settings.ini")));
     EXPECT_LE(line.fontMetrics().horizontalAdvance(line.text()), line.width());

@@ -283,8 +283,8 @@ private:
         p.setFont(font(12));
         p.setPen(kMuted);
         p.drawText(QPointF(kMargin + 90, kHeight - 17),
-                   number < 5 ? QString("\"다음 설명\"을 누르면 다음 장으로 넘어갑니다.")
-                              : QString("\"다음 설명\"을 누르면 처음으로 돌아갑니다."));
+                   number < 5 ? QString("\"다음 설명\"이나 → 키는 다음 장으로, ← 키는 앞 장으로 갑니다.")
+                              : QString("\"다음 설명\"이나 → 키는 처음으로, ← 키는 앞 장으로 갑니다."));
         p.restore();
     }
 
@@ -551,12 +551,12 @@ QImage optionsPage(const QString& iconDir)
     row([&](QPointF at) { page.pushButton(QRectF(at.x(), at.y(), 90, 24), "사용법"); },
         "지금 보고 있는 이 설명서를 엽니다.");
     row([&](QPointF at) { page.pushButton(QRectF(at.x(), at.y(), 90, 24), "설정 저장"); },
-        "지금 설정을 저장합니다. " + strong("자동 저장은 없습니다") +
-            ": 다음에도 같은 설정으로 시작하려면 꼭 누르세요.");
+        "지금 설정을 저장하고 " + quoted("저장했습니다") + "와 그 시각을 보여 줍니다. " +
+            strong("자동 저장은 없습니다") + ": 다음에도 같은 설정으로 시작하려면 꼭 누르세요.");
 
     page.text(QPointF(kMargin + 4, 580), kWidth - 2 * kMargin - 8,
               "설정을 바꾸면 창에는 " + strong("바로") + " 적용됩니다. 저장은 " + quoted("설정 저장") +
-                  "을 누를 때만 됩니다.",
+                  "을 누를 때만 됩니다. 저장하지 않은 변경이 있으면 설정 탭 아래쪽에 그렇게 나옵니다.",
               13, kMuted);
     return page.finish();
 }
@@ -591,8 +591,11 @@ QImage notesPage(const QString& iconDir)
 
     const QRectF file = page.card(QRectF(kMargin, 436, 250, 194), "설정 파일");
     page.text(file.topLeft(), file.width(),
-              key("Vek Timer Setting.ini") + "<br>프로그램을 실행한 폴더(작업 폴더)에 " +
-                  quoted("설정 저장") + "을 누를 때만 써집니다.<br><br>이 파일을 지우면 다음 실행 때 " +
+              key("Vek Timer Setting.ini") + "<br>" + quoted("설정 저장") +
+                  "을 누를 때만 써집니다. 실행한 폴더에 이 파일이 있으면 그것을, 없으면 " +
+                  key("~/.config/vekdozov2/") +
+                  "의 것을 씁니다. 어느 파일인지는 설정 탭에 나옵니다.<br><br>"
+                  "이 파일을 지우면 다음 실행 때 " +
                   strong("기본값") + "으로 돌아갑니다.",
               13);
 
