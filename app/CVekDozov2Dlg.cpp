@@ -6,6 +6,7 @@
 #include "core/keys/HookKeyRecord.h"
 #include "core/session/SessionKeeper.h"
 #include "core/session/WindowPlacement.h"
+#include "platform/x11/FullscreenWatch.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/Resources.h"
 
@@ -60,7 +61,10 @@ CVekDozov2Dlg::CVekDozov2Dlg(vek::AlarmPlayer& alarm, vek::KeyListener* keyListe
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_hIcon(vek::loadIcon(vek::res::kIconApp)), m_dlgBuyodo(alarm), m_dlgHyulpoong(alarm), m_dlgHelp(alarm),
-      m_tab(this), m_keyListener(keyListener)
+      m_tab(this), m_keyListener(keyListener),
+      // A window of this one's: the main window runs modal (exec), and Qt passes the pointer to no other.
+      m_aboveSurface(this, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                               Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("CVekDozov2Dlg"));
     // The window has an alpha channel from the start, as a native window cannot gain one later without
@@ -84,10 +88,28 @@ CVekDozov2Dlg::CVekDozov2Dlg(vek::AlarmPlayer& alarm, vek::KeyListener* keyListe
     m_focusRequestEnd.setSingleShot(true);
     m_focusRequestEnd.setInterval(kFocusRequestMs);
     connect(&m_focusRequestEnd, &QTimer::timeout, this, &CVekDozov2Dlg::endFocusRequest);
+
+    // The copy above fullscreen windows looks as the window's inside does: the same alpha channel, font and
+    // size. Shown, it is never activated.
+    m_aboveSurface.setObjectName(QStringLiteral("aboveSurface"));
+    m_aboveSurface.setWindowTitle(QStringLiteral(VEK_CAPTION " (전체 화면 위)"));
+    m_aboveSurface.setAttribute(Qt::WA_TranslucentBackground);
+    m_aboveSurface.setAttribute(Qt::WA_NoSystemBackground, false);
+    m_aboveSurface.setAttribute(Qt::WA_ShowWithoutActivating);
+    m_aboveSurface.setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    m_aboveSurface.setFont(font());
+    m_aboveSurface.setFixedSize(size());
+    m_fullscreenWatch =
+        std::make_unique<vek::FullscreenWatch>(this, [this](bool covered) { setTabAbove(covered); });
 }
 
 CVekDozov2Dlg::~CVekDozov2Dlg()
 {
+    // The tab control comes home first: the copy, its parent meanwhile, goes before it and would take it
+    // along.
+    m_fullscreenWatch.reset();
+    m_wantTabAbove = false;
+    placeTab();
     // Once this returns, no write of the session tells the settings page anything any more.
     if (m_session != nullptr)
         m_session->setWriteNoteListener({});
@@ -247,6 +269,15 @@ void CVekDozov2Dlg::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_focusRequested)
         endFocusRequest();
+    // Minimized, the window is not to be seen above a fullscreen game either.
+    if (event->type() == QEvent::WindowStateChange)
+        updateAboveFullscreen();
+}
+
+void CVekDozov2Dlg::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    updateAboveFullscreen();
 }
 
 void CVekDozov2Dlg::endFocusRequest()
@@ -293,6 +324,7 @@ void CVekDozov2Dlg::InitTabs()
     m_dlgHyulpoong.hide();
     m_pShownPage = &m_dlgHelp;
     updateFocusTaking();
+    updateAboveFullscreen();
 }
 
 void CVekDozov2Dlg::OnSelchangeTab()
@@ -316,6 +348,74 @@ void CVekDozov2Dlg::OnSelchangeTab()
         m_pShownPage = pages[selected];
     refreshColourKeyShape();
     updateFocusTaking();
+    updateAboveFullscreen();
+}
+
+void CVekDozov2Dlg::updateAboveFullscreen()
+{
+    if (!m_fullscreenWatch)
+        return;
+    // The settings page, and the manual opened from it, are never shown above a fullscreen window: the
+    // player could be kept from the game's own dialogs. Choosing that tab on the copy sends the tab control
+    // home, under the game.
+    const bool boardShown = m_pShownPage == &m_dlgHyulpoong || m_pShownPage == &m_dlgBuyodo;
+    m_fullscreenWatch->setEnabled(m_effects.staysOnTop() && boardShown && isVisible() && !isMinimized());
+}
+
+void CVekDozov2Dlg::setTabAbove(bool above)
+{
+    m_wantTabAbove = above;
+    // Not from inside the call that changed it: that can be a click on the tab control itself, which is
+    // then still handling its press.
+    if (m_tabMoveQueued)
+        return;
+    m_tabMoveQueued = true;
+    QMetaObject::invokeMethod(this, &CVekDozov2Dlg::placeTab, Qt::QueuedConnection);
+}
+
+void CVekDozov2Dlg::placeTab()
+{
+    m_tabMoveQueued = false;
+    if (m_wantTabAbove == m_tabAbove)
+        return;
+    const QRect tabGeometry = m_tab.geometry();
+    if (m_wantTabAbove) {
+        // The inside of the window, exactly where it is on the screen.
+        m_aboveSurface.setGeometry(QRect(mapToGlobal(QPoint(0, 0)), size()));
+        m_tab.setParent(&m_aboveSurface);
+    } else {
+        // Hidden before the tab control leaves it, so that it never shows empty.
+        if (m_fullscreenWatch)
+            m_fullscreenWatch->setSurface(nullptr);
+        m_aboveSurface.hide();
+        m_tab.setParent(this);
+    }
+    m_tabAbove = m_wantTabAbove;
+    m_tab.setGeometry(tabGeometry);
+    m_tab.show();
+    if (m_tabAbove)
+        m_surfaceEffects.setAlpha(&m_aboveSurface, m_effects.alpha());
+    refreshColourKeyShape();
+    if (m_tabAbove) {
+        m_aboveSurface.show();
+        m_aboveSurface.raise();
+        // Cut again now that the copy has its native window: under a compositor the see-through spots leave
+        // only its input shape (see WindowEffects). Its native window is never asked for sooner, with
+        // winId(): that would make every widget of this window a native window of its own.
+        refreshColourKeyShape();
+        if (m_fullscreenWatch)
+            m_fullscreenWatch->setSurface(&m_aboveSurface);
+    }
+}
+
+QWidget& CVekDozov2Dlg::tabHolder()
+{
+    return m_tabAbove ? m_aboveSurface : *this;
+}
+
+vek::WindowEffects& CVekDozov2Dlg::tabHolderEffects()
+{
+    return m_tabAbove ? m_surfaceEffects : m_effects;
 }
 
 void CVekDozov2Dlg::updateFocusTaking()
@@ -382,6 +482,7 @@ void CVekDozov2Dlg::setOpacity(std::int32_t percent)
 void CVekDozov2Dlg::setTopmost(std::int32_t on)
 {
     m_effects.setStaysOnTop(this, on != 0);
+    updateAboveFullscreen();
 }
 
 void CVekDozov2Dlg::setTransparentBackground(std::int32_t on)
@@ -432,6 +533,8 @@ void CVekDozov2Dlg::ApplyLayeredAttributes(std::int32_t percent)
         m_layeredMode = LayeredMode::Alpha;
         m_effects.setAlpha(this, alpha);
     }
+    if (m_tabAbove)
+        m_surfaceEffects.setAlpha(&m_aboveSurface, m_effects.alpha());
     refreshColourKeyShape();
 }
 
@@ -445,16 +548,20 @@ void CVekDozov2Dlg::refreshColourKeyShape()
     else if (m_pShownPage == &m_dlgBuyodo)
         board = &m_dlgBuyodo;
 
+    // The window that holds the tab control now: this one, or its copy above a fullscreen window.
+    QWidget& holder = tabHolder();
+    vek::WindowEffects& effects = tabHolderEffects();
     if (m_layeredMode != LayeredMode::ColourKey || board == nullptr || !board->backgroundIsColourKey()) {
-        m_effects.setShape(this, QRegion());
+        effects.setShape(&holder, QRegion());
         return;
     }
-    // Only the row of tab captions and the board's controls stay: every other pixel of the window, the
-    // frame around the page and the strip below the tab control included, is background and goes.
-    const QRect pageRect(board->mapTo(this, QPoint(0, 0)), board->size());
-    QRegion keep(QRect(m_tab.tabBar()->mapTo(this, QPoint(0, 0)), m_tab.tabBar()->size()));
+    // Only the row of tab captions and the board's controls stay: every other pixel of the window that
+    // holds the tab control, the frame around the page and the strip below the tab control included, is
+    // background and goes.
+    const QRect pageRect(board->mapTo(&holder, QPoint(0, 0)), board->size());
+    QRegion keep(QRect(m_tab.tabBar()->mapTo(&holder, QPoint(0, 0)), m_tab.tabBar()->size()));
     keep += board->controlsRegion().translated(pageRect.topLeft()).intersected(m_tab.geometry());
-    m_effects.setShape(this, keep);
+    effects.setShape(&holder, keep);
 }
 
 bool CVekDozov2Dlg::seeThroughBoardShown() const
@@ -503,6 +610,7 @@ void CVekDozov2Dlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_effects.windowShown(this);
+    updateAboveFullscreen();
     if (!m_sinceShown.isValid()) {
         m_sinceShown.start();
         m_shownAt = pos();

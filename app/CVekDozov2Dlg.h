@@ -11,11 +11,13 @@
 #include <QIcon>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
 
 class QCloseEvent;
 struct HookKeyRecord;
 
 namespace vek {
+class FullscreenWatch;
 class KeyListener;
 class SessionKeeper;
 } // namespace vek
@@ -81,6 +83,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 public:
     // Window alpha for an opacity in percent, 0 to 255.
@@ -104,6 +107,11 @@ private:
     void placeFromSession();
     void onMoveSettled();
     void endFocusRequest();
+    void updateAboveFullscreen();
+    void setTabAbove(bool above);
+    void placeTab();
+    QWidget& tabHolder();
+    vek::WindowEffects& tabHolderEffects();
 
     QIcon m_hIcon;
     CDlgBuyodo m_dlgBuyodo;
@@ -129,4 +137,15 @@ private:
     // A second start asked for the focus while a board is shown: taken until the window has it.
     bool m_focusRequested = false;
     QTimer m_focusRequestEnd;
+
+    // While a focused fullscreen window hides the window (항상 위로 on, a board shown), the tab control with
+    // its pages moves onto this frameless, override-redirect copy of the window's inside, in the same
+    // place above that window, and back when it no longer hides it. The same widgets: texts, timers,
+    // clicks and mouse options act as ever. It never takes the focus, and the window manager never sees it.
+    QWidget m_aboveSurface;
+    vek::WindowEffects m_surfaceEffects;
+    std::unique_ptr<vek::FullscreenWatch> m_fullscreenWatch;
+    bool m_tabAbove = false;     // where the tab control is now
+    bool m_wantTabAbove = false; // where the watch last said it should be
+    bool m_tabMoveQueued = false;
 };

@@ -1,6 +1,7 @@
 # End-to-end tests: the real overlay on a private headless desktop (Xvfb, openbox, accessibility bus),
 # driven through xdotool and read through AT-SPI. Each test_*.py file is one ctest test. A file whose
-# name ends in _picom runs with a compositing manager, one ending in _sway on a headless sway session.
+# name ends in _picom runs with a compositing manager, one ending in _sway on a headless sway session, one
+# ending in _xfwm4, _kwin or _mutter under that window manager instead of openbox.
 file(GLOB VEK_E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/test_*.py)
 foreach(script ${VEK_E2E_TESTS})
     get_filename_component(name ${script} NAME_WE)
@@ -10,6 +11,8 @@ foreach(script ${VEK_E2E_TESTS})
         set(desktop --compositor)
     elseif(name MATCHES "_sway$")
         set(desktop --sway)
+    elseif(name MATCHES "_(xfwm4|kwin|mutter)$")
+        set(desktop --wm ${CMAKE_MATCH_1})
     endif()
     add_test(NAME e2e.${name}
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/with-xvfb.sh --a11y ${desktop} /usr/bin/python3 -m unittest -v ${script}

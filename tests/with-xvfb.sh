@@ -3,24 +3,36 @@
 # (with --a11y) a session bus with the accessibility bus. With --compositor, picom composites the
 # desktop as on a composited X11 desktop; with --sway the desktop is instead a headless sway (a
 # wlroots Wayland session) whose XWayland the command reaches through DISPLAY, WAYLAND_DISPLAY and
-# SWAYSOCK. VEK_DESKTOP tells the command which: x11, picom or sway. Everything started here is
-# stopped on exit. XDG_CONFIG_HOME points to a fresh folder, removed on exit.
+# SWAYSOCK. With --wm NAME another X11 window manager runs in openbox's place: xfwm4 (its compositor off),
+# kwin (kwin_x11, compositing) or mutter (mutter --x11, always compositing), each with a session bus of
+# its own. VEK_DESKTOP tells the command which desktop: x11, picom or sway; VEK_WM which window manager:
+# openbox, xfwm4, kwin, mutter or sway. Everything started here is stopped on exit. XDG_CONFIG_HOME
+# points to a fresh folder, removed on exit.
 set -euo pipefail
 
 a11y=0
 desktop=x11
+wm=openbox
 while [ $# -gt 0 ]; do
     case "$1" in
         --a11y) a11y=1; shift ;;
         --compositor) desktop=picom; shift ;;
-        --sway) desktop=sway; shift ;;
+        --sway) desktop=sway; wm=sway; shift ;;
+        --wm)
+            case "${2:-}" in
+                openbox | xfwm4 | kwin | mutter) wm=$2 ;;
+                *) echo "--wm takes openbox, xfwm4, kwin or mutter" >&2; exit 2 ;;
+            esac
+            shift 2 ;;
         *) break ;;
     esac
 done
 export VEK_DESKTOP="$desktop"
+export VEK_WM="$wm"
 
 pids=()
 runtime=
+own_bus=0
 # Overlays started here keep their settings in a configuration folder of this desktop's own, never
 # in the caller's home folder.
 config_home=$(mktemp -d /tmp/vek-config-XXXXXX)
@@ -101,10 +113,27 @@ else
     fi
     export DISPLAY=":$n"
 
-    openbox --sm-disable --debug-focus >"$wm_log" 2>&1 &
-    pids+=($!)
+    case "$wm" in
+        openbox)
+            openbox --sm-disable --debug-focus >"$wm_log" 2>&1 &
+            pids+=($!) ;;
+        *)
+            # These managers read their settings over a session bus: one of their own, which the command
+            # shares (the accessibility bus joins it).
+            eval "$(dbus-launch --sh-syntax)"
+            pids+=("$DBUS_SESSION_BUS_PID")
+            own_bus=1
+            case "$wm" in
+                xfwm4) xfwm4 --compositor=off --sm-client-disable >"$wm_log" 2>&1 & ;;
+                # Not part of a Plasma session: no session manager, no Plasma shell asked for.
+                kwin) env KDE_FULL_SESSION= kwin_x11 >"$wm_log" 2>&1 & ;;
+                mutter) mutter --x11 --sm-disable >"$wm_log" 2>&1 & ;;
+            esac
+            pids+=($!) ;;
+    esac
     # Ready once it says what it supports: a command that activates a window before then is refused.
-    for _ in $(seq 200); do
+    # KWin and Mutter start a compositor first, which takes a while on a loaded machine.
+    for _ in $(seq 600); do
         xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break
         sleep 0.05
     done
@@ -120,8 +149,10 @@ else
 fi
 
 if [ "$a11y" = 1 ]; then
-    eval "$(dbus-launch --sh-syntax)"
-    pids+=("$DBUS_SESSION_BUS_PID")
+    if [ "$own_bus" = 0 ]; then
+        eval "$(dbus-launch --sh-syntax)"
+        pids+=("$DBUS_SESSION_BUS_PID")
+    fi
     /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
     pids+=($!)
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1

@@ -23,3 +23,9 @@ target_compile_definitions(vornax_listener_test PRIVATE VEK_GRAB_KEYBOARD="$<TAR
 add_dependencies(vornax_listener_test vek-grab-keyboard)
 # The chosen-bindings tests look keycodes up as the dialog's capture would have them.
 target_link_libraries(vornax_listener_test PRIVATE X11::X11)
+
+# When the board's copy goes above a fullscreen window, and when it rises again: the rules alone, no X.
+vek_core_test(fullscreen_rules_test
+    x11/FullscreenCoverRulesTest.cpp
+    ${CMAKE_SOURCE_DIR}/platform/x11/FullscreenCoverRules.cpp
+)

@@ -40,6 +40,9 @@ test_packages=(
     faketime
     # see-through tests on a composited X11 desktop and on a wlroots Wayland session
     picom sway xwayland grim wtype
+    # above-fullscreen tests: a game made fullscreen, on the window managers players use, and the X
+    # resources each client holds (leaked windows)
+    wmctrl xfwm4 kwin-x11 mutter xrestop
     # checks of the Debian package, its desktop entry and its AppStream file
     lintian appstream desktop-file-utils
     # resource generators: waves, and the scalable application icon
