@@ -65,8 +65,10 @@ static_assert(int(VORNAX_MOD_CTRL) == kModCtrl && int(VORNAX_MOD_ALT) == kModAlt
 void VornaxKeyListener::setBindings(const KeyBindings& bindings)
 {
     std::vector<VornaxBinding> handed;
-    for (const ListenerBinding& b : listenerBindings(bindings))
-        handed.push_back(VornaxBinding{b.virtualKey, b.keycode, {b.keysyms[0], b.keysyms[1]}, b.modifiers});
+    for (const ListenerBinding& b : listenerBindings(bindings)) {
+        const unsigned modifiers = b.anyModifiers ? unsigned(VORNAX_MOD_ANY) : b.modifiers;
+        handed.push_back(VornaxBinding{b.virtualKey, b.keycode, {b.keysyms[0], b.keysyms[1]}, modifiers});
+    }
     // At most thirteen well-formed bindings: the library takes them.
     VornaxSetBindings(handed.data(), unsigned(handed.size()));
 }
