@@ -19,6 +19,7 @@ target_sources(vekui PRIVATE
     platform/x11/WindowDestroyWatch.cpp
     platform/x11/WindowEffects.cpp
     settings/CDlgHelp.cpp
+    settings/KeyBindingsDialog.cpp
     widgets/DialogUnits.cpp
     widgets/EmbeddedWaves.cpp
     widgets/Resources.cpp

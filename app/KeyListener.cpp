@@ -73,6 +73,14 @@ void VornaxKeyListener::setBindings(const KeyBindings& bindings)
     VornaxSetBindings(handed.data(), unsigned(handed.size()));
 }
 
+KeysymTable VornaxKeyListener::keyboardMap() const
+{
+    unsigned int keysyms[512];
+    VornaxReadKeyboardMap(keysyms);
+    // Two keysyms for each keycode from 0 to 255, 0 where there is none or no display.
+    return KeysymTable(0, 255, keysyms, 2);
+}
+
 void VornaxKeyListener::deliver(void* context, const void* data, unsigned size)
 {
     const auto* self = static_cast<const VornaxKeyListener*>(context);

@@ -4,6 +4,7 @@
 #include "core/Version.h"
 #include "core/keys/KeyStatus.h"
 #include "core/settings/CPreference.h"
+#include "settings/KeyBindingsDialog.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/Resources.h"
 
@@ -42,7 +43,8 @@ CDlgHelp::CDlgHelp(vek::AlarmPlayer& alarm)
       m_lblOpacity(QStringLiteral("투명도"), this), m_sldOpacity(Qt::Horizontal, this),
       m_chkMostTop(QStringLiteral("항상 위로"), this), m_btnManual(QStringLiteral("사용법"), this),
       m_btnPreview(QStringLiteral("듣기"), this), m_chkMouse(QStringLiteral("마우스 사용"), this),
-      m_lblKeys(this), m_lblLastKey(this), m_lblPlace(this), m_lblFile(this), m_alarmPlayer(alarm)
+      m_btnKeys(QStringLiteral("키 설정"), this), m_lblKeys(this), m_lblLastKey(this), m_lblPlace(this),
+      m_lblFile(this), m_alarmPlayer(alarm)
 {
     setObjectName(QStringLiteral("CDlgHelp"));
     m_background.setPicture(vek::loadBitmap(vek::res::kBitmapSettings));
@@ -80,6 +82,7 @@ void CDlgHelp::OnInitDialog()
     m_btnManual.setGeometry(units.rect(78, 174, 50, 14));
     m_btnPreview.setGeometry(units.rect(90, 114, 24, 14));
     m_chkMouse.setGeometry(units.rect(42, 132, 60, 10));
+    m_btnKeys.setGeometry(units.rect(24, 174, 50, 14));
     // Status lines where the template leaves room: above the first option and above the buttons.
     m_lblKeys.setGeometry(units.rect(12, 19, 174, 17));
     m_lblLastKey.setGeometry(units.rect(12, 36, 100, 9));
@@ -116,6 +119,7 @@ void CDlgHelp::OnInitDialog()
     connect(&m_btnPreview, &QPushButton::clicked, this, &CDlgHelp::OnPreview);
     connect(&m_btnManual, &QPushButton::clicked, this, &CDlgHelp::OnManual);
     connect(&m_btnSave, &QPushButton::clicked, this, &CDlgHelp::OnSave);
+    connect(&m_btnKeys, &QPushButton::clicked, this, &CDlgHelp::OnKeys);
 
     update();
 
@@ -167,6 +171,7 @@ void CDlgHelp::OnInitDialog()
     port().setAlarmSwitch(m_chkAlarm.isChecked() ? 1 : 0);
     port().setAlarmKind(m_cmbSound.currentIndex());
     OnClickMouse();
+    port().setKeyBindings(m_pPreference->keyBindings);
 }
 
 vek::OptionPort& CDlgHelp::port()
@@ -180,6 +185,8 @@ vek::OptionPort& CDlgHelp::port()
         void setAlarmSwitch(std::int32_t) override {}
         void setAlarmKind(std::int32_t) override {}
         void setMouseOption(std::int32_t) override {}
+        void setKeyBindings(const vek::KeyBindings&) override {}
+        vek::KeysymTable keyboardLayout() override { return {}; }
     };
     static NoWindow none;
     return m_window != nullptr ? *m_window : none;
@@ -244,6 +251,17 @@ void CDlgHelp::OnPreview()
 void CDlgHelp::OnManual()
 {
     m_dlgManual.exec();
+}
+
+void CDlgHelp::OnKeys()
+{
+    const vek::KeysymTable layout = port().keyboardLayout();
+    vek::KeyBindingsDialog dialog(m_pPreference->keyBindings, layout, window());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // Applied at once, as every option is; the file gets them with the others from "설정 저장".
+    m_pPreference->keyBindings = dialog.bindings();
+    port().setKeyBindings(m_pPreference->keyBindings);
 }
 
 void CDlgHelp::OnSave()

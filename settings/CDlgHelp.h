@@ -40,6 +40,9 @@ public:
     void OnHScroll(QObject* source);
     void OnPreview();
     void OnManual();
+    // "키 설정": the key dialog; its "확인" hands the bindings to the window and the record at once,
+    // and the next "설정 저장" writes them.
+    void OnKeys();
     void OnSave();
 
     QCheckBox& mostTopBox() { return m_chkMostTop; }
@@ -48,6 +51,7 @@ public:
     QCheckBox& mouseBox() { return m_chkMouse; }
     QComboBox& soundList() { return m_cmbSound; }
     QSlider& opacityBar() { return m_sldOpacity; }
+    QPushButton& keysButton() { return m_btnKeys; }
     CDlgManual& manual() { return m_dlgManual; }
 
     // The status lines, in the space the options leave free: whether the desktop's keys are heard,
@@ -94,6 +98,7 @@ private:
     QPushButton m_btnManual;   // 1041
     QPushButton m_btnPreview;  // 1048
     QCheckBox m_chkMouse;      // 1050
+    QPushButton m_btnKeys;
     QLabel m_lblKeys;
     QLabel m_lblLastKey;
     QLabel m_lblPlace;
