@@ -23,6 +23,7 @@ target_sources(vekui PRIVATE
     platform/x11/WindowEffects.cpp
     settings/CDlgHelp.cpp
     settings/StatusLines.cpp
+    settings/KeyBindingsDialog.cpp
     widgets/DialogUnits.cpp
     widgets/EmbeddedWaves.cpp
     widgets/Resources.cpp

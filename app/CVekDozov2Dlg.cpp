@@ -10,6 +10,7 @@
 #include "widgets/DialogUnits.h"
 #include "widgets/Resources.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -466,12 +467,79 @@ void CVekDozov2Dlg::OnHookKey(const HookKeyRecord& record)
 {
     m_dlgBuyodo.OnHookKey(record);
     m_dlgHyulpoong.OnHookKey(record);
-    if (!record.isRelease()) {
-        // Only the boards' own keys ever get here; any other code shows nothing.
-        const std::string heard = vek::lastKeyText(record.virtualKey);
-        if (!heard.empty())
-            m_dlgHelp.SetLastKey(QString::fromStdString(heard));
+    if (record.isRelease())
+        return;
+    // Only bound keys ever get here; a code of no action shows nothing.
+    const std::string heard = vek::lastKeyText(record.virtualKey, m_keyBindings, &m_keyLayout);
+    if (!heard.empty())
+        m_dlgHelp.SetLastKey(QString::fromStdString(heard));
+    // The toggles act whichever tab is shown, but not while a dialog of the overlay (the key dialog
+    // waiting for the very key, the manual) has the player's attention. The window itself runs modal.
+    if (const QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this)
+        return;
+    if (record.virtualKey == vek::vk::kShowHide)
+        ToggleShown();
+    else if (record.virtualKey == vek::vk::kMouseToggle)
+        ToggleMouseOption();
+}
+
+void CVekDozov2Dlg::ToggleShown()
+{
+    if (!isHidden()) {
+        m_hiddenAt = pos();
+        m_hidingByToggle = true;
+        hide();
+        m_hidingByToggle = false;
+        return;
     }
+    // The game keeps the keyboard. The window maps with a user time of 0, which tells the window manager
+    // not to hand it the focus (Qt reads the attribute of that name only when it makes the native window,
+    // and this property of the window at each show); and not as the application's modal window, which the
+    // overlay's dialog is while it runs, as Qt asks for the focus for that one when it maps. The modality
+    // is given back at once for what reads it; it takes effect at a show only.
+    const Qt::WindowModality modality = windowModality();
+    setWindowModality(Qt::NonModal);
+    QWindow* handle = windowHandle();
+    if (handle != nullptr)
+        handle->setProperty("_q_showWithoutActivating", true);
+    show();
+    if (handle != nullptr)
+        handle->setProperty("_q_showWithoutActivating", QVariant());
+    setWindowModality(modality);
+    if (pos() != m_hiddenAt)
+        move(m_hiddenAt);
+}
+
+void CVekDozov2Dlg::ToggleMouseOption()
+{
+    m_dlgHelp.mouseBox().click();
+}
+
+void CVekDozov2Dlg::setVisible(bool visible)
+{
+    // A dialog that hides leaves its exec(), which would end the overlay; hidden by the toggle it only
+    // goes from the screen.
+    if (!visible && m_hidingByToggle) {
+        QWidget::setVisible(false);
+        return;
+    }
+    QDialog::setVisible(visible);
+}
+
+void CVekDozov2Dlg::setKeyBindings(const vek::KeyBindings& bindings)
+{
+    m_keyBindings = bindings;
+    if (m_keyListener == nullptr)
+        return;
+    m_keyListener->setBindings(bindings);
+    m_keyLayout = m_keyListener->keyboardMap();
+}
+
+vek::KeysymTable CVekDozov2Dlg::keyboardLayout()
+{
+    if (m_keyListener != nullptr)
+        m_keyLayout = m_keyListener->keyboardMap();
+    return m_keyLayout;
 }
 
 void CVekDozov2Dlg::setOpacity(std::int32_t percent)

@@ -3,6 +3,8 @@
 #include "app/CTabCtrl.h"
 #include "boards/CDlgBuyodo.h"
 #include "boards/CDlgHyulpoong.h"
+#include "core/keys/KeyBindings.h"
+#include "core/keys/KeysymTable.h"
 #include "platform/x11/WindowEffects.h"
 #include "settings/CDlgHelp.h"
 
@@ -51,10 +53,19 @@ public:
     void setAlarmSwitch(std::int32_t on) override;
     void setAlarmKind(std::int32_t kind) override;
     void setMouseOption(std::int32_t on) override;
+    void setKeyBindings(const vek::KeyBindings& bindings) override;
+    vek::KeysymTable keyboardLayout() override;
 
-    // A key record from the key listener, on the user-interface thread: to both boards, and a press
-    // of a board key to the settings page's last-key line.
+    // A key record from the key listener, on the user-interface thread: to both boards, a press of a
+    // toggle to its toggle, and every press to the settings page's last-key line.
     void OnHookKey(const HookKeyRecord& record);
+
+    // "보이기/숨기기": hides the whole overlay, or shows it again where it was without taking the focus
+    // from the game. Keys are heard all the while, and the board whose tab is shown still acts on them.
+    void ToggleShown();
+    // "마우스 사용 전환": what a click on the settings page's "마우스 사용" does, its rule for "배경 투명"
+    // included; the check box follows.
+    void ToggleMouseOption();
 
     enum class LayoutMode
     {
@@ -74,6 +85,8 @@ public:
     CDlgBuyodo& buyodo() { return m_dlgBuyodo; }
     CDlgHyulpoong& hyulpoong() { return m_dlgHyulpoong; }
     CDlgHelp& help() { return m_dlgHelp; }
+
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -123,6 +136,12 @@ private:
     bool m_bAlarmSwitch = false;
 
     vek::KeyListener* m_keyListener;
+    // The bindings the listener has, and the layout they were named by, for the last-key line.
+    vek::KeyBindings m_keyBindings;
+    vek::KeysymTable m_keyLayout;
+    // Hidden by "보이기/숨기기", which must not end the dialog's event loop as a hide of a dialog does.
+    bool m_hidingByToggle = false;
+    QPoint m_hiddenAt;
     vek::WindowEffects m_effects;
     QMargins m_tabMargins;
     bool m_boardsStopped = false;

@@ -65,10 +65,20 @@ static_assert(int(VORNAX_MOD_CTRL) == kModCtrl && int(VORNAX_MOD_ALT) == kModAlt
 void VornaxKeyListener::setBindings(const KeyBindings& bindings)
 {
     std::vector<VornaxBinding> handed;
-    for (const ListenerBinding& b : listenerBindings(bindings))
-        handed.push_back(VornaxBinding{b.virtualKey, b.keycode, {b.keysyms[0], b.keysyms[1]}, b.modifiers});
+    for (const ListenerBinding& b : listenerBindings(bindings)) {
+        const unsigned modifiers = b.anyModifiers ? unsigned(VORNAX_MOD_ANY) : b.modifiers;
+        handed.push_back(VornaxBinding{b.virtualKey, b.keycode, {b.keysyms[0], b.keysyms[1]}, modifiers});
+    }
     // At most thirteen well-formed bindings: the library takes them.
     VornaxSetBindings(handed.data(), unsigned(handed.size()));
+}
+
+KeysymTable VornaxKeyListener::keyboardMap() const
+{
+    unsigned int keysyms[512];
+    VornaxReadKeyboardMap(keysyms);
+    // Two keysyms for each keycode from 0 to 255, 0 where there is none or no display.
+    return KeysymTable(0, 255, keysyms, 2);
 }
 
 void VornaxKeyListener::deliver(void* context, const void* data, unsigned size)

@@ -3,6 +3,7 @@
 #include "core/keys/HookKeyRecord.h"
 #include "core/keys/KeyBindings.h"
 #include "core/keys/KeyStatus.h"
+#include "core/keys/KeysymTable.h"
 
 #include <cstddef>
 #include <functional>
@@ -31,6 +32,8 @@ public:
     // The combinations to pass on from now, the defaults until called. Any time, installed or not;
     // a key typed after it returns meets them.
     virtual void setBindings(const KeyBindings& bindings) = 0;
+    // The desktop keyboard's layout as it is now, read afresh; no key at all without a display.
+    virtual KeysymTable keyboardMap() const = 0;
 };
 
 // The one place where a block from the key-listener library becomes a key record. A block that holds
@@ -47,6 +50,7 @@ public:
     void Remove() override;
     KeyListenerState state() const override;
     void setBindings(const KeyBindings& bindings) override;
+    KeysymTable keyboardMap() const override;
 
 private:
     static void deliver(void* context, const void* data, unsigned size);

@@ -4,6 +4,7 @@
 #include "core/Version.h"
 #include "core/keys/KeyStatus.h"
 #include "core/settings/CPreference.h"
+#include "settings/KeyBindingsDialog.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/Resources.h"
 
@@ -45,7 +46,7 @@ CDlgHelp::CDlgHelp(vek::AlarmPlayer& alarm)
       m_lblOpacity(QStringLiteral("투명도"), this), m_sldOpacity(Qt::Horizontal, this),
       m_chkMostTop(QStringLiteral("항상 위로"), this), m_btnManual(QStringLiteral("사용법"), this),
       m_btnPreview(QStringLiteral("듣기"), this), m_chkMouse(QStringLiteral("마우스 사용"), this),
-      m_status(*this), m_alarmPlayer(alarm)
+      m_btnKeys(QStringLiteral("키 설정"), this), m_status(*this), m_alarmPlayer(alarm)
 {
     setObjectName(QStringLiteral("CDlgHelp"));
     m_background.setPicture(vek::loadBitmap(vek::res::kBitmapSettings));
@@ -104,6 +105,7 @@ void CDlgHelp::placeControls()
     m_btnManual.setGeometry(units.rect(78, 174, 50, 14));
     m_btnPreview.setGeometry(units.rect(90, 114, 24, 14));
     m_chkMouse.setGeometry(units.rect(42, 132, 60, 10));
+    m_btnKeys.setGeometry(units.rect(24, 174, 50, 14));
     // Status lines where the template leaves room: above the first option and above the buttons.
     QFont statusFont = vek::dialogFont(kStatusPointSize);
     statusFont.setPointSizeF(statusFont.pointSizeF() * scale);
@@ -135,6 +137,7 @@ void CDlgHelp::OnInitDialog()
     connect(&m_btnPreview, &QPushButton::clicked, this, &CDlgHelp::OnPreview);
     connect(&m_btnManual, &QPushButton::clicked, this, &CDlgHelp::OnManual);
     connect(&m_btnSave, &QPushButton::clicked, this, &CDlgHelp::OnSave);
+    connect(&m_btnKeys, &QPushButton::clicked, this, &CDlgHelp::OnKeys);
 
     update();
 
@@ -198,6 +201,7 @@ void CDlgHelp::OnInitDialog()
     connect(&m_sldOpacity, &QSlider::valueChanged, this, changed);
     // The advice of the keys' line names what the mouse box allows.
     connect(&m_chkMouse, &QCheckBox::toggled, this, [this] { showKeyStatus(); });
+    port().setKeyBindings(m_pPreference->keyBindings);
 }
 
 vek::OptionPort& CDlgHelp::port()
@@ -211,6 +215,8 @@ vek::OptionPort& CDlgHelp::port()
         void setAlarmSwitch(std::int32_t) override {}
         void setAlarmKind(std::int32_t) override {}
         void setMouseOption(std::int32_t) override {}
+        void setKeyBindings(const vek::KeyBindings&) override {}
+        vek::KeysymTable keyboardLayout() override { return {}; }
     };
     static NoWindow none;
     return m_window != nullptr ? *m_window : none;
@@ -275,6 +281,17 @@ void CDlgHelp::OnPreview()
 void CDlgHelp::OnManual()
 {
     m_dlgManual.exec();
+}
+
+void CDlgHelp::OnKeys()
+{
+    const vek::KeysymTable layout = port().keyboardLayout();
+    vek::KeyBindingsDialog dialog(m_pPreference->keyBindings, layout, window());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // Applied at once, as every option is; the file gets them with the others from "설정 저장".
+    m_pPreference->keyBindings = dialog.bindings();
+    port().setKeyBindings(m_pPreference->keyBindings);
 }
 
 void CDlgHelp::OnSave()

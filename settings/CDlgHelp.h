@@ -42,6 +42,9 @@ public:
     void OnHScroll(QObject* source);
     void OnPreview();
     void OnManual();
+    // "키 설정": the key dialog; its "확인" hands the bindings to the window and the record at once,
+    // and the next "설정 저장" writes them.
+    void OnKeys();
     void OnSave();
 
     QCheckBox& mostTopBox() { return m_chkMostTop; }
@@ -50,6 +53,7 @@ public:
     QCheckBox& mouseBox() { return m_chkMouse; }
     QComboBox& soundList() { return m_cmbSound; }
     QSlider& opacityBar() { return m_sldOpacity; }
+    QPushButton& keysButton() { return m_btnKeys; }
     CDlgManual& manual() { return m_dlgManual; }
 
     // The status lines (settings/StatusLines.h): what the overlay found and did, for the player. Each
@@ -118,6 +122,7 @@ private:
     QPushButton m_btnManual;   // 1041
     QPushButton m_btnPreview;  // 1048
     QCheckBox m_chkMouse;      // 1050
+    QPushButton m_btnKeys;
     vek::StatusLines m_status;
     double m_layoutScale = 0.0;
     bool m_keysKnown = false;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/keys/KeyBindings.h"
+#include "core/keys/KeysymTable.h"
+
 #include <cstdint>
 
 namespace vek {
@@ -25,6 +28,11 @@ public:
     virtual void setAlarmKind(std::int32_t kind) = 0;
     // "마우스 사용": the boards take clicks.
     virtual void setMouseOption(std::int32_t on) = 0;
+    // "키 설정": the keys the overlay acts on from now, the desktop's listener and the last-key line.
+    virtual void setKeyBindings(const KeyBindings& bindings) = 0;
+    // The keyboard's layout now, by which the key dialog names keys and resolves its presets; no key at
+    // all when it cannot be read (no X display).
+    virtual KeysymTable keyboardLayout() = 0;
 };
 
 } // namespace vek

@@ -100,6 +100,11 @@ KeyBinding KeyBinding::standardKey(StandardKey key, std::uint8_t modifiers)
     return b;
 }
 
+bool takesAnyModifiers(const KeyBinding& binding)
+{
+    return binding.standard != StandardKey::None && binding.modifiers == 0;
+}
+
 std::string keyBindingText(const KeyBinding& binding)
 {
     if (!binding.isBound())

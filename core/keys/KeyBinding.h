@@ -9,8 +9,8 @@
 namespace vek {
 
 // The modifiers of a binding, one bit each. They are matched exactly: a binding without Shift is not
-// pressed while Shift is held. Lock keys (NumLock, CapsLock, ScrollLock) are no modifiers here and
-// never count.
+// pressed while Shift is held; only a standard key without modifiers takes any (takesAnyModifiers).
+// Lock keys (NumLock, CapsLock, ScrollLock) are no modifiers here and never count.
 enum KeyModifier : std::uint8_t
 {
     kModCtrl = 0x1,
@@ -44,7 +44,7 @@ enum class StandardKey : std::uint8_t
 // names (KP_1 and KP_End); the keypad's decimal key is not Delete.
 std::array<std::uint32_t, 2> standardKeysyms(StandardKey key);
 
-// One key and the exact modifiers held with it. The key is either a physical key, by its X keycode,
+// One key and the modifiers held with it. The key is either a physical key, by its X keycode,
 // so that a switch of layout does not move it, or one of the standard keys, found by keysym. An
 // unbound binding has neither, and no modifiers.
 struct KeyBinding
@@ -64,6 +64,13 @@ struct KeyBinding
     bool isBound() const { return keycode != 0 || standard != StandardKey::None; }
     bool operator==(const KeyBinding&) const = default;
 };
+
+// Whether the binding is pressed whatever modifiers are held: a standard key without modifiers, as
+// the keys of before always were (keypad 3 with Ctrl, Shift or AltGr held still starts slot 3, and
+// Ctrl+Delete still resets). Every other binding is pressed with exactly its modifiers, and one that
+// has exactly the modifiers held goes before one that takes any: with Ctrl+Delete bound to another
+// action, Delete alone still resets.
+bool takesAnyModifiers(const KeyBinding& binding);
 
 // The stored form of a binding: "none" when unbound; otherwise the modifiers, each followed by '+',
 // in the order Ctrl, Alt, Shift, Super, then the key: a keycode as '#' and its decimal number, or a

@@ -113,6 +113,7 @@ std::vector<ListenerBinding> listenerBindings(const KeyBindings& bindings)
         if (b.keycode == 0)
             l.keysyms = standardKeysyms(b.standard);
         l.modifiers = b.modifiers;
+        l.anyModifiers = takesAnyModifiers(b);
         out.push_back(l);
     }
     return out;

@@ -76,13 +76,14 @@ KeyBindings presetBindings(KeyPreset preset, const KeyboardMap& map);
 
 // One binding as the key listener takes it: the record's code for the action, the key (a keycode, or
 // when that is 0, whichever keycode carries one of the keysyms on its first two levels) and the exact
-// modifiers.
+// modifiers, unless it takes any (takesAnyModifiers).
 struct ListenerBinding
 {
     std::uint32_t virtualKey = 0;
     std::uint8_t keycode = 0;
     std::array<std::uint32_t, 2> keysyms{};
     std::uint8_t modifiers = 0;
+    bool anyModifiers = false;
 };
 
 // The bound actions in action order.

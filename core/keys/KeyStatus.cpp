@@ -1,6 +1,7 @@
 #include "core/keys/KeyStatus.h"
 
-#include "core/keys/HookKeyRecord.h"
+#include "core/keys/KeyAction.h"
+#include "core/keys/KeyLabel.h"
 
 namespace vek {
 
@@ -31,15 +32,17 @@ std::string keyStatusText(KeyListenerState state, bool waylandSession)
     return "전역 키: 꺼짐.";
 }
 
+std::string lastKeyText(std::uint32_t virtualKey, const KeyBindings& bindings, const KeyboardMap* layout)
+{
+    const std::optional<KeyAction> action = actionOfVirtualKey(virtualKey);
+    if (!action || !bindings.binding(*action).isBound())
+        return {};
+    return "마지막 키: " + keyLabel(bindings.binding(*action), layout);
+}
+
 std::string lastKeyText(std::uint32_t virtualKey)
 {
-    if (virtualKey >= vk::kNumpad1 && virtualKey <= vk::kNumpad9)
-        return "마지막 키: 숫자패드 " + std::to_string(virtualKey - vk::kNumpad1 + 1);
-    if (virtualKey == vk::kSubtract)
-        return "마지막 키: 숫자패드 -";
-    if (virtualKey == vk::kDelete)
-        return "마지막 키: Delete";
-    return {};
+    return lastKeyText(virtualKey, KeyBindings(), nullptr);
 }
 
 std::string withoutKeysText(bool mouseOn)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/keys/KeyBindings.h"
+#include "core/keys/KeyboardMap.h"
+
 #include <cstdint>
 #include <string>
 
@@ -20,7 +23,11 @@ enum class KeyListenerState
 // waylandSession is a Wayland desktop, where only keys typed into X11 windows reach the listener.
 std::string keyStatusText(KeyListenerState state, bool waylandSession);
 
-// "마지막 키: 숫자패드 5" for a board key; "" for any other virtual key, which is never shown.
+// "마지막 키: " and the binding of the action the record's code names, as the key dialog shows it
+// ("마지막 키: 숫자패드 5", "마지막 키: Ctrl+Alt+3"); "" for a code that names no action, or an action
+// that has no key now, which is never shown.
+std::string lastKeyText(std::uint32_t virtualKey, const KeyBindings& bindings, const KeyboardMap* layout);
+// The same with the default bindings: "마지막 키: 숫자패드 5" for a board key.
 std::string lastKeyText(std::uint32_t virtualKey);
 
 // What still works while the keys are not heard, and what to turn on: the boards' buttons take clicks

@@ -579,8 +579,28 @@ void CGeneralINI::WriteInt(const std::string& section, const std::string& key, s
 
 void CGeneralINI::WriteInts(std::span<const Entry> entries)
 {
+    std::vector<Change> changes;
+    changes.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", entry.value);
+        changes.push_back({entry.section, entry.key, std::string(text)});
+    }
+    WriteChanges(changes);
+}
+
+void CGeneralINI::WriteChanges(std::span<const Change> changes)
+{
     m_loaded.reset();
     m_writeError = 0;
+    // A line break in a value would end its line and start another key; a NUL would end the value.
+    for (const Change& change : changes) {
+        if (change.value && change.value->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+            m_status = Status::WriteFailed;
+            m_writeError = EINVAL;
+            return;
+        }
+    }
     // A link is left alone, and so is the file it points at: the settings are never written through one.
     struct stat st
     {
@@ -615,10 +635,14 @@ void CGeneralINI::WriteInts(std::span<const Entry> entries)
     Ini ini;
     if (ini.LoadData(withoutUnclosedSectionLines(kept)) < 0)
         return;
-    for (const Entry& entry : entries) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", entry.value);
-        if (ini.SetValue(entry.section.c_str(), entry.key.c_str(), text, nullptr, /*forceReplace*/ true) < 0)
+    for (const Change& change : changes) {
+        if (!change.value) {
+            // Every line of the key, and its section when that leaves it empty.
+            ini.Delete(change.section.c_str(), change.key.c_str(), /*removeEmpty*/ true);
+            continue;
+        }
+        if (ini.SetValue(change.section.c_str(), change.key.c_str(), change.value->c_str(), nullptr,
+                         /*forceReplace*/ true) < 0)
             return;
     }
 
@@ -654,8 +678,7 @@ void CGeneralINI::WriteInts(std::span<const Entry> entries)
     m_writeError = outcome.error;
 }
 
-std::int32_t CGeneralINI::ReadInt(const std::string& section, const std::string& key,
-                                  std::int32_t defaultValue) const
+const CGeneralINI::Loaded& CGeneralINI::loaded() const
 {
     if (!m_loaded) {
         m_loaded = std::make_unique<Loaded>();
@@ -666,6 +689,39 @@ std::int32_t CGeneralINI::ReadInt(const std::string& section, const std::string&
         if (m_status != Status::Ok)
             m_loaded->ini.Reset();
     }
-    const char* value = m_loaded->ini.GetValue(section.c_str(), key.c_str(), nullptr);
+    return *m_loaded;
+}
+
+std::int32_t CGeneralINI::ReadInt(const std::string& section, const std::string& key,
+                                  std::int32_t defaultValue) const
+{
+    const char* value = loaded().ini.GetValue(section.c_str(), key.c_str(), nullptr);
     return value == nullptr ? defaultValue : parseProfileInt(value, defaultValue);
+}
+
+std::optional<std::string> CGeneralINI::ReadString(const std::string& section, const std::string& key) const
+{
+    const char* value = loaded().ini.GetValue(section.c_str(), key.c_str(), nullptr);
+    if (value == nullptr)
+        return std::nullopt;
+    return std::string(value);
+}
+
+std::vector<std::pair<std::string, std::string>> CGeneralINI::ReadSection(const std::string& section) const
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    const auto* keys = loaded().ini.GetSection(section.c_str());
+    if (keys == nullptr)
+        return entries;
+    // The section keeps its keys sorted by name; each remembers its place in the file.
+    std::vector<std::pair<int, std::pair<std::string, std::string>>> placed;
+    placed.reserve(keys->size());
+    for (const auto& [key, value] : *keys)
+        placed.push_back({key.nOrder, {key.pItem, value}});
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    entries.reserve(placed.size());
+    for (auto& [order, entry] : placed)
+        entries.push_back(std::move(entry));
+    return entries;
 }

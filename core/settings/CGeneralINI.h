@@ -3,16 +3,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-// A small reader and writer of one INI file, one integer at a time.
+// A small reader and writer of one INI file: integers and one-line texts, key by key or a section at
+// a time.
 //
 // Section and key names match without regard to case. A write keeps everything else in the file:
 // an existing key is replaced where it stands, a new key goes to the end of its section and a new
-// section to the end of the file; unknown sections, keys and comments stay. Lines are written as
-// "Key=Value" with no blanks and LF line ends.
+// section to the end of the file; a key removed goes with its lines, and a section it leaves empty
+// goes too; unknown sections, keys and comments stay. Lines are written as "Key=Value" with no blanks
+// and LF line ends.
 //
 // Only a regular file of at most kMaxFileSize bytes is read; a symbolic link to one counts as one for
 // reading (ReadFile can refuse links too). Anything else at the path (a FIFO, a device, a socket, a
@@ -100,11 +105,32 @@ public:
     // the file, so it ends up with all of them or, when the write fails, none.
     void WriteInts(std::span<const Entry> entries);
 
+    // One change of a write: the key set to the value, or removed when there is none.
+    struct Change
+    {
+        std::string section;
+        std::string key;
+        std::optional<std::string> value;
+    };
+    // Makes the changes in order with one read and one replacement of the file, so it ends up with all
+    // of them or, when the write fails, none. A key set replaces every line of it where the first
+    // stands, or goes to the end of its section; a key removed goes with every line of it, and a
+    // section that is left without a key goes too; removing a key that is not there changes nothing.
+    // A value is one line: one holding a line break or a NUL is refused, as WriteFailed with EINVAL,
+    // and nothing is written.
+    void WriteChanges(std::span<const Change> changes);
+
     // The key's value as an integer, or defaultValue when the file, the section or the key is
     // missing or the value is empty. Otherwise it reads like the classic private-profile read:
     // blanks are skipped, an optional sign, then the leading decimal digits; text without digits
     // reads as 0 ("12abc" is 12, "abc" is 0), and values beyond 32 bits stop at the nearest limit.
     std::int32_t ReadInt(const std::string& section, const std::string& key, std::int32_t defaultValue) const;
+    // The key's value as written, without the blanks around it; nothing when the file, the section or
+    // the key is missing. Of a key written more than once, the first.
+    std::optional<std::string> ReadString(const std::string& section, const std::string& key) const;
+    // Every key of the section with its value, in the order the file has them: a key written twice
+    // comes twice, as written. Empty when the file or the section is missing.
+    std::vector<std::pair<std::string, std::string>> ReadSection(const std::string& section) const;
 
     // The file rules above for a whole file of any format: reads it if it is a regular file of at most
     // kMaxFileSize bytes (Ok, with `out` filled, or why not), and replaces it in one rename with
@@ -117,7 +143,7 @@ public:
     // Empty for Ok.
     static std::string ReasonText(const WriteOutcome& outcome);
 
-    // The outcome of the last ReadInt or WriteInt; Ok before either.
+    // The outcome of the last read or write; Ok before either.
     Status status() const { return m_status; }
     // The system's error number behind a WriteFailed status of the last write; 0 otherwise.
     int writeError() const { return m_writeError; }
@@ -126,6 +152,7 @@ public:
 
 private:
     struct Loaded;
+    const Loaded& loaded() const;
 
     std::string m_path;
     mutable std::unique_ptr<Loaded> m_loaded;

@@ -183,20 +183,41 @@ void CPreference::Load()
     mouseOn = ini.ReadInt(kMouse, "IsUse", 1) != 0;
     // The file is read once, at the first value, so one status covers all six.
     m_loadNote = loadNoteFor(ini.status());
+    // Read without the keyboard's layout: the dialog keeps a keypad key or Delete by its keysym, so a
+    // file of ours names no keycode that carries one, and two entries count as the same combination
+    // when they are written alike.
+    vek::KeyBindingsRead keys = vek::readKeyBindings(ini.ReadSection(vek::kKeyBindingsSection));
+    keyBindings = keys.bindings;
+    m_keyNotes = std::move(keys.notes);
+}
+
+std::string CPreference::LoadNote() const
+{
+    std::string note = m_loadNote;
+    for (const vek::KeyBindingNote& key : m_keyNotes) {
+        if (!note.empty())
+            note += ' ';
+        note += vek::keyBindingNoteText(key);
+    }
+    return note;
 }
 
 void CPreference::Save()
 {
-    // One write for all six keys, so a save that fails part-way leaves none of them.
-    const CGeneralINI::Entry entries[] = {
-        {kWindow, "IsMostTop", mostTop ? 1 : 0},
-        {kBackground, "IsVisible", backgroundTransparent ? 1 : 0},
-        {kBackground, "TransparencyRate", transparencyRate},
-        {kAlarm, "IsUse", alarmOn ? 1 : 0},
-        {kAlarm, "KindOf", alarmKind},
-        {kMouse, "IsUse", mouseOn ? 1 : 0},
+    // One write for all six keys and the bindings, so a save that fails part-way leaves none of them.
+    std::vector<CGeneralINI::Change> changes;
+    const auto set = [&changes](const char* section, const char* key, std::int32_t value) {
+        changes.push_back({section, key, std::to_string(value)});
     };
+    set(kWindow, "IsMostTop", mostTop ? 1 : 0);
+    set(kBackground, "IsVisible", backgroundTransparent ? 1 : 0);
+    set(kBackground, "TransparencyRate", transparencyRate);
+    set(kAlarm, "IsUse", alarmOn ? 1 : 0);
+    set(kAlarm, "KindOf", alarmKind);
+    set(kMouse, "IsUse", mouseOn ? 1 : 0);
+    for (auto& [key, value] : vek::keyBindingEntries(keyBindings))
+        changes.push_back({vek::kKeyBindingsSection, std::move(key), std::move(value)});
     CGeneralINI ini(filePath());
-    ini.WriteInts(entries);
+    ini.WriteChanges(changes);
     m_saveNote = saveNoteFor(ini.status());
 }

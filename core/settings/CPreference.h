@@ -1,9 +1,15 @@
 #pragma once
 
+#include "core/keys/KeyBindings.h"
+#include "core/keys/KeyBindingsSection.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// The overlay's six user settings and the file "Vek Timer Setting.ini" that keeps them between runs.
+// The overlay's six user settings and its key bindings, and the file "Vek Timer Setting.ini" that
+// keeps them between runs. The bindings are the file's [KEYS] section (core/keys/KeyBindingsSection.h):
+// only the actions whose key differs from the default have a line there.
 //
 // The program has one record, GetInstance(), created and loaded on first use and kept until the
 // process ends. Further records may be constructed (tests do). Until a file is chosen, with
@@ -23,16 +29,24 @@ public:
     virtual ~CPreference();
 
     // Fills every field from the file; missing values take their defaults. A file that is not read
-    // (see CGeneralINI) gives every default, and LoadNote() says why.
+    // (see CGeneralINI) gives every default, and LoadNote() says why. A [KEYS] entry that cannot be
+    // taken leaves its action at its default (or unbound, when an entry took that default), and
+    // keyNotes() names it.
     void Load();
-    // Writes all six values to the file at once. A save that fails is ignored: the file gets none of
-    // them, the fields keep their values, and SaveNote() says why it failed. A symbolic link in the
-    // file's place is read by Load() but never written through: the save is refused and says so.
+    // Writes all six values and the bindings to the file at once: the actions whose binding differs
+    // from the default get their line in [KEYS], the others lose theirs, and a [KEYS] left empty goes,
+    // so a player who never changes a key keeps the file the overlay always wrote. A save that fails
+    // is ignored: the file gets none of it, the fields keep their values, and SaveNote() says why it
+    // failed. A symbolic link in the file's place is read by Load() but never written through: the
+    // save is refused and says so.
     void Save();
 
-    // Empty when the last load read the file or found none; otherwise one sentence for the player
-    // (in Korean, UTF-8) saying why the file was not read and that the defaults are in use.
-    std::string LoadNote() const { return m_loadNote; }
+    // Empty when the last load read the file, or found none, and took every key entry; otherwise
+    // sentences for the player (in Korean, UTF-8): why the file was not read and that the defaults are
+    // in use, then one for each key entry that was not taken.
+    std::string LoadNote() const;
+    // The key entries the last load did not take, as readKeyBindings tells them.
+    const std::vector<vek::KeyBindingNote>& keyNotes() const { return m_keyNotes; }
     // Empty after a save that was written; otherwise one sentence for the player saying why it was not.
     std::string SaveNote() const { return m_saveNote; }
 
@@ -62,8 +76,10 @@ public:
     bool alarmOn = true;
     std::int32_t alarmKind = 1;
     bool mouseOn = true;
+    vek::KeyBindings keyBindings;
 
 private:
     std::string m_loadNote;
+    std::vector<vek::KeyBindingNote> m_keyNotes;
     std::string m_saveNote;
 };

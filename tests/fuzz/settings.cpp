@@ -1,6 +1,9 @@
-// Any bytes as the settings file. The file is read without a complaint; a save of other values is
-// written and they read back as saved; saving what was read back writes the same file again.
+// Any bytes as the settings file. The file is read without a complaint about the file (its [KEYS]
+// entries may give notes, each about one of them); a save of other values and other key bindings is
+// written and they read back as saved, without a note; saving what was read back writes the same file
+// again.
 
+#include "core/keys/KeyBindingsSection.h"
 #include "core/settings/CGeneralINI.h"
 #include "core/settings/CPreference.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -17,7 +20,16 @@ namespace {
 auto fields(const CPreference& p)
 {
     return std::make_tuple(p.mostTop, p.backgroundTransparent, p.transparencyRate, p.alarmOn, p.alarmKind,
-                           p.mouseOn);
+                           p.mouseOn, p.keyBindings);
+}
+
+// The load's note when the file was read: its key notes alone.
+std::string keyNotesText(const CPreference& p)
+{
+    std::string text;
+    for (const vek::KeyBindingNote& note : p.keyNotes())
+        text += (text.empty() ? "" : " ") + vek::keyBindingNoteText(note);
+    return text;
 }
 
 bool writeFile(const char* path, const std::uint8_t* data, std::size_t size)
@@ -75,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CPreference loaded;
     loaded.Load();
-    FUZZ_CHECK(loaded.LoadNote().empty());
+    FUZZ_CHECK(loaded.LoadNote() == keyNotesText(loaded));
 
     // Other values, taken from the input, so that a save both replaces keys and adds them.
     std::uint32_t hash = 2166136261u;
@@ -88,6 +100,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     saved.alarmOn = hash & 2;
     saved.alarmKind = std::int32_t(hash % 17) - 2;
     saved.mouseOn = hash & 4;
+    // The bindings read, with one action bound anew (refused when another has the combination) and
+    // perhaps another unbound or given a standard key, so that a save both sets and removes [KEYS] lines.
+    saved.keyBindings = loaded.keyBindings;
+    const auto action = [&](unsigned shift) {
+        return vek::kKeyActions[(hash >> shift) % vek::kKeyActionCount];
+    };
+    saved.keyBindings.bind(
+        action(3), vek::KeyBinding::physical(8 + int((hash >> 7) % 248), std::uint8_t(hash >> 15)), nullptr);
+    if (hash & 8)
+        saved.keyBindings.unbind(action(19));
+    else
+        saved.keyBindings.bind(
+            action(19), vek::KeyBinding::standardKey(vek::StandardKey(1 + (hash >> 23) % 11)), nullptr);
     saved.Save();
     FUZZ_CHECK(saved.SaveNote().empty());
 

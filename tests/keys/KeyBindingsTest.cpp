@@ -185,23 +185,36 @@ TEST(KeyBindings, TheListenerGetsEachBoundActionWithItsCodeKeyAndModifiers)
     ASSERT_EQ(b.bind(KeyAction::Slot2, KeyBinding::physical(11, kCtrlAlt), &us), std::nullopt);
     ASSERT_EQ(b.bind(KeyAction::ShowHide, KeyBinding::physical(73, vek::kModSuper), &us), std::nullopt);
     b.unbind(KeyAction::Reset);
+    ASSERT_EQ(
+        b.bind(KeyAction::MouseToggle, KeyBinding::standardKey(StandardKey::Delete, vek::kModCtrl), &us),
+        std::nullopt);
 
     const auto listener = vek::listenerBindings(b);
-    ASSERT_EQ(listener.size(), 11u);
+    ASSERT_EQ(listener.size(), 12u);
     EXPECT_EQ(listener[0].virtualKey, 0x61u);
     EXPECT_EQ(listener[0].keycode, 0);
     EXPECT_EQ(listener[0].keysyms, (std::array<std::uint32_t, 2>{XK_KP_1, XK_KP_End}));
     EXPECT_EQ(listener[0].modifiers, 0);
+    // A standard key without modifiers is pressed with any, as the keys of before were.
+    EXPECT_TRUE(listener[0].anyModifiers);
     EXPECT_EQ(listener[1].virtualKey, 0x62u);
     EXPECT_EQ(listener[1].keycode, 11);
     EXPECT_EQ(listener[1].keysyms, (std::array<std::uint32_t, 2>{}));
     EXPECT_EQ(listener[1].modifiers, kCtrlAlt);
-    // Reset is gone; "- 10 초" follows 9번 키, then the toggle.
+    EXPECT_FALSE(listener[1].anyModifiers);
+    // Reset is gone; "- 10 초" follows 9번 키, then the toggles.
     EXPECT_EQ(listener[9].virtualKey, 0x6Du);
     EXPECT_EQ(listener[9].keysyms, (std::array<std::uint32_t, 2>{XK_KP_Subtract, 0}));
+    EXPECT_TRUE(listener[9].anyModifiers);
     EXPECT_EQ(listener[10].virtualKey, vek::actionVirtualKey(KeyAction::ShowHide));
     EXPECT_EQ(listener[10].keycode, 73);
     EXPECT_EQ(listener[10].modifiers, vek::kModSuper);
+    EXPECT_FALSE(listener[10].anyModifiers);
+    // A standard key chosen with a modifier is pressed with exactly that one.
+    EXPECT_EQ(listener[11].virtualKey, vek::actionVirtualKey(KeyAction::MouseToggle));
+    EXPECT_EQ(listener[11].keysyms, (std::array<std::uint32_t, 2>{XK_Delete, 0}));
+    EXPECT_EQ(listener[11].modifiers, vek::kModCtrl);
+    EXPECT_FALSE(listener[11].anyModifiers);
 }
 
 } // namespace

@@ -2,8 +2,13 @@
 
 #include "tests/settings/WorkingDirectory.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 using vektest::listFolder;
 using vektest::readFile;
@@ -192,6 +197,67 @@ TEST_F(GeneralIniTest, SeveralKeysAreWrittenAllOrNone)
     EXPECT_EQ(ini.status(), CGeneralINI::Status::Ok);
     EXPECT_EQ(readFile("a.ini").size(), CGeneralINI::kMaxFileSize - 1);
     EXPECT_EQ(listFolder(dir()), std::vector<std::string>{"a.ini"});
+}
+
+TEST_F(GeneralIniTest, TextsAndWholeSectionsReadAsWrittenInTheFilesOrder)
+{
+    writeFile("a.ini",
+              "[KEYS]\nSlot3 = Ctrl+Alt+#12 \nreset=none\n[S]\nK=1\n[keys]\nSlot3=Keypad4\nEmpty=\n");
+    const CGeneralINI ini("a.ini");
+    EXPECT_EQ(ini.ReadString("keys", "SLOT3"), "Ctrl+Alt+#12");
+    EXPECT_EQ(ini.ReadString("KEYS", "Empty"), "");
+    EXPECT_EQ(ini.ReadString("KEYS", "Slot4"), std::nullopt);
+    EXPECT_EQ(ini.ReadString("T", "K"), std::nullopt);
+    // Both [KEYS] sections are one section; a key written twice comes twice, in place.
+    EXPECT_EQ(ini.ReadSection("Keys"), (std::vector<std::pair<std::string, std::string>>{
+                                           {"Slot3", "Ctrl+Alt+#12"},
+                                           {"reset", "none"},
+                                           {"Slot3", "Keypad4"},
+                                           {"Empty", ""},
+                                       }));
+    EXPECT_TRUE(ini.ReadSection("T").empty());
+    EXPECT_TRUE(CGeneralINI("none.ini").ReadSection("KEYS").empty());
+    EXPECT_EQ(CGeneralINI("none.ini").ReadString("KEYS", "Slot3"), std::nullopt);
+}
+
+// Keys set and removed in one write: a removal takes every line of its key, and a section it leaves
+// empty goes; a section that was empty before, or that keeps a key, stays.
+TEST_F(GeneralIniTest, ChangesSetAndRemoveKeysAndNoEmptiedSectionIsLeft)
+{
+    writeFile("a.ini", "[WINDOW]\nIsMostTop=1\n[KEYS]\n; chosen\nSlot3=Ctrl+Alt+#12\nReset=none\n"
+                       "slot3=Keypad4\n[EMPTY]\n[MORE]\nA=1\n; end\n");
+    using Change = CGeneralINI::Change;
+    const Change changes[] = {
+        {"WINDOW", "IsMostTop", "0"},   {"KEYS", "Slot3", std::nullopt}, {"KEYS", "Slot9", std::nullopt},
+        {"MORE", "B", "Ctrl+#23"},      {"KEYS", "Reset", std::nullopt}, {"GONE", "X", std::nullopt},
+        {"NEW", "ShowHide", "Keypad5"},
+    };
+    CGeneralINI ini("a.ini");
+    ini.WriteChanges(changes);
+    EXPECT_EQ(ini.status(), CGeneralINI::Status::Ok);
+    EXPECT_EQ(readFile("a.ini"), "[WINDOW]\nIsMostTop=0\n[EMPTY]\n[MORE]\nA=1\nB=Ctrl+#23\n"
+                                 "[NEW]\nShowHide=Keypad5\n; end\n");
+    EXPECT_EQ(ini.ReadString("NEW", "ShowHide"), "Keypad5");
+
+    // Removing what is not there changes nothing.
+    const Change none[] = {{"KEYS", "Slot1", std::nullopt}, {"MORE", "C", std::nullopt}};
+    const std::string before = readFile("a.ini");
+    CGeneralINI("a.ini").WriteChanges(none);
+    EXPECT_EQ(readFile("a.ini"), before);
+}
+
+TEST_F(GeneralIniTest, AValueOfMoreThanOneLineIsRefusedAndNothingIsWritten)
+{
+    writeFile("a.ini", "[S]\nK=1\n");
+    using Change = CGeneralINI::Change;
+    for (const std::string& bad : {std::string("1\nX=2"), std::string("1\r"), std::string("a\0b", 3)}) {
+        const Change changes[] = {{"S", "K", "2"}, {"S", "L", bad}};
+        CGeneralINI ini("a.ini");
+        ini.WriteChanges(changes);
+        EXPECT_EQ(ini.status(), CGeneralINI::Status::WriteFailed);
+        EXPECT_EQ(ini.writeError(), EINVAL);
+        EXPECT_EQ(readFile("a.ini"), "[S]\nK=1\n");
+    }
 }
 
 TEST_F(GeneralIniTest, APathUnderAFileIsNeitherReadNorWritten)

@@ -1,5 +1,6 @@
 #include "core/settings/CPreference.h"
 
+#include "core/settings/CGeneralINI.h"
 #include "tests/settings/WorkingDirectory.h"
 
 #include <csignal>
@@ -213,6 +214,91 @@ TEST_F(PreferenceTest, AGoodLoadAndSaveLeaveNoNote)
     p.Save();
     EXPECT_EQ(p.LoadNote(), "");
     EXPECT_EQ(p.SaveNote(), "");
+}
+
+// A player who never changes a key keeps the file the overlay always wrote, byte for byte: the save of
+// the six options alone, comments, other sections and odd spellings included.
+TEST_F(PreferenceTest, UnchangedKeysLeaveTheFileAsTheSixOptionsAloneWouldBe)
+{
+    const std::string old = "; by hand\n[OTHER]\nColour=red\n[window]\nismosttop=1\nLeft=3\n"
+                            "[ALRAM]\n; chosen\nKindOf=4\n\n# last\n";
+    for (const std::string& text : {old, std::string()}) {
+        writeFile(kFile, text);
+        writeFile("six.ini", text);
+        CPreference p = loaded();
+        ASSERT_EQ(p.keyBindings, vek::KeyBindings());
+        p.transparencyRate = 70;
+        p.Save();
+        const CGeneralINI::Entry six[] = {
+            {"WINDOW", "IsMostTop", 1},
+            {"BACKGROUND", "IsVisible", 1},
+            {"BACKGROUND", "TransparencyRate", 70},
+            {"ALRAM", "IsUse", 1},
+            {"ALRAM", "KindOf", text.empty() ? 1 : 4},
+            {"MOUSE", "IsUse", 1},
+        };
+        CGeneralINI("six.ini").WriteInts(six);
+        EXPECT_EQ(readFile(kFile), readFile("six.ini"));
+        EXPECT_EQ(readFile(kFile).find("KEYS"), std::string::npos);
+    }
+}
+
+TEST_F(PreferenceTest, OnlyTheKeysThatDifferFromTheDefaultsAreSavedAndComeBack)
+{
+    CPreference p;
+    ASSERT_EQ(p.keyBindings.bind(vek::KeyAction::Slot3,
+                                 vek::KeyBinding::physical(12, vek::kModCtrl | vek::kModAlt), nullptr),
+              std::nullopt);
+    ASSERT_EQ(p.keyBindings.bind(vek::KeyAction::ShowHide, vek::KeyBinding::physical(73), nullptr),
+              std::nullopt);
+    p.keyBindings.unbind(vek::KeyAction::Reset);
+    p.Save();
+    EXPECT_EQ(readFile(kFile), "[WINDOW]\nIsMostTop=1\n"
+                               "[BACKGROUND]\nIsVisible=1\nTransparencyRate=100\n"
+                               "[ALRAM]\nIsUse=1\nKindOf=1\n"
+                               "[MOUSE]\nIsUse=1\n"
+                               "[KEYS]\nSlot3=Ctrl+Alt+#12\nReset=none\nShowHide=#73\n");
+    CPreference back = loaded();
+    EXPECT_EQ(back.keyBindings, p.keyBindings);
+    EXPECT_EQ(back.LoadNote(), "");
+
+    // Back to the defaults: the lines go, and so does the section. A key of a later version stays.
+    writeFile(kFile, readFile(kFile) + "Later=Ctrl+#20\n");
+    back = loaded();
+    back.keyBindings = vek::KeyBindings();
+    back.Save();
+    EXPECT_EQ(readFile(kFile), "[WINDOW]\nIsMostTop=1\n"
+                               "[BACKGROUND]\nIsVisible=1\nTransparencyRate=100\n"
+                               "[ALRAM]\nIsUse=1\nKindOf=1\n"
+                               "[MOUSE]\nIsUse=1\n"
+                               "[KEYS]\nLater=Ctrl+#20\n");
+    back.Load();
+    EXPECT_EQ(back.keyBindings, vek::KeyBindings());
+}
+
+// An entry that cannot be taken leaves its action at its default, and the load's note names it after
+// what it says of the file.
+TEST_F(PreferenceTest, KeyEntriesThatCannotBeTakenFallBackAndTheNoteNamesThem)
+{
+    writeFile(kFile, "[KEYS]\nSlot1=Ctrl+Banana\nSlot2=Ctrl+#30\nSlot4=ctrl+#30\n");
+    CPreference p = loaded();
+    EXPECT_EQ(p.keyBindings.binding(vek::KeyAction::Slot1), vek::defaultBinding(vek::KeyAction::Slot1));
+    EXPECT_EQ(p.keyBindings.binding(vek::KeyAction::Slot2), vek::KeyBinding::physical(30, vek::kModCtrl));
+    EXPECT_EQ(p.keyBindings.binding(vek::KeyAction::Slot4), vek::defaultBinding(vek::KeyAction::Slot4));
+    using Kind = vek::KeyBindingNote::Kind;
+    EXPECT_EQ(p.keyNotes(), (std::vector<vek::KeyBindingNote>{
+                                {vek::KeyAction::Slot1, Kind::Unreadable, std::nullopt},
+                                {vek::KeyAction::Slot4, Kind::SameAsEarlier, vek::KeyAction::Slot2},
+                            }));
+    EXPECT_EQ(p.LoadNote(), "키 설정의 '1번 키' 값을 읽을 수 없어 기본 키를 씁니다. "
+                            "키 설정의 '4번 키' 키가 '2번 키' 키와 같아 기본 키를 씁니다.");
+
+    // A file that is not read says so first, and has no key entries.
+    std::filesystem::remove(kFile);
+    std::filesystem::create_directory(kFile);
+    p.Load();
+    EXPECT_EQ(p.LoadNote(), "설정 파일이 일반 파일이 아니어서 읽지 않았습니다. 기본값을 씁니다.");
+    EXPECT_EQ(p.keyBindings, vek::KeyBindings());
 }
 
 TEST_F(PreferenceTest, DeletingTheFileBringsBackTheDefaults)

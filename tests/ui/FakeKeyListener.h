@@ -30,10 +30,13 @@ public:
     }
     vek::KeyListenerState state() const override { return m_state; }
     void setBindings(const vek::KeyBindings& bindings) override { m_bindings = bindings; }
+    vek::KeysymTable keyboardMap() const override { return m_layout; }
 
     bool installed() const { return m_window != nullptr; }
     // The bindings handed in last.
     const vek::KeyBindings& bindings() const { return m_bindings; }
+    // The layout keyboardMap() gives: no key at all until set.
+    void setLayout(const vek::KeysymTable& layout) { m_layout = layout; }
 
     // A block as the library delivers it; whatever it holds has reached the window when this returns.
     void deliver(const void* data, std::size_t size)
@@ -49,4 +52,5 @@ private:
     QWidget* m_window = nullptr;
     vek::KeyHandler m_onKey;
     vek::KeyBindings m_bindings;
+    vek::KeysymTable m_layout;
 };

@@ -4,7 +4,10 @@
 #include "core/settings/CPreference.h"
 #include "core/sounds/AlarmSound.h"
 #include "settings/CDlgHelp.h"
+#include "settings/KeyBindingsDialog.h"
+#include "tests/keys/FakeKeyboards.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
+#include "widgets/DialogUnits.h"
 #include "widgets/Resources.h"
 
 #include <QAbstractButton>
@@ -17,6 +20,7 @@
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTime>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <cstdlib>
@@ -124,7 +128,11 @@ public:
     void setAlarmSwitch(std::int32_t v) override { received.push_back({kAlarmSwitch, v}); }
     void setAlarmKind(std::int32_t v) override { received.push_back({kAlarmKind, v}); }
     void setMouseOption(std::int32_t v) override { received.push_back({kMouse, v}); }
+    void setKeyBindings(const vek::KeyBindings& b) override { bindings.push_back(b); }
+    vek::KeysymTable keyboardLayout() override { return layout; }
     std::vector<Message> received;
+    std::vector<vek::KeyBindings> bindings;
+    vek::KeysymTable layout;
 };
 
 using vek::test::RecordingAlarmPlayer;
@@ -747,11 +755,81 @@ TEST_F(SettingsPageTest, TabFollowsTheControlsTopToBottomAndLeftToRight)
         if (at == &page.mostTopBox())
             break;
     }
-    EXPECT_EQ(
-        order,
-        (QStringList{QStringLiteral("항상 위로"), QStringLiteral("배경 투명"), QStringLiteral("투명도"),
-                     QStringLiteral("알람 On/Off"), QStringLiteral("듣기"), QStringLiteral("알람 소리"),
-                     QStringLiteral("마우스 사용"), QStringLiteral("사용법"), QStringLiteral("설정 저장")}));
+    EXPECT_EQ(order,
+              (QStringList{QStringLiteral("항상 위로"), QStringLiteral("배경 투명"), QStringLiteral("투명도"),
+                           QStringLiteral("알람 On/Off"), QStringLiteral("듣기"), QStringLiteral("알람 소리"),
+                           QStringLiteral("마우스 사용"), QStringLiteral("키 설정"), QStringLiteral("사용법"),
+                           QStringLiteral("설정 저장")}));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// "키 설정".
+
+// Runs the page's key dialog; while it is open, `act` plays the player, who must close it.
+void withKeyDialog(CDlgHelp& page, const std::function<void(vek::KeyBindingsDialog&)>& act)
+{
+    bool ran = false;
+    QTimer::singleShot(0, &page, [&] {
+        auto* dialog = qobject_cast<vek::KeyBindingsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("키 설정"));
+        act(*dialog);
+        ran = true;
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    page.keysButton().click();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(SettingsPageTest, TheKeysButtonSitsLeftOfTheManualButton)
+{
+    CDlgHelp& page = createPage();
+    const vek::DialogUnits units(page.font());
+    EXPECT_EQ(page.keysButton().geometry(), units.rect(24, 174, 50, 14));
+    EXPECT_EQ(page.keysButton().text(), QStringLiteral("키 설정"));
+    QPushButton* manual = buttonOf(page, QStringLiteral("사용법"));
+    ASSERT_NE(manual, nullptr);
+    EXPECT_LT(page.keysButton().geometry().right(), manual->geometry().left());
+}
+
+// The bindings read go to the window at start; "확인" hands the dialog's to the window and the record
+// at once, and the file gets them from "설정 저장" only; "취소" changes nothing.
+TEST_F(SettingsPageTest, TheKeyDialogsBindingsGoToTheWindowAtOnceAndToTheFileWithTheSave)
+{
+    writeSettings("[KEYS]\nShowHide=#73\nSlot2=nonsense\n");
+    m_sink.layout = keytest::usLayout();
+    CDlgHelp& page = createPage();
+    ASSERT_EQ(m_sink.bindings.size(), 1u);
+    EXPECT_EQ(m_sink.bindings.back().binding(vek::KeyAction::ShowHide), vek::KeyBinding::physical(73));
+    // The entry that fell back to its default is named on the file's status line.
+    EXPECT_EQ(page.fileStatusLabel().text(),
+              QStringLiteral("키 설정의 '2번 키' 값을 읽을 수 없어 기본 키를 씁니다."));
+    const std::string before = readSettings();
+
+    withKeyDialog(page, [](vek::KeyBindingsDialog& dialog) {
+        EXPECT_EQ(dialog.keyButton(vek::KeyAction::ShowHide).text(), QStringLiteral("F7"));
+        dialog.presetButton(vek::KeyPreset::NoKeypad).click();
+        dialog.cancelButton().click();
+    });
+    EXPECT_EQ(m_sink.bindings.size(), 1u) << "취소 changes nothing";
+    EXPECT_EQ(m_record.keyBindings.binding(vek::KeyAction::ShowHide), vek::KeyBinding::physical(73));
+
+    withKeyDialog(page, [](vek::KeyBindingsDialog& dialog) {
+        dialog.presetButton(vek::KeyPreset::NoKeypad).click();
+        dialog.okButton().click();
+    });
+    const vek::KeyBindings noKeypad = vek::presetBindings(vek::KeyPreset::NoKeypad, keytest::usLayout());
+    ASSERT_EQ(m_sink.bindings.size(), 2u);
+    EXPECT_EQ(m_sink.bindings.back(), noKeypad);
+    EXPECT_EQ(m_record.keyBindings, noKeypad);
+    EXPECT_EQ(readSettings(), before) << "nothing is written before 설정 저장";
+
+    buttonOf(page, QStringLiteral("설정 저장"))->click();
+    CPreference reread;
+    reread.Load();
+    EXPECT_EQ(reread.keyBindings, noKeypad);
+    EXPECT_NE(readSettings().find("Slot3=Ctrl+Alt+#12\n"), std::string::npos);
 }
 
 } // namespace

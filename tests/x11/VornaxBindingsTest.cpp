@@ -1,6 +1,6 @@
 // The listener's matching without X: bound combinations by keycode and by keysym with exact
-// modifiers, the modifier meanings of a keyboard's modifier mapping, and the core's defaults as the
-// listener takes them.
+// modifiers or with any, the modifier meanings of a keyboard's modifier mapping, and the core's defaults
+// as the listener takes them.
 #include "core/keys/KeyBindings.h"
 #include "platform/x11/vornax/Vornax.h"
 #include "platform/x11/vornax/VornaxKeyMap.h"
@@ -67,6 +67,30 @@ TEST(VornaxBindings, ACombinationMatchesOnlyWithExactlyItsModifiers)
     EXPECT_EQ(map.match(12, 16), 0u);
 }
 
+// The keys of before are pressed whatever is held, AltGr included; a binding with exactly the modifiers
+// held goes before them, and an exact binding is pressed with nothing else.
+TEST(VornaxBindings, ABindingOfAnyModifiersIsPressedWithWhateverIsHeldAfterAnExactOne)
+{
+    const KeyMap map = mapOf({
+        Binding{0x63, 0, {XK_KP_3, XK_KP_Next}, VORNAX_MOD_ANY}, // keypad 3, as by default
+        Binding{0x2E, 0, {XK_Delete, 0}, VORNAX_MOD_ANY},        // Delete, as by default
+        Binding{0x98, 119, {}, VORNAX_MOD_CTRL},                 // Ctrl+Delete, chosen for another action
+        Binding{0x97, 0, {XK_Delete, 0}, VORNAX_MOD_ANY},        // a second Delete: the first counts
+    });
+    for (int modifiers : {0, int(VORNAX_MOD_CTRL), int(VORNAX_MOD_SHIFT), int(kCtrlAlt | VORNAX_MOD_SUPER),
+                          KeyMap::kForeignModifier})
+        EXPECT_EQ(map.match(89, modifiers), 0x63u) << modifiers;
+    EXPECT_EQ(map.match(119, 0), 0x2Eu);
+    EXPECT_EQ(map.match(119, VORNAX_MOD_CTRL), 0x98u);
+    EXPECT_EQ(map.match(119, kCtrlAlt), 0x2Eu);
+    EXPECT_EQ(map.match(119, KeyMap::kForeignModifier), 0x2Eu);
+
+    // An exact binding is nothing with a foreign modifier held.
+    const KeyMap exact = mapOf({Binding{0x63, 12, {}, kCtrlAlt}});
+    EXPECT_EQ(exact.match(12, int(kCtrlAlt)), 0x63u);
+    EXPECT_EQ(exact.match(12, KeyMap::kForeignModifier), 0u);
+}
+
 TEST(VornaxBindings, OfTwoBindingsWithOneCombinationTheFirstCountsAndAKeycodeBeforeAKeysym)
 {
     const KeyMap map = mapOf({
@@ -89,21 +113,26 @@ TEST(VornaxBindings, OfTwoBindingsWithOneCombinationTheFirstCountsAndAKeycodeBef
 TEST(VornaxBindings, TheCoresDefaultsAreTheLibrarysDefaults)
 {
     std::vector<Binding> fromCore;
-    for (const vek::ListenerBinding& b : vek::listenerBindings(vek::KeyBindings()))
-        fromCore.push_back(Binding{b.virtualKey, b.keycode, {b.keysyms[0], b.keysyms[1]}, b.modifiers});
+    for (const vek::ListenerBinding& b : vek::listenerBindings(vek::KeyBindings())) {
+        const unsigned modifiers = b.anyModifiers ? unsigned(VORNAX_MOD_ANY) : b.modifiers;
+        fromCore.push_back(Binding{b.virtualKey, b.keycode, {b.keysyms[0], b.keysyms[1]}, modifiers});
+    }
     const KeyMap core = mapOf(fromCore);
     const KeyMap library = mapOf(vornax::defaultBindings());
     KeyMap untouched;
     const auto keysyms = usMapping();
     untouched.rebuild(kMin, kMax, keysyms.data(), 2);
     for (int keycode = 0; keycode < KeyMap::kKeycodeCount; ++keycode) {
-        for (unsigned modifiers = 0; modifiers < KeyMap::kModifierSets; ++modifiers) {
+        for (int modifiers = KeyMap::kForeignModifier; modifiers < int(KeyMap::kModifierSets); ++modifiers) {
             EXPECT_EQ(core.match(keycode, modifiers), library.match(keycode, modifiers)) << keycode;
             EXPECT_EQ(untouched.match(keycode, modifiers), library.match(keycode, modifiers)) << keycode;
         }
     }
+    // Keypad 3 with Shift, Ctrl or AltGr held is keypad 3, as it always was; so is Ctrl+Delete Delete.
     EXPECT_EQ(library.virtualKey(89), 0x63u);
-    EXPECT_EQ(library.match(89, VORNAX_MOD_SHIFT), 0u);
+    EXPECT_EQ(library.match(89, VORNAX_MOD_SHIFT), 0x63u);
+    EXPECT_EQ(library.match(89, KeyMap::kForeignModifier), 0x63u);
+    EXPECT_EQ(library.match(119, VORNAX_MOD_CTRL), 0x2Eu);
 }
 
 // A keyboard's modifier mapping: the keycodes of Shift, Lock, Control, Mod1 ... Mod5, two each.

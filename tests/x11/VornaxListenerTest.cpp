@@ -418,6 +418,30 @@ TEST_F(VornaxListener, ACombinationIsPressedWithExactlyItsModifiers)
     collector.expectWellFormed();
 }
 
+// The keys of before keep their rule: keypad 3 with Ctrl, Shift or AltGr held is still keypad 3, and
+// Ctrl+Delete still resets; a combination chosen with exactly the modifiers held goes first.
+TEST_F(VornaxListener, TheDefaultKeysArePressedWithWhateverModifiersAreHeld)
+{
+    Collector collector;
+    ASSERT_EQ(VornaxInstall(0, &Collector::deliver, &collector), 1);
+    sh("xdotool key --delay 30 ctrl+KP_3 shift+KP_5 ISO_Level3_Shift+KP_7 super+alt+KP_Subtract ctrl+Delete "
+       "KP_9");
+    ASSERT_TRUE(collector.waitForLast({0x69, true}));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(collector.keys(), pressed({0x63, 0x65, 0x67, 0x6D, 0x2E, 0x69}));
+
+    Collector chosenCollector;
+    const Chosen bindings({chosen::byKeycode(chosen::kShowHide, XK_Delete, VORNAX_MOD_CTRL),
+                           VornaxBinding{0x2E, 0, {XK_Delete, 0}, VORNAX_MOD_ANY},
+                           VornaxBinding{0x69, 0, {XK_KP_9, XK_KP_Prior}, VORNAX_MOD_ANY}});
+    ASSERT_TRUE(bindings.taken());
+    ASSERT_EQ(VornaxInstall(0, &Collector::deliver, &chosenCollector), 1);
+    sh("xdotool key --delay 30 ctrl+Delete shift+Delete ctrl+alt+Delete Delete KP_9");
+    ASSERT_TRUE(chosenCollector.waitForLast({0x69, true}));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(chosenCollector.keys(), pressed({chosen::kShowHide, 0x2E, 0x2E, 0x2E, 0x69}));
+}
+
 // The release goes as the action its press went as, though the modifiers went up first: "- 10 초"
 // acts on the release.
 TEST_F(VornaxListener, TheReleaseOfAPressedCombinationFollowsWhateverIsHeldThen)
@@ -567,8 +591,10 @@ TEST_F(VornaxListener, TheNoKeypadPresetResolvedOnTheServersLayoutWorks)
     EXPECT_EQ(vek::keyLabel(preset.binding(vek::KeyAction::Slot3), &layout), "Ctrl+Alt+3");
     EXPECT_EQ(vek::keyLabel(preset.binding(vek::KeyAction::MinusTen), &layout), "Ctrl+Alt+-");
     std::vector<VornaxBinding> handed;
-    for (const vek::ListenerBinding& b : vek::listenerBindings(preset))
-        handed.push_back(VornaxBinding{b.virtualKey, b.keycode, {b.keysyms[0], b.keysyms[1]}, b.modifiers});
+    for (const vek::ListenerBinding& b : vek::listenerBindings(preset)) {
+        const unsigned modifiers = b.anyModifiers ? unsigned(VORNAX_MOD_ANY) : b.modifiers;
+        handed.push_back(VornaxBinding{b.virtualKey, b.keycode, {b.keysyms[0], b.keysyms[1]}, modifiers});
+    }
     const Chosen bindings(handed);
     ASSERT_TRUE(bindings.taken());
 

@@ -360,8 +360,8 @@ QImage keysPage(const QString& iconDir)
              "타이머가 10초 당겨지고 " +
              key("(-10)") + "이 붙습니다. 늦게 누른 만큼 바로잡을 때 쓰세요."},
         {{"i"},
-         "키는 " + strong("지금 열려 있는 탭의 보드에만") +
-             " 듣습니다. 설정 탭이 보일 때는 아무 일도 없습니다."},
+         "키는 " + strong("지금 열려 있는 탭의 보드에만") + " 듣습니다. 키를 바꾸려면 3장의 " +
+             quoted("키 설정") + "."},
     };
     double y = how.top();
     for (const Row& row : list) {
@@ -493,7 +493,7 @@ QImage optionsPage(const QString& iconDir)
 {
     Page page(3, "설정 — \"시작하기전에...\" 탭", iconDir);
     QPainter& p = page.painter();
-    const QRectF area = page.card(QRectF(kMargin, 82, kWidth - 2 * kMargin, 480), "한 줄에 하나씩");
+    const QRectF area = page.card(QRectF(kMargin, 82, kWidth - 2 * kMargin, 536), "한 줄에 하나씩");
 
     const double controlW = 200;
     const double textX = area.left() + controlW + 12;
@@ -548,13 +548,18 @@ QImage optionsPage(const QString& iconDir)
     row([&](QPointF at) { page.checkBox(at + QPointF(0, 2), "마우스 사용", true); },
         "켜면 보드 버튼을 " + strong("클릭") + "할 수 있습니다. 끄면 보드는 마우스를 무시하고 " +
             strong("키패드로만") + " 씁니다. 게임을 클릭하다 잘못 누르는 일이 없습니다.");
+    row([&](QPointF at) { page.pushButton(QRectF(at.x(), at.y(), 90, 24), "키 설정"); },
+        "키를 바꿉니다. 숫자패드가 없는 노트북이면 " + quoted("숫자패드 없음") + "과 " + quoted("확인") +
+            "을 누르세요. 자리 키는 " + key("Ctrl+Alt+1~9") + ", 리셋은 " + key("Ctrl+Alt+0") +
+            ", - 10 초는 " + key("Ctrl+Alt+-") + "가 됩니다. 창을 숨기는 키와 " + quoted("마우스 사용") +
+            "을 바꾸는 키도 여기서 정합니다.");
     row([&](QPointF at) { page.pushButton(QRectF(at.x(), at.y(), 90, 24), "사용법"); },
         "지금 보고 있는 이 설명서를 엽니다.");
     row([&](QPointF at) { page.pushButton(QRectF(at.x(), at.y(), 90, 24), "설정 저장"); },
         "지금 설정을 저장하고 " + quoted("저장했습니다") + "와 그 시각을 보여 줍니다. " +
             strong("자동 저장은 없습니다") + ": 다음에도 같은 설정으로 시작하려면 꼭 누르세요.");
 
-    page.text(QPointF(kMargin + 4, 580), kWidth - 2 * kMargin - 8,
+    page.text(QPointF(kMargin + 4, 628), kWidth - 2 * kMargin - 8,
               "설정을 바꾸면 창에는 " + strong("바로") + " 적용됩니다. 저장은 " + quoted("설정 저장") +
                   "을 누를 때만 됩니다. 저장하지 않은 변경이 있으면 설정 탭 아래쪽에 그렇게 나옵니다.",
               13, kMuted);

@@ -191,7 +191,8 @@ private:
         m_xModifiers = std::uint8_t(state->baseMods | state->latchedMods);
     }
 
-    // The modifiers held with a bound key's press, as binding bits; -1 for a foreign one (AltGr).
+    // The modifiers held with a bound key's press, as binding bits; -1 (KeyMap::kForeignModifier) for
+    // a foreign one (AltGr).
     int heldModifiers()
     {
         if (m_xkb.present)
@@ -300,9 +301,7 @@ private:
         }
         if (!m_keyMap.isBound(int(keycode)))
             return;
-        const int modifiers = heldModifiers();
-        const std::uint32_t virtualKey =
-            modifiers < 0 ? 0 : m_keyMap.match(int(keycode), unsigned(modifiers));
+        const std::uint32_t virtualKey = m_keyMap.match(int(keycode), heldModifiers());
         if (virtualKey == 0)
             return;
         // A held key counts as one press: its auto-repeat would otherwise read as a quick second
@@ -446,7 +445,8 @@ bool validBinding(const VornaxBinding& b)
     const bool byKeycode = b.keycode >= 8 && b.keycode <= 255;
     const bool byKeysym = b.keycode == 0 && (b.keysyms[0] != 0 || b.keysyms[1] != 0);
     const unsigned allModifiers = VORNAX_MOD_CTRL | VORNAX_MOD_ALT | VORNAX_MOD_SHIFT | VORNAX_MOD_SUPER;
-    return b.virtualKey != 0 && (byKeycode || byKeysym) && (b.modifiers & ~allModifiers) == 0;
+    const bool modifiers = (b.modifiers & ~allModifiers) == 0 || b.modifiers == VORNAX_MOD_ANY;
+    return b.virtualKey != 0 && (byKeycode || byKeysym) && modifiers;
 }
 
 } // namespace

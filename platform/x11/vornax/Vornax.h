@@ -9,7 +9,8 @@
 // focused program still receives everything.
 //
 // A bound key's press is passed on when exactly the binding's modifiers are held (lock keys do not
-// count), and its release when its press was: the record of the release names the same action. A
+// count), or whatever is held for a binding that takes any (the keypad and Delete as they always
+// were); and its release when its press was: the record of the release names the same action. A
 // held key is one press. The modifiers are the X server's: its keyboard state comes on the listener's
 // connection whenever it changes, in order with the keys, so a modifier released while another
 // program held a grab, or while the overlay was busy, never sticks.
@@ -29,13 +30,15 @@ int VornaxInstall(unsigned long window, VornaxDeliverFn deliver, void* context);
 // Stops listening and joins the listener's thread. Safe to call when nothing is installed.
 void VornaxRemove(void);
 
-// Modifiers of a binding, matched exactly.
+// Modifiers of a binding, matched exactly. VORNAX_MOD_ANY, alone, makes a binding that is pressed
+// whatever modifiers are held, AltGr included; a binding with exactly the modifiers held goes before it.
 enum
 {
     VORNAX_MOD_CTRL = 1,
     VORNAX_MOD_ALT = 2,
     VORNAX_MOD_SHIFT = 4,
     VORNAX_MOD_SUPER = 8,
+    VORNAX_MOD_ANY = 0x100,
 };
 
 // One bound combination.
@@ -44,7 +47,7 @@ typedef struct VornaxBinding
     unsigned virtualKey;      // the record's code: it names the action (not 0)
     unsigned keycode;         // the physical key, an X keycode 8 to 255; or 0, and then:
     unsigned long keysyms[2]; // the key that carries either keysym (0 for none) on its first two levels
-    unsigned modifiers;       // VORNAX_MOD_* bits held with the key, no others
+    unsigned modifiers;       // VORNAX_MOD_* bits held with the key, no others; or VORNAX_MOD_ANY
 } VornaxBinding;
 
 enum
@@ -53,9 +56,10 @@ enum
 };
 
 // Replaces the combinations passed on; bindings NULL restores the defaults (keypad 1 to 9, keypad
-// minus and Delete without modifiers). Of two bindings with one combination the first counts.
+// minus and Delete with any modifiers). Of two bindings with one combination the first counts.
 // Returns 1 when taken, 0 when refused, and then nothing changes: more than VORNAX_MAX_BINDINGS, a
-// virtual key of 0, a keycode outside 8 to 255, neither a keycode nor a keysym, other modifier bits.
+// virtual key of 0, a keycode outside 8 to 255, neither a keycode nor a keysym, other modifier bits,
+// VORNAX_MOD_ANY with another bit.
 // Safe from any thread at any time, also while the listener runs: it takes them before the next key
 // it reads. They outlive VornaxRemove and apply to the next VornaxInstall.
 int VornaxSetBindings(const VornaxBinding* bindings, unsigned count);

@@ -1,6 +1,7 @@
 #include "platform/x11/vornax/VornaxKeyMap.h"
 
 #include "core/keys/HookKeyRecord.h"
+#include "platform/x11/vornax/Vornax.h"
 
 #include <X11/keysym.h>
 #include <algorithm>
@@ -29,7 +30,7 @@ std::vector<Binding> defaultBindings()
         auto same = std::find_if(bindings.begin(), bindings.end(),
                                  [&](const Binding& b) { return b.virtualKey == row.virtualKey; });
         if (same == bindings.end()) {
-            bindings.push_back(Binding{row.virtualKey, 0, {row.keysym, 0}, 0});
+            bindings.push_back(Binding{row.virtualKey, 0, {row.keysym, 0}, VORNAX_MOD_ANY});
         } else {
             same->keysyms[1] = row.keysym;
         }
@@ -50,7 +51,8 @@ void KeyMap::rebuild(int minKeycode, int maxKeycode, const unsigned long* keysym
         row.fill(0);
     m_bound.fill(false);
     const auto put = [this](int keycode, unsigned modifiers, std::uint32_t virtualKey) {
-        std::uint32_t& slot = m_virtualKeys[std::size_t(keycode)][modifiers % kModifierSets];
+        const unsigned set = modifiers == VORNAX_MOD_ANY ? kAnyModifiers : modifiers % kModifierSets;
+        std::uint32_t& slot = m_virtualKeys[std::size_t(keycode)][set];
         if (slot == 0)
             slot = virtualKey;
         m_bound[std::size_t(keycode)] = true;
@@ -79,11 +81,14 @@ void KeyMap::rebuild(int minKeycode, int maxKeycode, const unsigned long* keysym
     }
 }
 
-std::uint32_t KeyMap::match(int keycode, unsigned modifiers) const
+std::uint32_t KeyMap::match(int keycode, int modifiers) const
 {
-    if (keycode < 0 || keycode >= kKeycodeCount || modifiers >= kModifierSets)
+    if (keycode < 0 || keycode >= kKeycodeCount)
         return 0;
-    return m_virtualKeys[std::size_t(keycode)][modifiers];
+    const auto& sets = m_virtualKeys[std::size_t(keycode)];
+    if (modifiers >= 0 && unsigned(modifiers) < kModifierSets && sets[std::size_t(modifiers)] != 0)
+        return sets[std::size_t(modifiers)];
+    return sets[kAnyModifiers];
 }
 
 bool KeyMap::isBound(int keycode) const

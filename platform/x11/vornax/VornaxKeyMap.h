@@ -16,14 +16,14 @@ struct KeyBinding
 };
 
 // The default bindings: keypad digits under both their NumLock-on and NumLock-off names, keypad
-// minus, and Delete of the editing block, without modifiers. The keypad's decimal key is not Delete:
-// with NumLock on it is the decimal point, and a stray press next to keypad 3 would reset a whole
-// board.
+// minus, and Delete of the editing block, pressed with any modifiers (keypad 3 with Ctrl or AltGr held
+// is still keypad 3, Ctrl+Delete still resets). The keypad's decimal key is not Delete: with NumLock
+// on it is the decimal point, and a stray press next to keypad 3 would reset a whole board.
 extern const std::array<KeyBinding, 20> kKeyBindings;
 
 // One bound combination, as VornaxSetBindings hands it in: the record's code for the action, the
 // physical key (a keycode, or when that is 0, the keycode that carries either keysym) and the exact
-// modifiers (VORNAX_MOD_* bits).
+// modifiers (VORNAX_MOD_* bits), or VORNAX_MOD_ANY for a key pressed with whatever is held.
 struct Binding
 {
     std::uint32_t virtualKey = 0;
@@ -42,6 +42,8 @@ class KeyMap
 public:
     static constexpr int kKeycodeCount = 256;
     static constexpr unsigned kModifierSets = 16; // every set of the four modifier bits
+    // The modifiers of match() when one that is none of the four is held (AltGr).
+    static constexpr int kForeignModifier = -1;
 
     KeyMap();
 
@@ -58,14 +60,19 @@ public:
 
     // The virtual key of the keycode pressed without modifiers; 0 when that is not bound.
     std::uint32_t virtualKey(int keycode) const { return match(keycode, 0); }
-    // The virtual key of the keycode pressed with exactly these modifiers; 0 when not bound.
-    std::uint32_t match(int keycode, unsigned modifiers) const;
+    // The virtual key of the keycode pressed with these modifiers (VORNAX_MOD_* bits, or
+    // kForeignModifier): the binding with exactly them, else one that takes any modifiers; 0 when
+    // neither is there.
+    std::uint32_t match(int keycode, int modifiers) const;
     // Whether any binding is on the keycode, with whatever modifiers.
     bool isBound(int keycode) const;
 
 private:
+    // Per keycode, the virtual key for each exact set of modifiers, then the one for any modifiers.
+    static constexpr unsigned kAnyModifiers = kModifierSets;
+
     std::vector<Binding> m_bindings;
-    std::array<std::array<std::uint32_t, kModifierSets>, kKeycodeCount> m_virtualKeys{};
+    std::array<std::array<std::uint32_t, kModifierSets + 1>, kKeycodeCount> m_virtualKeys{};
     std::array<bool, kKeycodeCount> m_bound{};
 };
 

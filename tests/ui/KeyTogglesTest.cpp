@@ -1,0 +1,163 @@
+// The main window and the chosen keys: the bindings it hands the listener, the last-key line naming a
+// key as the key dialog does, and the two toggles, "보이기/숨기기" and "마우스 사용 전환", on any tab.
+#include "app/CVekDozov2Dlg.h"
+#include "core/keys/HookKeyRecord.h"
+#include "core/keys/KeyAction.h"
+#include "tests/keys/FakeKeyboards.h"
+#include "tests/sounds/RecordingAlarmPlayer.h"
+#include "tests/ui/FakeKeyListener.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using vek::KeyAction;
+using vek::KeyBinding;
+
+constexpr std::uint8_t kCtrlAlt = vek::kModCtrl | vek::kModAlt;
+
+class KeyToggles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_keys.setLayout(keytest::usLayout());
+        m_window = std::make_unique<CVekDozov2Dlg>(m_player, &m_keys);
+        m_window->OnInitDialog();
+        m_window->show();
+        QApplication::processEvents();
+        m_atStart = m_keys.bindings();
+        // F7 and Ctrl+Alt+M for the toggles, Ctrl+Alt+3 for 3번 키, as the key dialog would hand them.
+        m_chosen.bind(KeyAction::ShowHide, KeyBinding::physical(73), nullptr);
+        m_chosen.bind(KeyAction::MouseToggle, KeyBinding::physical(58, kCtrlAlt), nullptr);
+        m_chosen.bind(KeyAction::Slot3, KeyBinding::physical(12, kCtrlAlt), nullptr);
+        m_window->setKeyBindings(m_chosen);
+    }
+
+    void TearDown() override { m_window.reset(); }
+
+    void send(KeyAction action, bool release = false)
+    {
+        unsigned char block[vek::kHookKeyRecordSize];
+        vek::encodeHookKeyRecord(vek::makeHookKeyRecord(vek::actionVirtualKey(action), release), block);
+        m_keys.deliver(block, sizeof block);
+    }
+
+    void selectTab(int position)
+    {
+        m_window->tab().SetCurSel(position);
+        QApplication::processEvents();
+    }
+
+    std::string lastKey() const { return m_window->help().lastKeyLabel().text().toStdString(); }
+
+    vek::test::RecordingAlarmPlayer m_player;
+    FakeKeyListener m_keys;
+    std::unique_ptr<CVekDozov2Dlg> m_window;
+    vek::KeyBindings m_atStart;
+    vek::KeyBindings m_chosen;
+};
+
+TEST_F(KeyToggles, TheListenerGetsTheBindingsAndTheLastKeyLineNamesThemAsTheDialogDoes)
+{
+    EXPECT_EQ(m_atStart, vek::KeyBindings()) << "the settings page's bindings at start, the defaults here";
+    EXPECT_EQ(m_keys.bindings(), m_chosen);
+    send(KeyAction::Slot3);
+    EXPECT_EQ(lastKey(), "마지막 키: Ctrl+Alt+3");
+    send(KeyAction::Reset, true);
+    EXPECT_EQ(lastKey(), "마지막 키: Ctrl+Alt+3") << "a release names nothing";
+    send(KeyAction::Reset);
+    EXPECT_EQ(lastKey(), "마지막 키: Delete");
+    send(KeyAction::MouseToggle);
+    EXPECT_EQ(lastKey(), "마지막 키: Ctrl+Alt+M");
+
+    // A code of no action, or of an action without a key now, names nothing.
+    m_chosen.unbind(KeyAction::Slot9);
+    m_window->setKeyBindings(m_chosen);
+    send(KeyAction::Slot9);
+    unsigned char block[vek::kHookKeyRecordSize];
+    vek::encodeHookKeyRecord(vek::makeHookKeyRecord(0x41, false), block);
+    m_keys.deliver(block, sizeof block);
+    EXPECT_EQ(lastKey(), "마지막 키: Ctrl+Alt+M");
+}
+
+// Hidden and shown again where it was, on the settings page or a board; keys are heard while hidden,
+// and the shown board still acts on them.
+TEST_F(KeyToggles, ShowHideHidesTheWholeOverlayAndShowsItAgainWhereItWas)
+{
+    for (int tab : {0, 1}) {
+        selectTab(tab);
+        m_window->move(140 + tab * 10, 90);
+        QApplication::processEvents();
+        const QPoint at = m_window->pos();
+        send(KeyAction::ShowHide);
+        EXPECT_TRUE(m_window->isHidden()) << "tab " << tab;
+        send(KeyAction::ShowHide, true);
+        EXPECT_TRUE(m_window->isHidden()) << "a release toggles nothing";
+        if (tab == 1) {
+            vek::Board& board = m_window->hyulpoong().board();
+            QElapsedTimer waited;
+            waited.start();
+            while (board.snapshot().slots[2].pulse < vek::Board::kPulseThreshold && waited.elapsed() < 5000) {
+                QApplication::processEvents();
+                QThread::msleep(20);
+            }
+            send(KeyAction::Slot3);
+            EXPECT_TRUE(board.snapshot().slots[2].running) << "heard while hidden";
+        }
+        send(KeyAction::ShowHide);
+        EXPECT_FALSE(m_window->isHidden());
+        EXPECT_EQ(m_window->pos(), at);
+        EXPECT_EQ(m_window->tab().GetCurSel(), tab);
+    }
+}
+
+// As a click on "마우스 사용": unticking it unticks "배경 투명" too, the boards follow, and so does the box.
+TEST_F(KeyToggles, MouseToggleActsAsAClickOnTheCheckBoxOnAnyTab)
+{
+    CDlgHelp& page = m_window->help();
+    ASSERT_TRUE(page.mouseBox().isChecked());
+    ASSERT_TRUE(page.backgroundBox().isChecked());
+    selectTab(2);
+    send(KeyAction::MouseToggle);
+    EXPECT_FALSE(page.mouseBox().isChecked());
+    EXPECT_FALSE(page.backgroundBox().isChecked());
+    EXPECT_FALSE(m_window->transparentBackground());
+    EXPECT_EQ(m_window->buyodo().board().mouseOption(), 0);
+    EXPECT_EQ(m_window->hyulpoong().board().mouseOption(), 0);
+    send(KeyAction::MouseToggle, true);
+    EXPECT_FALSE(page.mouseBox().isChecked()) << "a release toggles nothing";
+
+    selectTab(0);
+    send(KeyAction::MouseToggle);
+    EXPECT_TRUE(page.mouseBox().isChecked());
+    EXPECT_FALSE(page.backgroundBox().isChecked()) << "the see-through background stays off";
+    EXPECT_EQ(m_window->buyodo().board().mouseOption(), 1);
+    EXPECT_EQ(m_window->tab().GetCurSel(), 0);
+}
+
+// While a dialog of the overlay is open (the key dialog waits for the very key), the toggles wait too.
+TEST_F(KeyToggles, TheTogglesDoNothingWhileADialogOfTheOverlayIsOpen)
+{
+    QDialog dialog(m_window.get());
+    bool ran = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        send(KeyAction::ShowHide);
+        send(KeyAction::MouseToggle);
+        EXPECT_FALSE(m_window->isHidden());
+        EXPECT_TRUE(m_window->help().mouseBox().isChecked());
+        EXPECT_EQ(lastKey(), "마지막 키: Ctrl+Alt+M") << "still named";
+        ran = true;
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(ran);
+}
+
+} // namespace
