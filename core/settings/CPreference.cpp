@@ -17,6 +17,8 @@ constexpr const char* kWindow = "WINDOW";
 constexpr const char* kBackground = "BACKGROUND";
 constexpr const char* kAlarm = "ALRAM";
 constexpr const char* kMouse = "MOUSE";
+// The spoken alarm, in the alarm section; newer than the rest.
+constexpr const char* kVoiceKey = "IsVoice";
 
 using Status = CGeneralINI::Status;
 
@@ -181,14 +183,15 @@ void CPreference::Load()
     alarmOn = ini.ReadInt(kAlarm, "IsUse", 1) != 0;
     alarmKind = ini.ReadInt(kAlarm, "KindOf", 1);
     mouseOn = ini.ReadInt(kMouse, "IsUse", 1) != 0;
-    // The file is read once, at the first value, so one status covers all six.
+    voiceOn = ini.ReadInt(kAlarm, kVoiceKey, 0) != 0;
+    // The file is read once, at the first value, so one status covers them all.
     m_loadNote = loadNoteFor(ini.status());
 }
 
 void CPreference::Save()
 {
-    // One write for all six keys, so a save that fails part-way leaves none of them.
-    const CGeneralINI::Entry entries[] = {
+    // One write for all keys, so a save that fails part-way leaves none of them.
+    std::vector<CGeneralINI::Entry> entries = {
         {kWindow, "IsMostTop", mostTop ? 1 : 0},
         {kBackground, "IsVisible", backgroundTransparent ? 1 : 0},
         {kBackground, "TransparencyRate", transparencyRate},
@@ -197,6 +200,10 @@ void CPreference::Save()
         {kMouse, "IsUse", mouseOn ? 1 : 0},
     };
     CGeneralINI ini(filePath());
+    // A missing key reads as either default; one that is there reads the same whatever the default.
+    const bool voiceInFile = ini.ReadInt(kAlarm, kVoiceKey, 0) == ini.ReadInt(kAlarm, kVoiceKey, 1);
+    if (voiceOn || voiceInFile)
+        entries.push_back({kAlarm, kVoiceKey, voiceOn ? 1 : 0});
     ini.WriteInts(entries);
     m_saveNote = saveNoteFor(ini.status());
 }

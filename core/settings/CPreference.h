@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 
-// The overlay's six user settings and the file "Vek Timer Setting.ini" that keeps them between runs.
+// The overlay's user settings and the file "Vek Timer Setting.ini" that keeps them between runs: the six
+// it has always had, and the spoken alarm, which a file that has never had it is saved without while it
+// is off.
 //
 // The program has one record, GetInstance(), created and loaded on first use and kept until the
 // process ends. Further records may be constructed (tests do). Until a file is chosen, with
@@ -25,9 +27,11 @@ public:
     // Fills every field from the file; missing values take their defaults. A file that is not read
     // (see CGeneralINI) gives every default, and LoadNote() says why.
     void Load();
-    // Writes all six values to the file at once. A save that fails is ignored: the file gets none of
-    // them, the fields keep their values, and SaveNote() says why it failed. A symbolic link in the
-    // file's place is read by Load() but never written through: the save is refused and says so.
+    // Writes every value to the file at once; the spoken alarm's only when it is on or the file has it
+    // already, so that a file is saved with the voice off exactly as it always was. A save that fails
+    // is ignored: the file gets none of them, the fields keep their values, and SaveNote() says why it
+    // failed. A symbolic link in the file's place is read by Load() but never written through: the
+    // save is refused and says so.
     void Save();
 
     // Empty when the last load read the file or found none; otherwise one sentence for the player
@@ -62,6 +66,8 @@ public:
     bool alarmOn = true;
     std::int32_t alarmKind = 1;
     bool mouseOn = true;
+    // "음성 알림", IsVoice in [ALRAM]: off unless the file says otherwise.
+    bool voiceOn = false;
 
 private:
     std::string m_loadNote;
