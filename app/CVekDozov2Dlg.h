@@ -3,6 +3,7 @@
 #include "app/CTabCtrl.h"
 #include "boards/CDlgBuyodo.h"
 #include "boards/CDlgHyulpoong.h"
+#include "core/voice/VoiceWorker.h"
 #include "platform/x11/WindowEffects.h"
 #include "settings/CDlgHelp.h"
 
@@ -18,10 +19,11 @@ struct HookKeyRecord;
 namespace vek {
 class KeyListener;
 class SessionKeeper;
+class VoiceAnnouncer;
 } // namespace vek
 
 // The main window: a tab control with the settings page and the two boards.
-class CVekDozov2Dlg : public QDialog, public vek::OptionPort
+class CVekDozov2Dlg : public QDialog, public vek::OptionPort, private vek::VoiceWorker::Listener
 {
     Q_OBJECT
 
@@ -34,6 +36,10 @@ public:
     // The session file's keeper, set before OnInitDialog; without one the overlay starts blank and
     // keeps no session.
     void SetSession(vek::SessionKeeper* session) { m_session = session; }
+    // The spoken alarm's announcer, which the boards speak through while "음성 알림" is on, and the worker
+    // that prepares its speech when the option is on at start or turned on; set before OnInitDialog,
+    // both must outlive the window. Without them the option changes nothing.
+    void SetVoice(vek::VoiceAnnouncer* announcer, vek::VoiceWorker* worker);
 
     // Creates the window's contents: hook, tab layout, the three pages, the tabs; with a session, the
     // boards, the tab and the window's place as they were.
@@ -49,6 +55,7 @@ public:
     void setAlarmSwitch(std::int32_t on) override;
     void setAlarmKind(std::int32_t kind) override;
     void setMouseOption(std::int32_t on) override;
+    void setSpokenAlarm(std::int32_t on) override;
 
     // A key record from the key listener, on the user-interface thread: to both boards, and a press
     // of a board key to the settings page's last-key line.
@@ -68,6 +75,7 @@ public:
     QWidget* shownPage() const { return m_pShownPage; }
     bool transparentBackground() const { return m_bTransparentBackground; }
     bool alarmSwitch() const { return m_bAlarmSwitch; }
+    bool spokenAlarm() const { return m_bSpokenAlarm; }
     CTabCtrl& tab() { return m_tab; }
     CDlgBuyodo& buyodo() { return m_dlgBuyodo; }
     CDlgHyulpoong& hyulpoong() { return m_dlgHyulpoong; }
@@ -102,6 +110,8 @@ private:
     void placeFromSession();
     void onMoveSettled();
     void endFocusRequest();
+    // On the voice worker's thread: what the preparation found goes to the settings page on this one.
+    void voicePrepared(const vek::VoiceWorker::Preparation& preparation) override;
 
     QIcon m_hIcon;
     CDlgBuyodo m_dlgBuyodo;
@@ -111,6 +121,9 @@ private:
     QWidget* m_pShownPage = nullptr;
     bool m_bTransparentBackground = false;
     bool m_bAlarmSwitch = false;
+    bool m_bSpokenAlarm = false;
+    vek::VoiceAnnouncer* m_voiceAnnouncer = nullptr;
+    vek::VoiceWorker* m_voiceWorker = nullptr;
 
     vek::KeyListener* m_keyListener;
     vek::WindowEffects m_effects;

@@ -42,7 +42,8 @@ CDlgHelp::CDlgHelp(vek::AlarmPlayer& alarm)
       m_lblOpacity(QStringLiteral("투명도"), this), m_sldOpacity(Qt::Horizontal, this),
       m_chkMostTop(QStringLiteral("항상 위로"), this), m_btnManual(QStringLiteral("사용법"), this),
       m_btnPreview(QStringLiteral("듣기"), this), m_chkMouse(QStringLiteral("마우스 사용"), this),
-      m_lblKeys(this), m_lblLastKey(this), m_lblPlace(this), m_lblFile(this), m_alarmPlayer(alarm)
+      m_chkVoice(QStringLiteral("음성 알림"), this), m_lblKeys(this), m_lblLastKey(this), m_lblPlace(this),
+      m_lblFile(this), m_lblVoice(this), m_alarmPlayer(alarm)
 {
     setObjectName(QStringLiteral("CDlgHelp"));
     m_background.setPicture(vek::loadBitmap(vek::res::kBitmapSettings));
@@ -80,12 +81,13 @@ void CDlgHelp::OnInitDialog()
     m_btnManual.setGeometry(units.rect(78, 174, 50, 14));
     m_btnPreview.setGeometry(units.rect(90, 114, 24, 14));
     m_chkMouse.setGeometry(units.rect(42, 132, 60, 10));
+    m_chkVoice.setGeometry(units.rect(105, 95, 70, 10));
     // Status lines where the template leaves room: above the first option and above the buttons.
     m_lblKeys.setGeometry(units.rect(12, 19, 174, 17));
     m_lblLastKey.setGeometry(units.rect(12, 36, 100, 9));
     m_lblPlace.setGeometry(units.rect(12, 146, 174, 9));
     m_lblFile.setGeometry(units.rect(12, 155, 174, 18));
-    for (QLabel* line : {&m_lblKeys, &m_lblLastKey, &m_lblPlace, &m_lblFile}) {
+    for (QLabel* line : {&m_lblKeys, &m_lblLastKey, &m_lblPlace, &m_lblFile, &m_lblVoice}) {
         line->setWordWrap(true);
         line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         line->setFont(vek::dialogFont(kStatusPointSize));
@@ -99,7 +101,9 @@ void CDlgHelp::OnInitDialog()
          {&m_lblOpacity, &m_lblSound, &m_lblVersion, &m_lblMaker, &m_lblKeys, &m_lblLastKey, &m_lblPlace})
         colourOnPicture(*label, kPaleCyan);
     colourOnPicture(m_chkAlarm, kPaleCyan);
+    colourOnPicture(m_chkVoice, kPaleCyan);
     colourOnPicture(m_lblFile, kPaleYellow);
+    colourOnPicture(m_lblVoice, kPaleYellow);
     for (QCheckBox* box : {&m_chkBackground, &m_chkMostTop, &m_chkMouse})
         colourOnPicture(*box, kWhite);
 
@@ -107,6 +111,7 @@ void CDlgHelp::OnInitDialog()
     connect(&m_chkBackground, &QCheckBox::clicked, this, &CDlgHelp::OnClickBackground);
     connect(&m_chkMouse, &QCheckBox::clicked, this, &CDlgHelp::OnClickMouse);
     connect(&m_chkAlarm, &QCheckBox::clicked, this, &CDlgHelp::OnClickAlarm);
+    connect(&m_chkVoice, &QCheckBox::clicked, this, &CDlgHelp::OnClickVoice);
     connect(&m_cmbSound, &QComboBox::activated, this, &CDlgHelp::OnSelchangeSound);
     // Every notification of the track bar counts, also one that leaves the value as it was (a click on
     // the thumb, End at the top, a wheel step at the end): the window may still need the opacity again,
@@ -136,6 +141,7 @@ void CDlgHelp::OnInitDialog()
     m_opacity = std::clamp(m_pPreference->transparencyRate, kMinOpacity, kMaxOpacity);
     m_mostTop = m_pPreference->mostTop;
     m_mouseOn = m_pPreference->mouseOn;
+    m_voiceOn = m_pPreference->voiceOn;
     port().setOpacity(m_opacity);
     port().setMouseOption(m_mouseOn ? 1 : 0);
     if (!m_mouseOn) {
@@ -161,12 +167,14 @@ void CDlgHelp::OnInitDialog()
     m_chkBackground.setChecked(m_backgroundTransparent);
     m_chkMostTop.setChecked(m_mostTop);
     m_chkMouse.setChecked(m_mouseOn);
+    m_chkVoice.setChecked(m_voiceOn);
 
     port().setTopmost(m_chkMostTop.isChecked() ? 1 : 0);
     OnClickBackground();
     port().setAlarmSwitch(m_chkAlarm.isChecked() ? 1 : 0);
     port().setAlarmKind(m_cmbSound.currentIndex());
     OnClickMouse();
+    port().setSpokenAlarm(m_chkVoice.isChecked() ? 1 : 0);
 }
 
 vek::OptionPort& CDlgHelp::port()
@@ -180,6 +188,7 @@ vek::OptionPort& CDlgHelp::port()
         void setAlarmSwitch(std::int32_t) override {}
         void setAlarmKind(std::int32_t) override {}
         void setMouseOption(std::int32_t) override {}
+        void setSpokenAlarm(std::int32_t) override {}
     };
     static NoWindow none;
     return m_window != nullptr ? *m_window : none;
@@ -224,6 +233,11 @@ void CDlgHelp::OnClickAlarm()
     port().setAlarmSwitch(m_chkAlarm.isChecked() ? 1 : 0);
 }
 
+void CDlgHelp::OnClickVoice()
+{
+    port().setSpokenAlarm(m_chkVoice.isChecked() ? 1 : 0);
+}
+
 void CDlgHelp::OnSelchangeSound()
 {
     port().setAlarmKind(m_cmbSound.currentIndex());
@@ -254,6 +268,7 @@ void CDlgHelp::OnSave()
     m_pPreference->alarmKind = m_cmbSound.currentIndex();
     m_pPreference->mostTop = m_chkMostTop.isChecked();
     m_pPreference->mouseOn = m_chkMouse.isChecked();
+    m_pPreference->voiceOn = m_chkVoice.isChecked();
     m_pPreference->Save();
     showFileNote(m_pPreference->SaveNote());
 }
@@ -296,6 +311,27 @@ void CDlgHelp::showFileLines()
             lines << *note;
     }
     m_lblFile.setText(lines.join(QLatin1Char('\n')));
+    placeNoteLines();
+}
+
+void CDlgHelp::SetVoiceStatus(const QString& text)
+{
+    m_lblVoice.setText(text);
+    m_lblVoice.setToolTip(text);
+    m_lblVoice.setAccessibleDescription(text);
+    placeNoteLines();
+}
+
+void CDlgHelp::placeNoteLines()
+{
+    // Two lines below the settings file's place: the file's notes, then the voice's; each has both
+    // lines while the other is empty.
+    const vek::DialogUnits units(font());
+    const bool fileNotes = !m_lblFile.text().isEmpty();
+    const bool voiceNote = !m_lblVoice.text().isEmpty();
+    m_lblFile.setGeometry(units.rect(12, 155, 174, fileNotes && voiceNote ? 9 : 18));
+    m_lblVoice.setGeometry(units.rect(12, fileNotes ? 164 : 155, 174, fileNotes ? 9 : 18));
+    m_lblVoice.setVisible(voiceNote);
 }
 
 void CDlgHelp::SetKeyStatus(const QString& text)

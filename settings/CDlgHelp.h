@@ -36,6 +36,7 @@ public:
     void OnClickBackground();
     void OnClickMouse();
     void OnClickAlarm();
+    void OnClickVoice();
     void OnSelchangeSound();
     void OnHScroll(QObject* source);
     void OnPreview();
@@ -46,6 +47,7 @@ public:
     QCheckBox& backgroundBox() { return m_chkBackground; }
     QCheckBox& alarmBox() { return m_chkAlarm; }
     QCheckBox& mouseBox() { return m_chkMouse; }
+    QCheckBox& voiceBox() { return m_chkVoice; }
     QComboBox& soundList() { return m_cmbSound; }
     QSlider& opacityBar() { return m_sldOpacity; }
     CDlgManual& manual() { return m_dlgManual; }
@@ -64,6 +66,10 @@ public:
     QLabel& fileStatusLabel() { return m_lblFile; }
     // Where the settings file is: "설정 파일: " and its path, the home folder written as ~.
     QLabel& filePlaceLabel() { return m_lblPlace; }
+    // What became of the player's voice recordings, and names that have no speech (voiceStatusText);
+    // empty for none. Shown below the settings file's notes.
+    void SetVoiceStatus(const QString& text);
+    QLabel& voiceStatusLabel() { return m_lblVoice; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -77,6 +83,7 @@ private:
     void showFileNote(const std::string& note);
     void showFileLines();
     void showFilePlace();
+    void placeNoteLines();
 
     CDlgManual m_dlgManual;
     vek::StretchedPicture m_background;
@@ -94,10 +101,13 @@ private:
     QPushButton m_btnManual;   // 1041
     QPushButton m_btnPreview;  // 1048
     QCheckBox m_chkMouse;      // 1050
+    QCheckBox m_chkVoice;
     QLabel m_lblKeys;
     QLabel m_lblLastKey;
     QLabel m_lblPlace;
     QLabel m_lblFile;
+    // Until the page has status lines of its own, the voice's note shares the file notes' place.
+    QLabel m_lblVoice;
     QString m_settingsNote;
     QString m_sessionNote;
     QString m_sessionWriteNote;
@@ -113,4 +123,5 @@ private:
     std::int32_t m_opacity = 0;
     bool m_mostTop = false;
     bool m_mouseOn = false;
+    bool m_voiceOn = false;
 };

@@ -25,6 +25,8 @@ public:
     virtual void setAlarmKind(std::int32_t kind) = 0;
     // "마우스 사용": the boards take clicks.
     virtual void setMouseOption(std::int32_t on) = 0;
+    // "음성 알림": every Ready is announced by name instead of the one alarm a start owes.
+    virtual void setSpokenAlarm(std::int32_t on) = 0;
 };
 
 } // namespace vek

@@ -36,7 +36,8 @@ enum Option : unsigned
     kTransparent,
     kAlarmSwitch,
     kAlarmKind,
-    kMouse
+    kMouse,
+    kVoice
 };
 
 struct Message
@@ -61,6 +62,8 @@ const char* messageName(unsigned id)
         return "ALARM_KIND";
     case kMouse:
         return "MOUSE";
+    case kVoice:
+        return "VOICE";
     default:
         return "?";
     }
@@ -111,6 +114,10 @@ Message mouse(int v)
 {
     return {kMouse, v};
 }
+Message voice(int v)
+{
+    return {kVoice, v};
+}
 
 // The main window as the page sees it: it only takes the options down.
 class RecordingSink : public vek::OptionPort
@@ -122,6 +129,7 @@ public:
     void setAlarmSwitch(std::int32_t v) override { received.push_back({kAlarmSwitch, v}); }
     void setAlarmKind(std::int32_t v) override { received.push_back({kAlarmKind, v}); }
     void setMouseOption(std::int32_t v) override { received.push_back({kMouse, v}); }
+    void setSpokenAlarm(std::int32_t v) override { received.push_back({kVoice, v}); }
     std::vector<Message> received;
 };
 
@@ -242,6 +250,7 @@ TEST_P(StartUpTest, SendsEveryOptionAndShowsIt)
     EXPECT_EQ(page.backgroundBox().isChecked(), c.background);
     EXPECT_EQ(page.alarmBox().isChecked(), c.alarm);
     EXPECT_EQ(page.mouseBox().isChecked(), c.mouse);
+    EXPECT_EQ(page.voiceBox().isChecked(), c.messages.back() == voice(1));
     EXPECT_EQ(page.soundList().currentIndex(), c.soundIndex);
     EXPECT_EQ(page.opacityBar().value(), c.barPosition);
     EXPECT_EQ(page.soundList().count(), vek::kAlarmSoundCount);
@@ -259,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"NoFile",
                   nullptr,
                   {opacity(100), mouse(1), mouse(1), topmost(1), transparent(1), mouse(1), alarmSwitch(1),
-                   alarmKind(1), mouse(1)},
+                   alarmKind(1), mouse(1), voice(0)},
                   true,
                   true,
                   true,
@@ -270,28 +279,28 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"BackgroundOnMouseOff",
                   "[BACKGROUND]\nIsVisible=1\n[MOUSE]\nIsUse=0\n",
                   {opacity(100), mouse(0), transparent(0), topmost(1), transparent(0), alarmSwitch(1),
-                   alarmKind(1), transparent(0), mouse(0)},
+                   alarmKind(1), transparent(0), mouse(0), voice(0)},
                   true,
                   false,
                   true,
                   false,
                   1,
                   100},
-        StartCase{
-            "BackgroundOffMouseOn",
-            "[BACKGROUND]\nIsVisible=0\n[MOUSE]\nIsUse=1\n",
-            {opacity(100), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
-            true,
-            false,
-            true,
-            true,
-            1,
-            100},
+        StartCase{"BackgroundOffMouseOn",
+                  "[BACKGROUND]\nIsVisible=0\n[MOUSE]\nIsUse=1\n",
+                  {opacity(100), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1),
+                   voice(0)},
+                  true,
+                  false,
+                  true,
+                  true,
+                  1,
+                  100},
         // Kind 14 is outside the list: nothing selected, the boards get -1.
         StartCase{"AlarmKindOutOfList",
                   "[ALRAM]\nKindOf=14\n",
                   {opacity(100), mouse(1), mouse(1), topmost(1), transparent(1), mouse(1), alarmSwitch(1),
-                   alarmKind(-1), mouse(1)},
+                   alarmKind(-1), mouse(1), voice(0)},
                   true,
                   true,
                   true,
@@ -303,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"OpacityBelowRange",
                   "[BACKGROUND]\nTransparencyRate=20\n",
                   {opacity(30), mouse(1), mouse(1), topmost(1), transparent(1), mouse(1), alarmSwitch(1),
-                   alarmKind(1), mouse(1)},
+                   alarmKind(1), mouse(1), voice(0)},
                   true,
                   true,
                   true,
@@ -312,7 +321,8 @@ INSTANTIATE_TEST_SUITE_P(
                   30},
         StartCase{"OpacityZero",
                   "[BACKGROUND]\nIsVisible=0\nTransparencyRate=0\n",
-                  {opacity(30), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
+                  {opacity(30), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1),
+                   voice(0)},
                   true,
                   false,
                   true,
@@ -321,34 +331,46 @@ INSTANTIATE_TEST_SUITE_P(
                   30},
         StartCase{"OpacityNegative",
                   "[BACKGROUND]\nIsVisible=0\nTransparencyRate=-5\n",
-                  {opacity(30), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
+                  {opacity(30), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1),
+                   voice(0)},
                   true,
                   false,
                   true,
                   true,
                   1,
                   30},
-        StartCase{
-            "OpacityAboveRange",
-            "[BACKGROUND]\nIsVisible=0\nTransparencyRate=250\n",
-            {opacity(100), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
-            true,
-            false,
-            true,
-            true,
-            1,
-            100},
+        StartCase{"OpacityAboveRange",
+                  "[BACKGROUND]\nIsVisible=0\nTransparencyRate=250\n",
+                  {opacity(100), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1),
+                   voice(0)},
+                  true,
+                  false,
+                  true,
+                  true,
+                  1,
+                  100},
         StartCase{"EverythingOff",
                   "[WINDOW]\nIsMostTop=0\n[BACKGROUND]\nIsVisible=0\nTransparencyRate=55\n"
                   "[ALRAM]\nIsUse=0\nKindOf=0\n[MOUSE]\nIsUse=0\n",
                   {opacity(55), mouse(0), transparent(0), topmost(0), transparent(0), alarmSwitch(0),
-                   alarmKind(0), transparent(0), mouse(0)},
+                   alarmKind(0), transparent(0), mouse(0), voice(0)},
                   false,
                   false,
                   false,
                   false,
                   0,
-                  55}),
+                  55},
+        // The spoken alarm is handed over last, once the alarm switch and kind are there.
+        StartCase{"VoiceOn",
+                  "[BACKGROUND]\nIsVisible=0\n[ALRAM]\nIsVoice=1\n",
+                  {opacity(100), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1),
+                   voice(1)},
+                  true,
+                  false,
+                  true,
+                  true,
+                  1,
+                  100}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------
@@ -359,7 +381,8 @@ enum class Box
     MostTop,
     Background,
     Alarm,
-    Mouse
+    Mouse,
+    Voice
 };
 
 struct ClickCase
@@ -387,7 +410,8 @@ TEST_P(ClickTest, SendsWhatTheBoxesNowShow)
     CDlgHelp& page = createPage();
     takeMessages();
 
-    QCheckBox* boxes[] = {&page.mostTopBox(), &page.backgroundBox(), &page.alarmBox(), &page.mouseBox()};
+    QCheckBox* boxes[] = {&page.mostTopBox(), &page.backgroundBox(), &page.alarmBox(), &page.mouseBox(),
+                          &page.voiceBox()};
     boxes[static_cast<int>(c.box)]->click();
 
     EXPECT_EQ(takeMessages(), c.messages);
@@ -407,7 +431,10 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"BackgroundOffLeavesMouse", kBothOn, Box::Background, {transparent(0)}, false, true},
         ClickCase{"MouseOnLeavesBackground", kBothOff, Box::Mouse, {mouse(1)}, false, true},
         ClickCase{"MostTopOff", kBothOn, Box::MostTop, {topmost(0)}, true, true},
-        ClickCase{"AlarmOff", kBothOn, Box::Alarm, {alarmSwitch(0)}, true, true}),
+        ClickCase{"AlarmOff", kBothOn, Box::Alarm, {alarmSwitch(0)}, true, true},
+        ClickCase{"VoiceOn", kBothOn, Box::Voice, {voice(1)}, true, true},
+        ClickCase{
+            "VoiceOff", "[ALRAM]\nIsVoice=1\n[MOUSE]\nIsUse=0\n", Box::Voice, {voice(0)}, false, false}),
     [](const ::testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------
@@ -601,6 +628,49 @@ TEST_F(SettingsPageTest, SaveWithoutChangesStoresWhatTheControlsShow)
     EXPECT_EQ(takeMessages(), std::vector<Message>{}) << "saving tells the main window nothing";
 }
 
+// "음성 알림" reaches the file with "설정 저장" like every option, but a file saved with it never ticked is
+// the file of old.
+TEST_F(SettingsPageTest, TheVoiceIsSavedOnceTickedAndKeptThen)
+{
+    CDlgHelp& page = createPage();
+    QPushButton* save = buttonOf(page, QStringLiteral("설정 저장"));
+    ASSERT_NE(save, nullptr);
+    save->click();
+    EXPECT_EQ(readSettings().find("IsVoice"), std::string::npos);
+
+    page.voiceBox().click();
+    save->click();
+    EXPECT_TRUE(m_record.voiceOn);
+    EXPECT_NE(readSettings().find("[ALRAM]\nIsUse=1\nKindOf=1\nIsVoice=1\n"), std::string::npos);
+    page.voiceBox().click();
+    save->click();
+    EXPECT_FALSE(m_record.voiceOn);
+    EXPECT_NE(readSettings().find("[ALRAM]\nIsUse=1\nKindOf=1\nIsVoice=0\n"), std::string::npos);
+}
+
+// The voice's note sits below the settings file's place, under the file's notes when there are any, and
+// keeps all of its text in the tooltip.
+TEST_F(SettingsPageTest, TheVoiceNoteFollowsTheFileNotes)
+{
+    CDlgHelp& page = createPage();
+    QLabel& note = page.voiceStatusLabel();
+    EXPECT_TRUE(note.isHidden()) << "nothing to say";
+    const QString text = QStringLiteral("쓰지 않은 음성 파일: 혈돼.wav (5초보다 깁니다).");
+    page.SetVoiceStatus(text);
+    EXPECT_FALSE(note.isHidden());
+    EXPECT_EQ(note.text(), text);
+    EXPECT_EQ(note.toolTip(), text);
+    EXPECT_GE(note.y(), page.filePlaceLabel().geometry().bottom());
+    EXPECT_LE(note.geometry().bottom(), buttonOf(page, QStringLiteral("설정 저장"))->y());
+
+    page.SetSessionNote(QStringLiteral("세션 파일을 읽을 수 없습니다."));
+    EXPECT_GE(note.y(), page.fileStatusLabel().geometry().bottom()) << "below the file's note, not over it";
+    EXPECT_LE(note.geometry().bottom(), buttonOf(page, QStringLiteral("설정 저장"))->y());
+
+    page.SetVoiceStatus(QString());
+    EXPECT_TRUE(note.isHidden());
+}
+
 TEST_F(SettingsPageTest, ThePlaceLineNamesTheSettingsFileWithTheHomeFolderAsATilde)
 {
     const QString home = QDir::homePath();
@@ -663,11 +733,11 @@ TEST_F(SettingsPageTest, TabFollowsTheControlsTopToBottomAndLeftToRight)
         if (at == &page.mostTopBox())
             break;
     }
-    EXPECT_EQ(
-        order,
-        (QStringList{QStringLiteral("항상 위로"), QStringLiteral("배경 투명"), QStringLiteral("투명도"),
-                     QStringLiteral("알람 On/Off"), QStringLiteral("듣기"), QStringLiteral("알람 소리"),
-                     QStringLiteral("마우스 사용"), QStringLiteral("사용법"), QStringLiteral("설정 저장")}));
+    EXPECT_EQ(order,
+              (QStringList{QStringLiteral("항상 위로"), QStringLiteral("배경 투명"), QStringLiteral("투명도"),
+                           QStringLiteral("알람 On/Off"), QStringLiteral("음성 알림"), QStringLiteral("듣기"),
+                           QStringLiteral("알람 소리"), QStringLiteral("마우스 사용"),
+                           QStringLiteral("사용법"), QStringLiteral("설정 저장")}));
 }
 
 } // namespace
