@@ -8,6 +8,7 @@
 #include "widgets/Resources.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStringList>
@@ -316,9 +317,10 @@ void CDlgHelp::showFileLines()
 
 void CDlgHelp::SetVoiceStatus(const QString& text)
 {
-    m_lblVoice.setText(text);
+    // All of it in the tooltip and for screen readers; on the page, as much as its lines hold.
+    m_voiceNote = text;
     m_lblVoice.setToolTip(text);
-    m_lblVoice.setAccessibleDescription(text);
+    m_lblVoice.setAccessibleName(text);
     placeNoteLines();
 }
 
@@ -328,10 +330,31 @@ void CDlgHelp::placeNoteLines()
     // lines while the other is empty.
     const vek::DialogUnits units(font());
     const bool fileNotes = !m_lblFile.text().isEmpty();
-    const bool voiceNote = !m_lblVoice.text().isEmpty();
+    const bool voiceNote = !m_voiceNote.isEmpty();
     m_lblFile.setGeometry(units.rect(12, 155, 174, fileNotes && voiceNote ? 9 : 18));
     m_lblVoice.setGeometry(units.rect(12, fileNotes ? 164 : 155, 174, fileNotes ? 9 : 18));
     m_lblVoice.setVisible(voiceNote);
+
+    const QRect room = m_lblVoice.contentsRect();
+    const QFontMetrics metrics = m_lblVoice.fontMetrics();
+    const auto fits = [&](const QString& text) {
+        return metrics.boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text).height() <=
+               room.height();
+    };
+    QString shown = m_voiceNote;
+    if (!fits(shown)) {
+        // The longest start of the note that fits with "…" after it.
+        qsizetype low = 0, high = m_voiceNote.size();
+        while (low < high) {
+            const qsizetype middle = (low + high + 1) / 2;
+            if (fits(m_voiceNote.left(middle) + QStringLiteral("…")))
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        shown = m_voiceNote.left(low) + QStringLiteral("…");
+    }
+    m_lblVoice.setText(shown);
 }
 
 void CDlgHelp::SetKeyStatus(const QString& text)

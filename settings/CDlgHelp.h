@@ -67,7 +67,8 @@ public:
     // Where the settings file is: "설정 파일: " and its path, the home folder written as ~.
     QLabel& filePlaceLabel() { return m_lblPlace; }
     // What became of the player's voice recordings, and names that have no speech (voiceStatusText);
-    // empty for none. Shown below the settings file's notes.
+    // empty for none. Shown below the settings file's notes, cut to the room there; the tooltip and the
+    // accessible name have all of it.
     void SetVoiceStatus(const QString& text);
     QLabel& voiceStatusLabel() { return m_lblVoice; }
 
@@ -111,6 +112,7 @@ private:
     QString m_settingsNote;
     QString m_sessionNote;
     QString m_sessionWriteNote;
+    QString m_voiceNote;
 
     CPreference* m_pPreference = nullptr;
     vek::OptionPort* m_window = nullptr;

@@ -660,12 +660,23 @@ TEST_F(SettingsPageTest, TheVoiceNoteFollowsTheFileNotes)
     EXPECT_FALSE(note.isHidden());
     EXPECT_EQ(note.text(), text);
     EXPECT_EQ(note.toolTip(), text);
+    EXPECT_EQ(note.accessibleName(), text);
     EXPECT_GE(note.y(), page.filePlaceLabel().geometry().bottom());
     EXPECT_LE(note.geometry().bottom(), buttonOf(page, QStringLiteral("설정 저장"))->y());
 
     page.SetSessionNote(QStringLiteral("세션 파일을 읽을 수 없습니다."));
     EXPECT_GE(note.y(), page.fileStatusLabel().geometry().bottom()) << "below the file's note, not over it";
     EXPECT_LE(note.geometry().bottom(), buttonOf(page, QStringLiteral("설정 저장"))->y());
+
+    // A note longer than its lines is cut with "…"; all of it stays in the tooltip.
+    QString longNote = QStringLiteral("쓰지 않은 음성 파일: ");
+    for (int i = 0; i < 20; ++i)
+        longNote += QStringLiteral("파일%1.wav (PCM WAV 파일이 아니거나 잘렸습니다), ").arg(i);
+    page.SetVoiceStatus(longNote);
+    EXPECT_TRUE(note.text().endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(longNote.startsWith(note.text().chopped(1)));
+    EXPECT_LE(note.heightForWidth(note.width()), note.height()) << "the text shown fits its lines";
+    EXPECT_EQ(note.toolTip(), longNote);
 
     page.SetVoiceStatus(QString());
     EXPECT_TRUE(note.isHidden());
