@@ -40,3 +40,5 @@ target_include_directories(vekui PUBLIC ${CMAKE_SOURCE_DIR})
 # The engine has members named like Qt's keyword macros; Qt code uses Q_SIGNALS, Q_SLOTS, Q_EMIT.
 target_compile_definitions(vekui PUBLIC QT_NO_KEYWORDS)
 include(${CMAKE_SOURCE_DIR}/platform/pulse/pulse.cmake)
+# The spoken alarm's speech engine (platform/espeak/espeak.cmake, included with the core).
+target_link_libraries(vekui PUBLIC vekespeak)

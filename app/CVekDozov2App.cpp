@@ -6,6 +6,10 @@
 #include "core/Version.h"
 #include "core/session/SessionKeeper.h"
 #include "core/settings/CPreference.h"
+#include "core/voice/VoiceAnnouncer.h"
+#include "core/voice/VoiceCache.h"
+#include "core/voice/VoiceWorker.h"
+#include "platform/espeak/EspeakSynthesiser.h"
 #include "platform/pulse/PulseAlarmPlayer.h"
 #include "platform/x11/FocusOnRequest.h"
 #include "platform/x11/WindowDestroyWatch.h"
@@ -66,6 +70,15 @@ bool CVekDozov2App::InitInstance()
     // The one alarm player: built before the main window and destroyed after it, so no board loop
     // and no preview can call it once it is gone.
     vek::PulseAlarmPlayer player(vek::decodeEmbeddedWaves());
+    // The spoken alarm, built after the player it plays on and before the boards that speak through
+    // it, and gone in the reverse order. The worker starts its thread, and the speech engine, only once
+    // the option is on; the announcer's thread sleeps until there is something to say.
+    vek::VoiceCache voiceCache;
+    vek::VoiceWorker voiceWorker(voiceCache, []() -> std::unique_ptr<vek::VoiceSynthesiser> {
+        return vek::EspeakSynthesiser::create();
+    });
+    vek::VoiceAnnouncer announcer(player, voiceCache);
+    announcer.start();
     // Outlives the main window, so that the last change is on disk before the process ends.
     vek::SessionKeeper session(CPreference::pathInFolder(vek::SessionKeeper::kFileName));
     session.load();
@@ -74,6 +87,7 @@ bool CVekDozov2App::InitInstance()
         auto dialog = std::make_unique<CVekDozov2Dlg>(player, &keyListener);
         m_pMainWnd = dialog.get();
         dialog->SetSession(&session);
+        dialog->SetVoice(&announcer, &voiceWorker);
         single.onRaiseRequested([window = dialog.get()] { window->RaiseAndFocus(); });
         dialog->OnInitDialog();
         // Whether alarms can be heard, on the settings page: told on the player's thread, shown on this one.

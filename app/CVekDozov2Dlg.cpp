@@ -7,6 +7,8 @@
 #include "core/session/SessionKeeper.h"
 #include "core/session/WindowPlacement.h"
 #include "platform/x11/FullscreenWatch.h"
+#include "core/voice/VoiceAnnouncer.h"
+#include "core/voice/VoiceStatus.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/Resources.h"
 
@@ -111,9 +113,12 @@ CVekDozov2Dlg::~CVekDozov2Dlg()
     m_fullscreenWatch.reset();
     m_wantTabAbove = false;
     placeTab();
-    // Once this returns, no write of the session tells the settings page anything any more.
+    // Once this returns, no write of the session and no preparation of the voice tells the settings
+    // page anything any more.
     if (m_session != nullptr)
         m_session->setWriteNoteListener({});
+    if (m_voiceWorker != nullptr)
+        m_voiceWorker->setListener(nullptr);
     if (m_keyListener != nullptr)
         m_keyListener->Remove();
     stopBoards();
@@ -569,6 +574,9 @@ void CVekDozov2Dlg::setAlarmSwitch(std::int32_t on)
     m_bAlarmSwitch = on != 0;
     m_dlgHyulpoong.SetAlarmSwitch(m_bAlarmSwitch);
     m_dlgBuyodo.SetAlarmSwitch(m_bAlarmSwitch);
+    // It silences the voice too, and what waits to be said.
+    if (m_voiceAnnouncer != nullptr)
+        m_voiceAnnouncer->setAlarmSwitch(m_bAlarmSwitch);
 }
 
 void CVekDozov2Dlg::setAlarmKind(std::int32_t kind)
@@ -581,6 +589,43 @@ void CVekDozov2Dlg::setMouseOption(std::int32_t on)
 {
     m_dlgHyulpoong.SetMouseOption(on);
     m_dlgBuyodo.SetMouseOption(on);
+}
+
+void CVekDozov2Dlg::SetVoice(vek::VoiceAnnouncer* announcer, vek::VoiceWorker* worker)
+{
+    m_voiceAnnouncer = announcer;
+    m_voiceWorker = worker;
+    if (m_voiceWorker != nullptr)
+        m_voiceWorker->setListener(this);
+}
+
+void CVekDozov2Dlg::setSpokenAlarm(std::int32_t on)
+{
+    m_bSpokenAlarm = on != 0 && m_voiceAnnouncer != nullptr;
+    vek::SpokenAlarm* const voice = m_bSpokenAlarm ? m_voiceAnnouncer : nullptr;
+    m_dlgHyulpoong.board().setSpokenAlarm(voice);
+    m_dlgBuyodo.board().setSpokenAlarm(voice);
+    if (!m_bSpokenAlarm) {
+        // The recordings are not used while the voice is off.
+        m_dlgHelp.SetVoiceStatus(QString());
+        return;
+    }
+    // On the worker's own thread; the player's recordings are read again, so a file dropped in since
+    // is used from now on.
+    if (m_voiceWorker != nullptr)
+        m_voiceWorker->prepare();
+}
+
+void CVekDozov2Dlg::voicePrepared(const vek::VoiceWorker::Preparation& preparation)
+{
+    const QString text = QString::fromStdString(vek::voiceStatusText(preparation));
+    QMetaObject::invokeMethod(
+        this,
+        [this, text] {
+            if (m_bSpokenAlarm)
+                m_dlgHelp.SetVoiceStatus(text);
+        },
+        Qt::QueuedConnection);
 }
 
 int CVekDozov2Dlg::AlphaForPercent(std::int32_t percent)

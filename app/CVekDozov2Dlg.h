@@ -5,6 +5,7 @@
 #include "boards/CDlgHyulpoong.h"
 #include "core/keys/KeyBindings.h"
 #include "core/keys/KeysymTable.h"
+#include "core/voice/VoiceWorker.h"
 #include "platform/x11/WindowEffects.h"
 #include "settings/CDlgHelp.h"
 
@@ -22,10 +23,11 @@ namespace vek {
 class FullscreenWatch;
 class KeyListener;
 class SessionKeeper;
+class VoiceAnnouncer;
 } // namespace vek
 
 // The main window: a tab control with the settings page and the two boards.
-class CVekDozov2Dlg : public QDialog, public vek::OptionPort
+class CVekDozov2Dlg : public QDialog, public vek::OptionPort, private vek::VoiceWorker::Listener
 {
     Q_OBJECT
 
@@ -38,6 +40,10 @@ public:
     // The session file's keeper, set before OnInitDialog; without one the overlay starts blank and
     // keeps no session.
     void SetSession(vek::SessionKeeper* session) { m_session = session; }
+    // The spoken alarm's announcer, which the boards speak through while "음성 알림" is on, and the worker
+    // that prepares its speech when the option is on at start or turned on; set before OnInitDialog,
+    // both must outlive the window. Without them the option changes nothing.
+    void SetVoice(vek::VoiceAnnouncer* announcer, vek::VoiceWorker* worker);
 
     // Creates the window's contents: hook, tab layout, the three pages, the tabs; with a session, the
     // boards, the tab and the window's place as they were.
@@ -55,6 +61,7 @@ public:
     void setMouseOption(std::int32_t on) override;
     void setKeyBindings(const vek::KeyBindings& bindings) override;
     vek::KeysymTable keyboardLayout() override;
+    void setSpokenAlarm(std::int32_t on) override;
 
     // A key record from the key listener, on the user-interface thread: to both boards, a press of a
     // toggle to its toggle, and every press to the settings page's last-key line.
@@ -81,6 +88,7 @@ public:
     QWidget* shownPage() const { return m_pShownPage; }
     bool transparentBackground() const { return m_bTransparentBackground; }
     bool alarmSwitch() const { return m_bAlarmSwitch; }
+    bool spokenAlarm() const { return m_bSpokenAlarm; }
     CTabCtrl& tab() { return m_tab; }
     CDlgBuyodo& buyodo() { return m_dlgBuyodo; }
     CDlgHyulpoong& hyulpoong() { return m_dlgHyulpoong; }
@@ -125,6 +133,8 @@ private:
     void placeTab();
     QWidget& tabHolder();
     vek::WindowEffects& tabHolderEffects();
+    // On the voice worker's thread: what the preparation found goes to the settings page on this one.
+    void voicePrepared(const vek::VoiceWorker::Preparation& preparation) override;
 
     QIcon m_hIcon;
     CDlgBuyodo m_dlgBuyodo;
@@ -134,6 +144,9 @@ private:
     QWidget* m_pShownPage = nullptr;
     bool m_bTransparentBackground = false;
     bool m_bAlarmSwitch = false;
+    bool m_bSpokenAlarm = false;
+    vek::VoiceAnnouncer* m_voiceAnnouncer = nullptr;
+    vek::VoiceWorker* m_voiceWorker = nullptr;
 
     vek::KeyListener* m_keyListener;
     // The bindings the listener has, and the layout they were named by, for the last-key line.

@@ -53,5 +53,6 @@ target_sources(vekcore PRIVATE
     ${CMAKE_SOURCE_DIR}/core/voice/VoicePhrase.cpp
     ${CMAKE_SOURCE_DIR}/core/voice/VoicePiece.cpp
     ${CMAKE_SOURCE_DIR}/core/voice/VoiceRecording.cpp
+    ${CMAKE_SOURCE_DIR}/core/voice/VoiceStatus.cpp
     ${CMAKE_SOURCE_DIR}/core/voice/VoiceWorker.cpp
 )

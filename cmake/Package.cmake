@@ -50,20 +50,23 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "respawn timer overlay for an online role-
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Vek Dozov2 times monster respawns and the field-boss spawn chain of an
 online role-playing game, counts down on big buttons, names the next
-monsters and sounds an alarm before a return. It is driven by the numeric
-keypad while the game keeps the focus, stays on top and can turn
-see-through.")
+monsters and sounds an alarm before a return, or names each monster aloud
+in Korean. It is driven by the numeric keypad while the game keeps the
+focus, stays on top and can turn see-through.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Not "games": that section is for games installed in /usr/games, and this is a tool beside one.
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Libraries from the binaries; Qt's X11 platform plugin is loaded at run time, so it is named here.
+# Libraries from the binaries (eSpeak NG's libespeak-ng1 among them, for the spoken alarm); Qt's X11
+# platform plugin is loaded at run time, and the spoken alarm's Korean voice is data the engine reads
+# at run time, so both are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
 # Every text of the overlay is Korean: without a Korean font it would be boxes, so one is a dependency,
 # any of three Debian has (the program picks the one installed, widgets/UiFont). DejaVu Sans draws the
-# marks of the status lines, which the Korean fonts lack.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-nanum | fonts-noto-cjk | fonts-unfonts-core, fonts-dejavu-core")
+# marks of the status lines, which the Korean fonts lack. The spoken alarm's Korean voice is data eSpeak NG
+# reads at run time.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-nanum | fonts-noto-cjk | fonts-unfonts-core, fonts-dejavu-core, espeak-ng-data")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)

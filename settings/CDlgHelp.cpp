@@ -46,7 +46,8 @@ CDlgHelp::CDlgHelp(vek::AlarmPlayer& alarm)
       m_lblOpacity(QStringLiteral("투명도"), this), m_sldOpacity(Qt::Horizontal, this),
       m_chkMostTop(QStringLiteral("항상 위로"), this), m_btnManual(QStringLiteral("사용법"), this),
       m_btnPreview(QStringLiteral("듣기"), this), m_chkMouse(QStringLiteral("마우스 사용"), this),
-      m_btnKeys(QStringLiteral("키 설정"), this), m_status(*this), m_alarmPlayer(alarm)
+      m_chkVoice(QStringLiteral("음성 알림"), this), m_btnKeys(QStringLiteral("키 설정"), this), m_status(*this),
+      m_alarmPlayer(alarm)
 {
     setObjectName(QStringLiteral("CDlgHelp"));
     m_background.setPicture(vek::loadBitmap(vek::res::kBitmapSettings));
@@ -105,6 +106,7 @@ void CDlgHelp::placeControls()
     m_btnManual.setGeometry(units.rect(78, 174, 50, 14));
     m_btnPreview.setGeometry(units.rect(90, 114, 24, 14));
     m_chkMouse.setGeometry(units.rect(42, 132, 60, 10));
+    m_chkVoice.setGeometry(units.rect(105, 95, 70, 10));
     m_btnKeys.setGeometry(units.rect(24, 174, 50, 14));
     // Status lines where the template leaves room: above the first option and above the buttons.
     QFont statusFont = vek::dialogFont(kStatusPointSize);
@@ -121,6 +123,7 @@ void CDlgHelp::OnInitDialog()
     for (QLabel* label : {&m_lblOpacity, &m_lblSound, &m_lblVersion, &m_lblMaker})
         colourOnPicture(*label, kPaleCyan);
     colourOnPicture(m_chkAlarm, kPaleCyan);
+    colourOnPicture(m_chkVoice, kPaleCyan);
     for (QCheckBox* box : {&m_chkBackground, &m_chkMostTop, &m_chkMouse})
         colourOnPicture(*box, kWhite);
 
@@ -128,6 +131,7 @@ void CDlgHelp::OnInitDialog()
     connect(&m_chkBackground, &QCheckBox::clicked, this, &CDlgHelp::OnClickBackground);
     connect(&m_chkMouse, &QCheckBox::clicked, this, &CDlgHelp::OnClickMouse);
     connect(&m_chkAlarm, &QCheckBox::clicked, this, &CDlgHelp::OnClickAlarm);
+    connect(&m_chkVoice, &QCheckBox::clicked, this, &CDlgHelp::OnClickVoice);
     connect(&m_cmbSound, &QComboBox::activated, this, &CDlgHelp::OnSelchangeSound);
     // Every notification of the track bar counts, also one that leaves the value as it was (a click on
     // the thumb, End at the top, a wheel step at the end): the window may still need the opacity again,
@@ -158,6 +162,7 @@ void CDlgHelp::OnInitDialog()
     m_opacity = std::clamp(m_pPreference->transparencyRate, kMinOpacity, kMaxOpacity);
     m_mostTop = m_pPreference->mostTop;
     m_mouseOn = m_pPreference->mouseOn;
+    m_voiceOn = m_pPreference->voiceOn;
     port().setOpacity(m_opacity);
     port().setMouseOption(m_mouseOn ? 1 : 0);
     if (!m_mouseOn) {
@@ -183,6 +188,7 @@ void CDlgHelp::OnInitDialog()
     m_chkBackground.setChecked(m_backgroundTransparent);
     m_chkMostTop.setChecked(m_mostTop);
     m_chkMouse.setChecked(m_mouseOn);
+    m_chkVoice.setChecked(m_voiceOn);
 
     port().setTopmost(m_chkMostTop.isChecked() ? 1 : 0);
     OnClickBackground();
@@ -195,13 +201,14 @@ void CDlgHelp::OnInitDialog()
     m_saved = shownOptions();
     m_savedKnown = true;
     const auto changed = [this] { showSaveState(); };
-    for (QCheckBox* box : {&m_chkMostTop, &m_chkBackground, &m_chkAlarm, &m_chkMouse})
+    for (QCheckBox* box : {&m_chkMostTop, &m_chkBackground, &m_chkAlarm, &m_chkMouse, &m_chkVoice})
         connect(box, &QCheckBox::toggled, this, changed);
     connect(&m_cmbSound, &QComboBox::currentIndexChanged, this, changed);
     connect(&m_sldOpacity, &QSlider::valueChanged, this, changed);
     // The advice of the keys' line names what the mouse box allows.
     connect(&m_chkMouse, &QCheckBox::toggled, this, [this] { showKeyStatus(); });
     port().setKeyBindings(m_pPreference->keyBindings);
+    port().setSpokenAlarm(m_chkVoice.isChecked() ? 1 : 0);
 }
 
 vek::OptionPort& CDlgHelp::port()
@@ -217,6 +224,7 @@ vek::OptionPort& CDlgHelp::port()
         void setMouseOption(std::int32_t) override {}
         void setKeyBindings(const vek::KeyBindings&) override {}
         vek::KeysymTable keyboardLayout() override { return {}; }
+        void setSpokenAlarm(std::int32_t) override {}
     };
     static NoWindow none;
     return m_window != nullptr ? *m_window : none;
@@ -261,6 +269,11 @@ void CDlgHelp::OnClickAlarm()
     port().setAlarmSwitch(m_chkAlarm.isChecked() ? 1 : 0);
 }
 
+void CDlgHelp::OnClickVoice()
+{
+    port().setSpokenAlarm(m_chkVoice.isChecked() ? 1 : 0);
+}
+
 void CDlgHelp::OnSelchangeSound()
 {
     port().setAlarmKind(m_cmbSound.currentIndex());
@@ -302,6 +315,7 @@ void CDlgHelp::OnSave()
     m_pPreference->alarmKind = m_cmbSound.currentIndex();
     m_pPreference->mostTop = m_chkMostTop.isChecked();
     m_pPreference->mouseOn = m_chkMouse.isChecked();
+    m_pPreference->voiceOn = m_chkVoice.isChecked();
     m_pPreference->Save();
     const std::string note = m_pPreference->SaveNote();
     if (note.empty()) {
@@ -316,7 +330,8 @@ void CDlgHelp::OnSave()
 CDlgHelp::Options CDlgHelp::shownOptions() const
 {
     return {m_chkMostTop.isChecked(), m_chkBackground.isChecked(), m_sldOpacity.value(),
-            m_chkAlarm.isChecked(),   m_cmbSound.currentIndex(),   m_chkMouse.isChecked()};
+            m_chkAlarm.isChecked(),   m_cmbSound.currentIndex(),   m_chkMouse.isChecked(),
+            m_chkVoice.isChecked()};
 }
 
 void CDlgHelp::showSaveState()
@@ -368,6 +383,11 @@ void CDlgHelp::SetKeyStatus(vek::KeyListenerState state, bool waylandSession)
     m_keyState = state;
     m_waylandSession = waylandSession;
     showKeyStatus();
+}
+
+void CDlgHelp::SetVoiceStatus(const QString& text)
+{
+    setStatusLine(vek::StatusLine::Voice, text);
 }
 
 void CDlgHelp::showKeyStatus()

@@ -38,6 +38,7 @@ public:
     void OnClickBackground();
     void OnClickMouse();
     void OnClickAlarm();
+    void OnClickVoice();
     void OnSelchangeSound();
     void OnHScroll(QObject* source);
     void OnPreview();
@@ -51,6 +52,7 @@ public:
     QCheckBox& backgroundBox() { return m_chkBackground; }
     QCheckBox& alarmBox() { return m_chkAlarm; }
     QCheckBox& mouseBox() { return m_chkMouse; }
+    QCheckBox& voiceBox() { return m_chkVoice; }
     QComboBox& soundList() { return m_cmbSound; }
     QSlider& opacityBar() { return m_sldOpacity; }
     QPushButton& keysButton() { return m_btnKeys; }
@@ -75,6 +77,9 @@ public:
     void SetSessionWriteNote(const QString& text);
     // Whether alarms can be heard; when not, why (the sound server's own words).
     void SetSoundOutput(bool heard, const QString& why);
+    // What became of the player's voice recordings, and names that have no speech (voiceStatusText);
+    // empty for none.
+    void SetVoiceStatus(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -93,7 +98,7 @@ private:
     void showKeyStatus();
     void showSaveState();
 
-    // The six options as the controls show them, to tell whether they differ from the saved file.
+    // The options as the controls show them, to tell whether they differ from the saved file.
     struct Options
     {
         bool mostTop = false;
@@ -102,6 +107,7 @@ private:
         bool alarm = false;
         std::int32_t alarmKind = 0;
         bool mouse = false;
+        bool voice = false;
         bool operator==(const Options&) const = default;
     };
     Options shownOptions() const;
@@ -122,6 +128,7 @@ private:
     QPushButton m_btnManual;   // 1041
     QPushButton m_btnPreview;  // 1048
     QCheckBox m_chkMouse;      // 1050
+    QCheckBox m_chkVoice;
     QPushButton m_btnKeys;
     vek::StatusLines m_status;
     double m_layoutScale = 0.0;
@@ -144,4 +151,5 @@ private:
     std::int32_t m_opacity = 0;
     bool m_mostTop = false;
     bool m_mouseOn = false;
+    bool m_voiceOn = false;
 };

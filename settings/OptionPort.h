@@ -33,6 +33,8 @@ public:
     // The keyboard's layout now, by which the key dialog names keys and resolves its presets; no key at
     // all when it cannot be read (no X display).
     virtual KeysymTable keyboardLayout() = 0;
+    // "음성 알림": every Ready is announced by name instead of the one alarm a start owes.
+    virtual void setSpokenAlarm(std::int32_t on) = 0;
 };
 
 } // namespace vek

@@ -27,8 +27,9 @@ enum class StatusLine
     Sound,        // why no alarm can be heard
     SessionNote,  // what became of the session file at start
     SessionWrite, // why the session could not be written
+    Voice,        // what became of the player's voice recordings
 };
-constexpr int kStatusLineCount = int(StatusLine::SessionWrite) + 1;
+constexpr int kStatusLineCount = int(StatusLine::Voice) + 1;
 
 // How a line reads at a glance, by a mark and a colour both.
 enum class StatusTone

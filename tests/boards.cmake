@@ -6,6 +6,7 @@ vek_core_test(boards_test
     boards/BoardUnitTest.cpp
     boards/ScenarioRunnerTest.cpp
     boards/SystemTimeSourceTest.cpp
+    boards/BoardVoiceTest.cpp
 )
 target_link_libraries(boards_test PRIVATE vekboardsim)
 

@@ -6,6 +6,7 @@ vek_core_test(voice_test
     voice/VoicePcmTest.cpp
     voice/VoicePhraseTest.cpp
     voice/VoiceRecordingTest.cpp
+    voice/VoiceStatusTest.cpp
     voice/VoiceTestWaves.cpp
     voice/VoiceWorkerTest.cpp
 )

@@ -54,6 +54,27 @@ template <typename Work> void Board::operate(Work&& work)
     deliver(fx);
 }
 
+template <typename Work> void Board::operateAnnouncing(Work&& work)
+{
+    SpokenAlarm* voice = nullptr;
+    VoiceSlotMask entered = 0;
+    std::int32_t kind = 0;
+    operate([&](BoardEffects& fx) {
+        m_passVoice = m_spokenAlarm.load();
+        m_readyEntered = 0;
+        work(fx);
+        if (m_passVoice != nullptr && m_alarmSwitch) {
+            voice = m_passVoice;
+            entered = m_readyEntered;
+            kind = m_alarmKind;
+        }
+        m_passVoice = nullptr;
+    });
+    // Outside both locks, after the pass's texts: the announcer only queues it.
+    if (voice != nullptr && entered != 0)
+        voice->announce(m_config.voiceBoard, entered, kind);
+}
+
 void Board::deliver(const BoardEffects& fx)
 {
     // The display gets the operation's effects in one batch; an alarm is played where it falls among
@@ -294,6 +315,16 @@ std::int32_t Board::mouseOption() const
     return m_mouseOption;
 }
 
+void Board::setSpokenAlarm(SpokenAlarm* voice)
+{
+    m_spokenAlarm = voice;
+}
+
+SpokenAlarm* Board::spokenAlarm() const
+{
+    return m_spokenAlarm;
+}
+
 int Board::slotCount() const
 {
     return int(m_config.labels.size());
@@ -408,7 +439,7 @@ void Board::clockPass()
 
 void Board::statePass()
 {
-    operate([&](BoardEffects& fx) {
+    operateAnnouncing([&](BoardEffects& fx) {
         beforeStateSlotsLocked(fx);
         for (std::size_t i = 0; i < m_slots.size(); ++i)
             evaluateSlotLocked(int(i), fx);
@@ -424,6 +455,8 @@ void Board::evaluateSlotLocked(int index, BoardEffects& fx)
     if (d < 0) {
         slot.state = kLive;
     } else if (d < kReadySeconds) {
+        if (slot.state != kReady)
+            m_readyEntered |= voiceSlotBit(index);
         slot.state = kReady;
         slot.blink = slot.blink ? 0 : 1;
     } else {
@@ -454,10 +487,11 @@ void Board::refreshLocked(int index, BoardEffects& fx)
     } else if (slot.state == kReady) {
         fx.slotIcon(key, slot.blink ? res::kIconReadyRed : res::kIconReadyGreen);
         slotText(kReadyMark);
-        // Testing and clearing the owed alarm is one step under the lock: one start, one alarm.
+        // Testing and clearing the owed alarm is one step under the lock: one start, one alarm. The
+        // spoken alarm speaks instead (operateAnnouncing).
         if (m_alarmPending) {
             m_alarmPending = false;
-            if (m_alarmSwitch)
+            if (m_alarmSwitch && m_passVoice == nullptr)
                 fx.alarm(m_alarmKind);
         }
     } else {
@@ -605,7 +639,7 @@ int Board::restoreSession(const BoardSession& session)
 {
     clockPass();
     int dropped = 0;
-    operate([&](BoardEffects& fx) {
+    operateAnnouncing([&](BoardEffects& fx) {
         if (!m_anchor)
             return;
         const ClockAnchor anchor = *m_anchor;

@@ -8,6 +8,7 @@
 #include "core/boards/TimeSource.h"
 #include "core/keys/HookKeyRecord.h"
 #include "core/sounds/AlarmSound.h"
+#include "core/voice/SpokenAlarm.h"
 
 #include <array>
 #include <atomic>
@@ -74,6 +75,13 @@ struct BoardSnapshot
 // key that changed it, the session listener is told, outside the locks; the loop passes never tell it
 // (the one change a pass makes, 대왕고룡's time-out, is made again by the restore).
 //
+// Spoken alarm: while one is set (setSpokenAlarm), no alarm wave is played by the board; instead every
+// slot that enters Ready is handed to it by name, the slots of one pass together in board order, after
+// the pass's effects and outside both locks, and only while the alarm switch is on. A slot enters Ready
+// when a pass finds it Ready and the pass before did not, so a slot started while another is Ready is
+// announced when it turns Ready itself. The owed alarm is settled as without it, so turning the spoken
+// alarm off leaves the alarm rule where it would be.
+//
 // Idle is kept as a flag of its own, not as a due time of 0: a running slot whose due time comes to 0
 // (a shift, a day-second near 0) keeps running and shows d = due - day-second like any other.
 class Board
@@ -106,6 +114,8 @@ public:
         std::string threadTag;
         // The longest time any press starts a slot for: how far ahead a restored due moment may lie.
         std::int32_t longestRespawn = 0;
+        // Which board the spoken alarm names the slots of.
+        VoiceBoard voiceBoard = VoiceBoard::Hyulpoong;
     };
 
     virtual ~Board();
@@ -140,6 +150,10 @@ public:
     bool alarmSwitch() const;
     void setMouseOption(std::int32_t value);
     std::int32_t mouseOption() const;
+    // "음성 알림": null (the default) for the alarm wave of the alarm rule. What is set must outlive the
+    // board's loops: a pass under way may still announce to the one set before.
+    void setSpokenAlarm(SpokenAlarm* voice);
+    SpokenAlarm* spokenAlarm() const;
 
     int slotCount() const;
     // The loop's sleep after each pass.
@@ -222,6 +236,9 @@ protected:
 
 private:
     template <typename Work> void operate(Work&& work);
+    // operate() for a pass that evaluates the slots: with a spoken alarm, announces the slots that
+    // entered Ready once the pass is delivered.
+    template <typename Work> void operateAnnouncing(Work&& work);
     void deliver(const BoardEffects& fx);
     void refreshLocked(int index, BoardEffects& fx);
     void evaluateSlotLocked(int index, BoardEffects& fx);
@@ -253,6 +270,11 @@ private:
     std::atomic<bool> m_alarmSwitch{true};
     std::atomic<std::int32_t> m_mouseOption{0};
     std::atomic<bool> m_visible{false};
+    std::atomic<SpokenAlarm*> m_spokenAlarm{nullptr};
+    // The spoken alarm as the pass under way read it, and the slots that entered Ready in it; under
+    // m_mutex.
+    SpokenAlarm* m_passVoice = nullptr;
+    VoiceSlotMask m_readyEntered = 0;
 
     // Order: m_deliveryMutex, then m_mutex. m_deliveryMutex keeps one operation's record change and its
     // display calls together, so no stale text overtakes a newer one.

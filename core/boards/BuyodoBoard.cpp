@@ -19,6 +19,7 @@ Board::Config buyodoConfig()
     config.labels.assign(kLabels.begin(), kLabels.end());
     config.periods = {1000ms, 450ms, 250ms, 550ms, 10ms};
     config.threadTag = "buyo";
+    config.voiceBoard = VoiceBoard::Buyodo;
     // 월각수 and 수호신장 restart for 1020 s, longer than any chain start.
     config.longestRespawn = BuyodoBoard::kRestartInterval;
     return config;

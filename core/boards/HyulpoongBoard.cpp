@@ -40,6 +40,7 @@ Board::Config hyulpoongConfig()
     }
     config.periods = {1000ms, 350ms, 500ms, 450ms, 10ms};
     config.threadTag = "hyul";
+    config.voiceBoard = VoiceBoard::Hyulpoong;
     return config;
 }
 

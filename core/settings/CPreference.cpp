@@ -17,6 +17,8 @@ constexpr const char* kWindow = "WINDOW";
 constexpr const char* kBackground = "BACKGROUND";
 constexpr const char* kAlarm = "ALRAM";
 constexpr const char* kMouse = "MOUSE";
+// The spoken alarm, in the alarm section; newer than the rest.
+constexpr const char* kVoiceKey = "IsVoice";
 
 using Status = CGeneralINI::Status;
 
@@ -181,7 +183,8 @@ void CPreference::Load()
     alarmOn = ini.ReadInt(kAlarm, "IsUse", 1) != 0;
     alarmKind = ini.ReadInt(kAlarm, "KindOf", 1);
     mouseOn = ini.ReadInt(kMouse, "IsUse", 1) != 0;
-    // The file is read once, at the first value, so one status covers all six.
+    voiceOn = ini.ReadInt(kAlarm, kVoiceKey, 0) != 0;
+    // The file is read once, at the first value, so one status covers them all.
     m_loadNote = loadNoteFor(ini.status());
     // Read without the keyboard's layout: the dialog keeps a keypad key or Delete by its keysym, so a
     // file of ours names no keycode that carries one, and two entries count as the same combination
@@ -204,7 +207,7 @@ std::string CPreference::LoadNote() const
 
 void CPreference::Save()
 {
-    // One write for all six keys and the bindings, so a save that fails part-way leaves none of them.
+    // One write for every value and the bindings, so a save that fails part-way leaves none of them.
     std::vector<CGeneralINI::Change> changes;
     const auto set = [&changes](const char* section, const char* key, std::int32_t value) {
         changes.push_back({section, key, std::to_string(value)});
@@ -218,6 +221,10 @@ void CPreference::Save()
     for (auto& [key, value] : vek::keyBindingEntries(keyBindings))
         changes.push_back({vek::kKeyBindingsSection, std::move(key), std::move(value)});
     CGeneralINI ini(filePath());
+    // A missing key reads as either default; one that is there reads the same whatever the default.
+    const bool voiceInFile = ini.ReadInt(kAlarm, kVoiceKey, 0) == ini.ReadInt(kAlarm, kVoiceKey, 1);
+    if (voiceOn || voiceInFile)
+        set(kAlarm, kVoiceKey, voiceOn ? 1 : 0);
     ini.WriteChanges(changes);
     m_saveNote = saveNoteFor(ini.status());
 }

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-// The overlay's six user settings and its key bindings, and the file "Vek Timer Setting.ini" that
-// keeps them between runs. The bindings are the file's [KEYS] section (core/keys/KeyBindingsSection.h):
-// only the actions whose key differs from the default have a line there.
+// The overlay's user settings and its key bindings, and the file "Vek Timer Setting.ini" that keeps them
+// between runs: the six it has always had, the spoken alarm, which a file that has never had it is saved
+// without while it is off, and the bindings, the file's [KEYS] section (core/keys/KeyBindingsSection.h),
+// where only the actions whose key differs from the default have a line.
 //
 // The program has one record, GetInstance(), created and loaded on first use and kept until the
 // process ends. Further records may be constructed (tests do). Until a file is chosen, with
@@ -33,7 +34,8 @@ public:
     // taken leaves its action at its default (or unbound, when an entry took that default), and
     // keyNotes() names it.
     void Load();
-    // Writes all six values and the bindings to the file at once: the actions whose binding differs
+    // Writes every value and the bindings to the file at once (the spoken alarm's only when it is on or
+    // the file has it already): the actions whose binding differs
     // from the default get their line in [KEYS], the others lose theirs, and a [KEYS] left empty goes,
     // so a player who never changes a key keeps the file the overlay always wrote. A save that fails
     // is ignored: the file gets none of it, the fields keep their values, and SaveNote() says why it
@@ -77,6 +79,8 @@ public:
     std::int32_t alarmKind = 1;
     bool mouseOn = true;
     vek::KeyBindings keyBindings;
+    // "음성 알림", IsVoice in [ALRAM]: off unless the file says otherwise.
+    bool voiceOn = false;
 
 private:
     std::string m_loadNote;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/boards/Board.h"
+#include "core/voice/SpokenAlarm.h"
 
 #include <mutex>
 #include <set>
@@ -11,8 +12,9 @@
 namespace vek::test {
 
 // Records every call as one line, like the scenario runner prints them: a sound played as "alarm" and its
-// alarm kind, or "alarm fallback". Safe from any thread.
-class RecordingDisplay : public BoardDisplay, public AlarmPlayer, public LoopErrorReporter
+// alarm kind, or "alarm fallback"; an announcement of the spoken alarm as "say", the board, its keys and
+// the alarm kind ("say hyulpoong 1 2 kind 3"). Safe from any thread.
+class RecordingDisplay : public BoardDisplay, public AlarmPlayer, public LoopErrorReporter, public SpokenAlarm
 {
 public:
     void apply(BoardEffects::Batch batch) override
@@ -28,6 +30,15 @@ public:
                                          : "alarm wave " + std::to_string(waveId));
     }
     void reportLoopStartFailure(const std::string& text) override { add("error " + text); }
+    void announce(VoiceBoard board, VoiceSlotMask slots, int alarmKind) override
+    {
+        std::string line = board == VoiceBoard::Hyulpoong ? "say hyulpoong" : "say buyodo";
+        for (int index = 0; index < 32; ++index) {
+            if (slots & voiceSlotBit(index))
+                line += " " + std::to_string(index + 1);
+        }
+        add(line + " kind " + std::to_string(alarmKind));
+    }
 
     std::vector<std::string> lines() const
     {

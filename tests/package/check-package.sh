@@ -4,7 +4,7 @@
 # lintian reports no error and no warning; the key-listener library lies in the package's private
 # folder, not in the shared library path; every application icon size, the scalable icon, the desktop
 # entry, the AppStream file and the manual page are there; the dependencies were computed from the
-# binaries.
+# binaries, and name the speech engine's voice data.
 set -euo pipefail
 src=$1
 out=$2
@@ -45,7 +45,7 @@ if grep -E '^/usr/lib/([^/]+/)?lib[^/]*\.so' <<<"$files"; then
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libxcb-xinput0 libxcb-xkb1 libpulse0 libc6 qt6-qpa-plugins; do
+for lib in libqt6widgets6 libxcb-xinput0 libxcb-xkb1 libpulse0 libespeak-ng1 espeak-ng-data libc6 qt6-qpa-plugins; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 # Korean text needs a Korean font: one of three, whichever the system has.

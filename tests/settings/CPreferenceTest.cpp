@@ -308,6 +308,72 @@ TEST_F(PreferenceTest, DeletingTheFileBringsBackTheDefaults)
     EXPECT_EQ(fields(loaded()), std::make_tuple(true, true, 100, true, 1, true));
 }
 
+// "음성 알림" (IsVoice in [ALRAM]): what a file says, and what a save with the voice on or off makes of it.
+// A file that has never had the key is saved without it while the voice is off, byte for byte as
+// before; once the key is there, it is kept up to date.
+struct VoiceKeyCase
+{
+    const char* name;
+    const char* before; // the file before the load; null for none
+    bool loaded;        // the voice as the load reads it
+    bool saved;         // the voice the save writes
+    const char* after;  // the file after the save
+};
+
+class VoiceKeyTest : public vektest::InTempWorkingDirectory,
+                     public ::testing::WithParamInterface<VoiceKeyCase>
+{
+};
+
+TEST_P(VoiceKeyTest, ReadsTheKeyAndWritesItOnlyWhereItBelongs)
+{
+    const VoiceKeyCase& c = GetParam();
+    if (c.before != nullptr)
+        writeFile(kFile, c.before);
+    CPreference p = loaded();
+    EXPECT_EQ(p.voiceOn, c.loaded);
+    p.voiceOn = c.saved;
+    p.Save();
+    EXPECT_EQ(p.SaveNote(), "");
+    EXPECT_EQ(readFile(kFile), c.after);
+    EXPECT_EQ(loaded().voiceOn, c.saved);
+}
+
+constexpr const char* kPlayersFile = "; mine\n[WINDOW]\nIsMostTop=0\n[BACKGROUND]\nIsVisible=1\n"
+                                     "TransparencyRate=90\n[ALRAM]\nIsUse=1\nKindOf=4\n[MOUSE]\nIsUse=1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VoiceKeyTest,
+    ::testing::Values(
+        VoiceKeyCase{"NoFileVoiceOff", nullptr, false, false,
+                     "[WINDOW]\nIsMostTop=1\n[BACKGROUND]\nIsVisible=1\nTransparencyRate=100\n"
+                     "[ALRAM]\nIsUse=1\nKindOf=1\n[MOUSE]\nIsUse=1\n"},
+        VoiceKeyCase{"NoFileVoiceOn", nullptr, false, true,
+                     "[WINDOW]\nIsMostTop=1\n[BACKGROUND]\nIsVisible=1\nTransparencyRate=100\n"
+                     "[ALRAM]\nIsUse=1\nKindOf=1\nIsVoice=1\n[MOUSE]\nIsUse=1\n"},
+        VoiceKeyCase{"PlayersFileWithoutTheKeyIsKeptByteForByte", kPlayersFile, false, false, kPlayersFile},
+        VoiceKeyCase{"TurnedOnInAPlayersFile", kPlayersFile, false, true,
+                     "; mine\n[WINDOW]\nIsMostTop=0\n[BACKGROUND]\nIsVisible=1\nTransparencyRate=90\n"
+                     "[ALRAM]\nIsUse=1\nKindOf=4\nIsVoice=1\n[MOUSE]\nIsUse=1\n"},
+        VoiceKeyCase{"TurnedOffWhereItWasOn", "[ALRAM]\nIsVoice=1\nIsUse=0\n", true, false,
+                     "[ALRAM]\nIsVoice=0\nIsUse=0\nKindOf=1\n[WINDOW]\nIsMostTop=1\n[BACKGROUND]\n"
+                     "IsVisible=1\nTransparencyRate=100\n[MOUSE]\nIsUse=1\n"},
+        VoiceKeyCase{"OffStaysWrittenOff", "[alram]\nisvoice=0\n", false, false,
+                     "[alram]\nIsVoice=0\nIsUse=1\nKindOf=1\n[WINDOW]\nIsMostTop=1\n[BACKGROUND]\n"
+                     "IsVisible=1\nTransparencyRate=100\n[MOUSE]\nIsUse=1\n"},
+        // As every flag of the file: any non-zero number is on, text without digits is 0.
+        VoiceKeyCase{"AnyNumberButZeroIsOn", "[ALRAM]\nIsVoice=-2\n", true, true,
+                     "[ALRAM]\nIsVoice=1\nIsUse=1\nKindOf=1\n[WINDOW]\nIsMostTop=1\n[BACKGROUND]\n"
+                     "IsVisible=1\nTransparencyRate=100\n[MOUSE]\nIsUse=1\n"},
+        VoiceKeyCase{"TextIsOff", "[ALRAM]\nIsVoice=yes\n", false, false,
+                     "[ALRAM]\nIsVoice=0\nIsUse=1\nKindOf=1\n[WINDOW]\nIsMostTop=1\n[BACKGROUND]\n"
+                     "IsVisible=1\nTransparencyRate=100\n[MOUSE]\nIsUse=1\n"},
+        // In the voice's own section, not another one's.
+        VoiceKeyCase{"OnlyInTheAlarmSection", "[MOUSE]\nIsVoice=1\n", false, false,
+                     "[MOUSE]\nIsVoice=1\nIsUse=1\n[WINDOW]\nIsMostTop=1\n[BACKGROUND]\nIsVisible=1\n"
+                     "TransparencyRate=100\n[ALRAM]\nIsUse=1\nKindOf=1\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The ways a save can fail on a desktop. Each must leave the old file, and the folder, as they were.
 enum class Failure
 {

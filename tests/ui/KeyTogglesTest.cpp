@@ -55,7 +55,7 @@ protected:
         QApplication::processEvents();
     }
 
-    std::string lastKey() const { return m_window->help().lastKeyLabel().text().toStdString(); }
+    std::string lastKey() const { return m_window->help().statusText(vek::StatusLine::LastKey).toStdString(); }
 
     vek::test::RecordingAlarmPlayer m_player;
     FakeKeyListener m_keys;

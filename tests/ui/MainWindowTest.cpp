@@ -4,6 +4,9 @@
 #include "app/CVekDozov2Dlg.h"
 #include "core/ResourceIds.h"
 #include "core/keys/HookKeyRecord.h"
+#include "core/voice/VoiceAnnouncer.h"
+#include "core/voice/VoiceCache.h"
+#include "core/voice/VoiceWorker.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
 #include "tests/ui/FakeKeyListener.h"
 #include "widgets/Resources.h"
@@ -15,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -183,6 +188,74 @@ TEST_F(MainWindowTest, OptionsReachBothBoardsAndTheWindow)
     EXPECT_TRUE(w.alarmSwitch());
     for (vek::Board* board : boards)
         EXPECT_TRUE(board->alarmSwitch());
+}
+
+// "음성 알림" hands the announcer to both boards and has the worker prepare the voice; what the preparation
+// found reaches the settings page; "알람 On/Off" silences the announcer too.
+TEST(MainWindowVoiceTest, TheOptionConnectsTheBoardsToTheAnnouncerAndPreparesTheVoice)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // One recording of the player's own, and one file that is none.
+    vek::PcmWave tone{1, 22050, 16, {}};
+    for (int n = 0; n < 22050 / 2; ++n) {
+        const auto sample = std::int16_t(12000 * std::sin(n * 0.125));
+        tone.samples.push_back(static_cast<unsigned char>(sample & 0xff));
+        tone.samples.push_back(static_cast<unsigned char>((sample >> 8) & 0xff));
+    }
+    const std::vector<unsigned char> riff = tone.encode();
+    std::ofstream(folder.filePath(QStringLiteral("혈돼.wav")).toStdString(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(riff.data()), std::streamsize(riff.size()));
+    std::ofstream(folder.filePath(QStringLiteral("월각수.wav")).toStdString()) << "not a wave";
+
+    vek::test::RecordingAlarmPlayer player;
+    vek::VoiceCache cache;
+    vek::VoiceWorker worker(
+        cache, [] { return std::unique_ptr<vek::VoiceSynthesiser>(); }, folder.path().toStdString());
+    vek::VoiceAnnouncer announcer(player, cache);
+    {
+        CVekDozov2Dlg w(player, nullptr);
+        w.SetVoice(&announcer, &worker);
+        w.OnInitDialog();
+        vek::Board* boards[] = {&w.hyulpoong().board(), &w.buyodo().board()};
+        EXPECT_FALSE(w.spokenAlarm()) << "off unless the settings say so";
+        for (vek::Board* board : boards)
+            EXPECT_EQ(board->spokenAlarm(), nullptr);
+        EXPECT_FALSE(worker.lastPreparation()) << "nothing is prepared while the voice is off";
+
+        w.setSpokenAlarm(1);
+        EXPECT_TRUE(w.spokenAlarm());
+        for (vek::Board* board : boards)
+            EXPECT_EQ(board->spokenAlarm(), &announcer);
+        ASSERT_TRUE(worker.waitIdle(std::chrono::seconds(10)));
+        ASSERT_TRUE(worker.lastPreparation());
+        EXPECT_TRUE(cache.hasRecorded(vek::voicePieceOf(vek::VoiceBoard::Hyulpoong, 6)));
+        const auto note = [&] { return w.help().statusText(vek::StatusLine::Voice); };
+        QElapsedTimer waited;
+        waited.start();
+        while (note().isEmpty() && waited.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(note().contains(QStringLiteral("내 녹음 1개를 씁니다.")))
+            << note().toStdString();
+        EXPECT_TRUE(note().contains(QStringLiteral("월각수.wav (PCM WAV 파일이 아니거나 잘렸습니다")))
+            << note().toStdString();
+        EXPECT_TRUE(note().contains(QStringLiteral("음성 합성을 쓸 수 없어")))
+            << note().toStdString();
+
+        w.setAlarmSwitch(0);
+        EXPECT_FALSE(announcer.alarmSwitch());
+        w.setAlarmSwitch(1);
+        EXPECT_TRUE(announcer.alarmSwitch());
+
+        w.setSpokenAlarm(0);
+        EXPECT_FALSE(w.spokenAlarm());
+        for (vek::Board* board : boards)
+            EXPECT_EQ(board->spokenAlarm(), nullptr);
+        EXPECT_TRUE(note.text().isEmpty()) << "the recordings are not used while the voice is off";
+    }
+    // The window is gone before the worker: a preparation asked for now tells no one.
+    ASSERT_TRUE(worker.prepare());
+    ASSERT_TRUE(worker.waitIdle(std::chrono::seconds(10)));
 }
 
 // ---------------------------------------------------------------------------------------------------

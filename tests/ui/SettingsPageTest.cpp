@@ -42,7 +42,8 @@ enum Option : unsigned
     kTransparent,
     kAlarmSwitch,
     kAlarmKind,
-    kMouse
+    kMouse,
+    kVoice
 };
 
 struct Message
@@ -67,6 +68,8 @@ const char* messageName(unsigned id)
         return "ALARM_KIND";
     case kMouse:
         return "MOUSE";
+    case kVoice:
+        return "VOICE";
     default:
         return "?";
     }
@@ -117,6 +120,10 @@ Message mouse(int v)
 {
     return {kMouse, v};
 }
+Message voice(int v)
+{
+    return {kVoice, v};
+}
 
 // The main window as the page sees it: it only takes the options down.
 class RecordingSink : public vek::OptionPort
@@ -130,6 +137,7 @@ public:
     void setMouseOption(std::int32_t v) override { received.push_back({kMouse, v}); }
     void setKeyBindings(const vek::KeyBindings& b) override { bindings.push_back(b); }
     vek::KeysymTable keyboardLayout() override { return layout; }
+    void setSpokenAlarm(std::int32_t v) override { received.push_back({kVoice, v}); }
     std::vector<Message> received;
     std::vector<vek::KeyBindings> bindings;
     vek::KeysymTable layout;
@@ -252,6 +260,7 @@ TEST_P(StartUpTest, SendsEveryOptionAndShowsIt)
     EXPECT_EQ(page.backgroundBox().isChecked(), c.background);
     EXPECT_EQ(page.alarmBox().isChecked(), c.alarm);
     EXPECT_EQ(page.mouseBox().isChecked(), c.mouse);
+    EXPECT_EQ(page.voiceBox().isChecked(), c.messages.back() == voice(1));
     EXPECT_EQ(page.soundList().currentIndex(), c.soundIndex);
     EXPECT_EQ(page.opacityBar().value(), c.barPosition);
     EXPECT_EQ(page.soundList().count(), vek::kAlarmSoundCount);
@@ -269,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"NoFile",
                   nullptr,
                   {opacity(100), mouse(1), mouse(1), topmost(1), transparent(1), mouse(1), alarmSwitch(1),
-                   alarmKind(1), mouse(1)},
+                   alarmKind(1), mouse(1), voice(0)},
                   true,
                   true,
                   true,
@@ -280,28 +289,28 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"BackgroundOnMouseOff",
                   "[BACKGROUND]\nIsVisible=1\n[MOUSE]\nIsUse=0\n",
                   {opacity(100), mouse(0), transparent(0), topmost(1), transparent(0), alarmSwitch(1),
-                   alarmKind(1), transparent(0), mouse(0)},
+                   alarmKind(1), transparent(0), mouse(0), voice(0)},
                   true,
                   false,
                   true,
                   false,
                   1,
                   100},
-        StartCase{
-            "BackgroundOffMouseOn",
-            "[BACKGROUND]\nIsVisible=0\n[MOUSE]\nIsUse=1\n",
-            {opacity(100), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
-            true,
-            false,
-            true,
-            true,
-            1,
-            100},
+        StartCase{"BackgroundOffMouseOn",
+                  "[BACKGROUND]\nIsVisible=0\n[MOUSE]\nIsUse=1\n",
+                  {opacity(100), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1),
+                   voice(0)},
+                  true,
+                  false,
+                  true,
+                  true,
+                  1,
+                  100},
         // Kind 14 is outside the list: nothing selected, the boards get -1.
         StartCase{"AlarmKindOutOfList",
                   "[ALRAM]\nKindOf=14\n",
                   {opacity(100), mouse(1), mouse(1), topmost(1), transparent(1), mouse(1), alarmSwitch(1),
-                   alarmKind(-1), mouse(1)},
+                   alarmKind(-1), mouse(1), voice(0)},
                   true,
                   true,
                   true,
@@ -313,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"OpacityBelowRange",
                   "[BACKGROUND]\nTransparencyRate=20\n",
                   {opacity(30), mouse(1), mouse(1), topmost(1), transparent(1), mouse(1), alarmSwitch(1),
-                   alarmKind(1), mouse(1)},
+                   alarmKind(1), mouse(1), voice(0)},
                   true,
                   true,
                   true,
@@ -322,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
                   30},
         StartCase{"OpacityZero",
                   "[BACKGROUND]\nIsVisible=0\nTransparencyRate=0\n",
-                  {opacity(30), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
+                  {opacity(30), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1),
+                   voice(0)},
                   true,
                   false,
                   true,
@@ -331,34 +341,46 @@ INSTANTIATE_TEST_SUITE_P(
                   30},
         StartCase{"OpacityNegative",
                   "[BACKGROUND]\nIsVisible=0\nTransparencyRate=-5\n",
-                  {opacity(30), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
+                  {opacity(30), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1),
+                   voice(0)},
                   true,
                   false,
                   true,
                   true,
                   1,
                   30},
-        StartCase{
-            "OpacityAboveRange",
-            "[BACKGROUND]\nIsVisible=0\nTransparencyRate=250\n",
-            {opacity(100), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1)},
-            true,
-            false,
-            true,
-            true,
-            1,
-            100},
+        StartCase{"OpacityAboveRange",
+                  "[BACKGROUND]\nIsVisible=0\nTransparencyRate=250\n",
+                  {opacity(100), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1),
+                   voice(0)},
+                  true,
+                  false,
+                  true,
+                  true,
+                  1,
+                  100},
         StartCase{"EverythingOff",
                   "[WINDOW]\nIsMostTop=0\n[BACKGROUND]\nIsVisible=0\nTransparencyRate=55\n"
                   "[ALRAM]\nIsUse=0\nKindOf=0\n[MOUSE]\nIsUse=0\n",
                   {opacity(55), mouse(0), transparent(0), topmost(0), transparent(0), alarmSwitch(0),
-                   alarmKind(0), transparent(0), mouse(0)},
+                   alarmKind(0), transparent(0), mouse(0), voice(0)},
                   false,
                   false,
                   false,
                   false,
                   0,
-                  55}),
+                  55},
+        // The spoken alarm is handed over last, once the alarm switch and kind are there.
+        StartCase{"VoiceOn",
+                  "[BACKGROUND]\nIsVisible=0\n[ALRAM]\nIsVoice=1\n",
+                  {opacity(100), mouse(1), topmost(1), transparent(0), alarmSwitch(1), alarmKind(1), mouse(1),
+                   voice(1)},
+                  true,
+                  false,
+                  true,
+                  true,
+                  1,
+                  100}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------
@@ -369,7 +391,8 @@ enum class Box
     MostTop,
     Background,
     Alarm,
-    Mouse
+    Mouse,
+    Voice
 };
 
 struct ClickCase
@@ -397,7 +420,8 @@ TEST_P(ClickTest, SendsWhatTheBoxesNowShow)
     CDlgHelp& page = createPage();
     takeMessages();
 
-    QCheckBox* boxes[] = {&page.mostTopBox(), &page.backgroundBox(), &page.alarmBox(), &page.mouseBox()};
+    QCheckBox* boxes[] = {&page.mostTopBox(), &page.backgroundBox(), &page.alarmBox(), &page.mouseBox(),
+                          &page.voiceBox()};
     boxes[static_cast<int>(c.box)]->click();
 
     EXPECT_EQ(takeMessages(), c.messages);
@@ -417,7 +441,10 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"BackgroundOffLeavesMouse", kBothOn, Box::Background, {transparent(0)}, false, true},
         ClickCase{"MouseOnLeavesBackground", kBothOff, Box::Mouse, {mouse(1)}, false, true},
         ClickCase{"MostTopOff", kBothOn, Box::MostTop, {topmost(0)}, true, true},
-        ClickCase{"AlarmOff", kBothOn, Box::Alarm, {alarmSwitch(0)}, true, true}),
+        ClickCase{"AlarmOff", kBothOn, Box::Alarm, {alarmSwitch(0)}, true, true},
+        ClickCase{"VoiceOn", kBothOn, Box::Voice, {voice(1)}, true, true},
+        ClickCase{
+            "VoiceOff", "[ALRAM]\nIsVoice=1\n[MOUSE]\nIsUse=0\n", Box::Voice, {voice(0)}, false, false}),
     [](const ::testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------
@@ -692,6 +719,44 @@ TEST_F(SettingsPageTest, TheSoundLineShowsOnlyWhileAlarmsCannotBeHeard)
     EXPECT_TRUE(page.statusLabel(vek::StatusLine::Sound).isHidden());
 }
 
+// "음성 알림" reaches the file with "설정 저장" like every option, but a file saved with it never ticked is
+// the file of old.
+TEST_F(SettingsPageTest, TheVoiceIsSavedOnceTickedAndKeptThen)
+{
+    CDlgHelp& page = createPage();
+    QPushButton* save = buttonOf(page, QStringLiteral("설정 저장"));
+    ASSERT_NE(save, nullptr);
+    save->click();
+    EXPECT_EQ(readSettings().find("IsVoice"), std::string::npos);
+
+    page.voiceBox().click();
+    save->click();
+    EXPECT_TRUE(m_record.voiceOn);
+    EXPECT_NE(readSettings().find("[ALRAM]\nIsUse=1\nKindOf=1\nIsVoice=1\n"), std::string::npos);
+    page.voiceBox().click();
+    save->click();
+    EXPECT_FALSE(m_record.voiceOn);
+    EXPECT_NE(readSettings().find("[ALRAM]\nIsUse=1\nKindOf=1\nIsVoice=0\n"), std::string::npos);
+}
+
+// The voice's note is a status line above the buttons, shown while it has something to say, with all
+// of its text on the accessibility bus.
+TEST_F(SettingsPageTest, TheVoiceNoteIsAStatusLine)
+{
+    CDlgHelp& page = createPage();
+    QLabel& note = page.statusLabel(vek::StatusLine::Voice);
+    EXPECT_TRUE(note.isHidden()) << "nothing to say";
+    const QString text = QStringLiteral("쓰지 않은 음성 파일: 혈돼.wav (5초보다 깁니다).");
+    page.SetVoiceStatus(text);
+    EXPECT_FALSE(note.isHidden());
+    EXPECT_EQ(page.statusText(vek::StatusLine::Voice), text);
+    EXPECT_EQ(note.accessibleName(), text);
+    EXPECT_LE(note.geometry().bottom(), buttonOf(page, QStringLiteral("설정 저장"))->y());
+
+    page.SetVoiceStatus(QString());
+    EXPECT_TRUE(note.isHidden());
+}
+
 TEST_F(SettingsPageTest, ThePlaceLineNamesTheSettingsFileWithTheHomeFolderAsATilde)
 {
     const QString home = QDir::homePath();
@@ -757,7 +822,8 @@ TEST_F(SettingsPageTest, TabFollowsTheControlsTopToBottomAndLeftToRight)
     }
     EXPECT_EQ(order,
               (QStringList{QStringLiteral("항상 위로"), QStringLiteral("배경 투명"), QStringLiteral("투명도"),
-                           QStringLiteral("알람 On/Off"), QStringLiteral("듣기"), QStringLiteral("알람 소리"),
+                           QStringLiteral("알람 On/Off"), QStringLiteral("음성 알림"), QStringLiteral("듣기"),
+                           QStringLiteral("알람 소리"),
                            QStringLiteral("마우스 사용"), QStringLiteral("키 설정"), QStringLiteral("사용법"),
                            QStringLiteral("설정 저장")}));
 }
@@ -803,7 +869,7 @@ TEST_F(SettingsPageTest, TheKeyDialogsBindingsGoToTheWindowAtOnceAndToTheFileWit
     ASSERT_EQ(m_sink.bindings.size(), 1u);
     EXPECT_EQ(m_sink.bindings.back().binding(vek::KeyAction::ShowHide), vek::KeyBinding::physical(73));
     // The entry that fell back to its default is named on the file's status line.
-    EXPECT_EQ(page.fileStatusLabel().text(),
+    EXPECT_EQ(page.statusText(vek::StatusLine::SettingsNote),
               QStringLiteral("키 설정의 '2번 키' 값을 읽을 수 없어 기본 키를 씁니다."));
     const std::string before = readSettings();
 

@@ -3,6 +3,8 @@
 #include "core/boards/BuyodoBoard.h"
 #include "core/boards/HyulpoongBoard.h"
 #include "core/sounds/AlarmSound.h"
+#include "core/voice/SpokenAlarm.h"
+#include "core/voice/VoicePhrase.h"
 
 #include <array>
 #include <charconv>
@@ -92,8 +94,11 @@ std::string quoted(const std::string& text)
     return result + "\"";
 }
 
-// Prints each effect as one line.
-class PrintingDisplay final : public BoardDisplay, public AlarmPlayer, public LoopErrorReporter
+// Prints each effect as one line, and what the spoken alarm would say.
+class PrintingDisplay final : public BoardDisplay,
+                              public AlarmPlayer,
+                              public LoopErrorReporter,
+                              public SpokenAlarm
 {
 public:
     explicit PrintingDisplay(std::ostream& out) : m_out(out) {}
@@ -116,6 +121,10 @@ public:
     void reportLoopStartFailure(const std::string& text) override
     {
         m_out << "error " << quoted(text) << "\n";
+    }
+    void announce(VoiceBoard board, VoiceSlotMask slots, int alarmKind) override
+    {
+        m_out << "say " << alarmKind << " " << quoted(voicePhrase(board, slots)) << "\n";
     }
 
 private:
@@ -312,6 +321,10 @@ bool ScenarioRunner::Session::execute(const std::vector<std::string>& words)
         }
         if (command == "alarm-switch" && parseFlag(arg, flag)) {
             m_board->setAlarmSwitch(flag);
+            return true;
+        }
+        if (command == "voice" && parseFlag(arg, flag)) {
+            m_board->setSpokenAlarm(flag ? &m_display : nullptr);
             return true;
         }
         std::int32_t value = 0;

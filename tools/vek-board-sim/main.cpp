@@ -12,10 +12,12 @@
 //   key VK press | key VK release      a key from the key listener (VK hexadecimal 0x.. or decimal)
 //   show | hide                        the page shows / hides
 //   alarm-kind N | alarm-switch 0|1 | mouse-option N   the main window writes that option
+//   voice 0|1                          the spoken alarm off (the default) or on
 //   dump                               prints the record
 //
 // Output lines: clock "T", text K "T", icon K N, summary "T", caption "T", check 0|1, and for a sound
-// played, alarm N (the sound of alarm kind N) or alarm fallback (the sound of every other kind).
+// played, alarm N (the sound of alarm kind N) or alarm fallback (the sound of every other kind); for an
+// announcement of the spoken alarm, say N "T": the alarm kind whose wave leads it and what it says.
 // Exit status 0; 2 with a message naming the line for a line that cannot be read.
 #include "tools/vek-board-sim/ScenarioRunner.h"
 
