@@ -31,7 +31,8 @@ public:
     static constexpr const char* kSummaryPlaceholder = "다음에 나올 몬스터";
 
     BuyodoBoard(BoardDisplay& display, TimeSource& time, AlarmPlayer& alarm, LoopErrorReporter& errors,
-                LoopThreadStarter& starter = LoopThreadStarter::standard());
+                LoopThreadStarter& starter = LoopThreadStarter::standard(),
+                LoopClock& loopClock = LoopClock::standard());
     ~BuyodoBoard() override;
 
 protected:
