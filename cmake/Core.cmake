@@ -14,6 +14,7 @@ target_sources(vekcore PRIVATE
     ${CMAKE_SOURCE_DIR}/core/boards/Board.cpp
     ${CMAKE_SOURCE_DIR}/core/boards/BuyodoBoard.cpp
     ${CMAKE_SOURCE_DIR}/core/boards/HyulpoongBoard.cpp
+    ${CMAKE_SOURCE_DIR}/core/boards/LoopClock.cpp
     ${CMAKE_SOURCE_DIR}/core/boards/LoopThreadStarter.cpp
     ${CMAKE_SOURCE_DIR}/core/boards/SystemTimeSource.cpp
     ${CMAKE_SOURCE_DIR}/core/boards/TimeText.cpp

@@ -25,15 +25,26 @@ const char* const kLiveMark = "▶▶LIVE◀◀\n";
 const char* const kReadyMark = "▷▶READY◀◁\n";
 const char* const kCountingMark = "▷DIE◁\n";
 
+// The first instant of the grid next, next + period, next + 2 × period ... that is not before `now`.
+LoopClock::Instant onGridFrom(LoopClock::Instant next, std::chrono::milliseconds period,
+                              LoopClock::Instant now)
+{
+    if (now <= next)
+        return next;
+    const auto step = std::chrono::duration_cast<LoopClock::Instant::duration>(period);
+    const auto steps = ((now - next) + step - LoopClock::Instant::duration(1)) / step;
+    return next + steps * step;
+}
+
 } // namespace
 
 const std::array<const char*, Board::kLoopCount> Board::kLoopErrorTexts = {
     "thread 1 Error", "thread 2Error", "thread 3Error", "thread 4 Error", "thread 5 Error"};
 
 Board::Board(Config config, BoardDisplay& display, TimeSource& time, AlarmPlayer& alarm,
-             LoopErrorReporter& errors, LoopThreadStarter& starter)
+             LoopErrorReporter& errors, LoopThreadStarter& starter, LoopClock& loopClock)
     : m_slots(config.labels.size()), m_config(std::move(config)), m_display(display), m_time(time),
-      m_alarm(alarm), m_errors(errors), m_starter(starter)
+      m_alarm(alarm), m_errors(errors), m_starter(starter), m_loopClock(loopClock)
 {
 }
 
@@ -75,6 +86,22 @@ template <typename Work> void Board::operateAnnouncing(Work&& work)
         voice->announce(m_config.voiceBoard, entered, kind);
 }
 
+// An operation of the player: as operate(), then the loops are woken, as it may have given a parked one
+// work.
+template <typename Work> void Board::act(Work&& work)
+{
+    operate([&](BoardEffects& fx) {
+        work(fx);
+        ++m_operations;
+    });
+    wakeLoops();
+}
+
+void Board::wakeLoops()
+{
+    m_loopClock.wakeAll(m_wake);
+}
+
 void Board::deliver(const BoardEffects& fx)
 {
     // The display gets the operation's effects in one batch; an alarm is played where it falls among
@@ -105,7 +132,7 @@ void Board::pageStart(const BoardSession* session)
 
 void Board::setUpPage()
 {
-    operate([&](BoardEffects& fx) {
+    act([&](BoardEffects& fx) {
         for (std::size_t i = 0; i < m_slots.size(); ++i)
             m_slots[i].label = m_config.labels[i];
         resetLocked(fx);
@@ -136,7 +163,7 @@ void Board::stopLoops()
         std::lock_guard lock(m_mutex);
         m_stopRequested = true;
     }
-    m_wake.notify_all();
+    wakeLoops();
     for (auto& thread : m_threads) {
         if (thread.joinable())
             thread.join();
@@ -152,17 +179,60 @@ void Board::runLoop(Loop loop)
     pthread_setname_np(pthread_self(), name.c_str());
     const auto period = m_config.periods[loop];
     std::unique_lock lock(m_mutex);
+    LoopClock::Instant next = m_loopClock.now(); // the first pass at once
+    bool parked = false;
+    std::uint64_t seen = m_operations;
     while (!m_stopRequested) {
+        if (parked) {
+            if (m_operations == seen) {
+                m_loopClock.sleep(lock, m_wake);
+                continue;
+            }
+            // The passes skipped meanwhile would have found nothing to do; the next one falls where it
+            // would have, had the loop run on. `next` is where the first skipped pass would have fallen
+            // (a skipped pass takes no time worth counting).
+            parked = false;
+            next = onGridFrom(next, period, m_loopClock.now());
+        }
+        if (m_loopClock.now() < next) {
+            m_loopClock.sleepUntil(lock, m_wake, next);
+            continue;
+        }
+        seen = m_operations;
         lock.unlock();
         runPass(loop);
         lock.lock();
-        m_wake.wait_for(lock, period, [&] { return m_stopRequested; });
-        // The pulse counters are read only by a key press (or click) that zeroes one of them, so while
-        // all of them have reached the threshold more passes change nothing anyone sees: park until
-        // such a press wakes the loop.
-        if (loop == kPulseLoop)
-            m_wake.wait(lock, [&] { return m_stopRequested || anyPulseBelowThresholdLocked(); });
+        // One pass, then the period of sleep.
+        next = m_loopClock.now() + period;
+        // Looked at after the pass, lock held: an operation since the pass began may have changed what
+        // the pass saw, so the loop parks only when there was none.
+        parked = m_operations == seen && loopIdleLocked(loop);
     }
+}
+
+// Whether, after the pass it has just made, this loop's passes would change nothing anyone sees until the
+// player's next operation (the one thing that starts a slot or zeroes a pulse counter).
+bool Board::loopIdleLocked(Loop loop) const
+{
+    switch (loop) {
+    case kClockLoop:
+        return false; // it shows the time
+    case kStateLoop:
+        // It refreshes running slots only. On the field-boss board it also clears an Idle 대왕고룡 again,
+        // which shows the bare label and idle icon it shows already: every way to Idle shows them.
+    case kCountdownLoop:
+        // An Idle slot's countdown text is shown nowhere: a start writes the slot's afresh.
+    case kSummaryLoop:
+        // With no slot running the summary is three empty lines, which the pass just wrote over
+        // whatever was there (the field-boss board's reset writes its placeholder).
+        return !anySlotRunningLocked();
+    case kPulseLoop:
+        // Only a press reads the counters, and it only asks whether one has reached the threshold.
+        return !anyPulseBelowThresholdLocked();
+    case kLoopCount:
+        break;
+    }
+    return false;
 }
 
 void Board::runPass(Loop loop)
@@ -196,6 +266,15 @@ bool Board::anyPulseBelowThresholdLocked() const
     return false;
 }
 
+bool Board::anySlotRunningLocked() const
+{
+    for (const auto& slot : m_slots) {
+        if (slot.running)
+            return true;
+    }
+    return false;
+}
+
 // ---- UI operations ----
 
 void Board::setPageVisible(bool visible)
@@ -214,7 +293,7 @@ void Board::OnHookKey(const HookKeyRecord& record)
         return;
     if (record.virtualKey == vk::kSubtract) {
         if (record.isRelease()) {
-            operate([&](BoardEffects& fx) {
+            act([&](BoardEffects& fx) {
                 m_minusTen = !m_minusTen;
                 sessionChangedLocked();
                 fx.minusTenCheck(m_minusTen);
@@ -231,8 +310,7 @@ void Board::OnHookKey(const HookKeyRecord& record)
     }
     if (record.virtualKey >= vk::kNumpad1 && record.virtualKey < vk::kNumpad1 + std::uint32_t(slotCount())) {
         const int index = int(record.virtualKey - vk::kNumpad1);
-        operate([&](BoardEffects& fx) { digitKeyLocked(index, fx); });
-        m_wake.notify_all(); // its pulse counter may have dropped below the threshold
+        act([&](BoardEffects& fx) { digitKeyLocked(index, fx); });
         notifySession();
     }
 }
@@ -241,14 +319,13 @@ void Board::clickSlot(int key)
 {
     if (key < 1 || key > slotCount())
         return;
-    operate([&](BoardEffects& fx) { pressLocked(key - 1, fx); });
-    m_wake.notify_all();
+    act([&](BoardEffects& fx) { pressLocked(key - 1, fx); });
     notifySession();
 }
 
 void Board::clickReset()
 {
-    operate([&](BoardEffects& fx) { resetLocked(fx); });
+    act([&](BoardEffects& fx) { resetLocked(fx); });
     notifySession();
 }
 
@@ -259,7 +336,9 @@ void Board::clickMinusTen(bool ticked)
         if (m_minusTen != ticked)
             sessionChangedLocked();
         m_minusTen = ticked;
+        ++m_operations;
     }
+    wakeLoops();
     notifySession();
 }
 
@@ -639,7 +718,9 @@ int Board::restoreSession(const BoardSession& session)
 {
     clockPass();
     int dropped = 0;
+    // A restore is an operation: the loops are woken as after one.
     operateAnnouncing([&](BoardEffects& fx) {
+        ++m_operations;
         if (!m_anchor)
             return;
         const ClockAnchor anchor = *m_anchor;
@@ -681,6 +762,7 @@ int Board::restoreSession(const BoardSession& session)
         // write leaves them out.
         m_sessionChanged = false;
     });
+    wakeLoops();
     return dropped;
 }
 

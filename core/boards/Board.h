@@ -3,6 +3,7 @@
 #include "core/boards/BoardDisplay.h"
 #include "core/boards/BoardEffects.h"
 #include "core/boards/BoardSession.h"
+#include "core/boards/LoopClock.h"
 #include "core/boards/LoopErrorReporter.h"
 #include "core/boards/LoopThreadStarter.h"
 #include "core/boards/TimeSource.h"
@@ -66,9 +67,13 @@ struct BoardSnapshot
 // with a counted time (see TimeSource.h) gives the day-second; its wall time is only shown, so a clock
 // that counts on through daylight-saving changes and clock steps keeps the timers where they were.
 //
-// Loops: threads of normal priority, each one pass then its sleep; stopLoops() wakes them from the
-// sleep. The pulse loop parks while every pulse counter has reached kPulseThreshold (only a press reads
-// them, and a press that zeroes one wakes it), so an idle board does not wake 100 times a second.
+// Loops: threads of normal priority, each one pass then its period of sleep; stopLoops() wakes them
+// from the sleep. A loop whose next passes cannot change anything parks instead of sleeping on: the
+// state, countdown and summary loops while no slot runs, the pulse loop while every pulse counter has
+// reached kPulseThreshold; the clock loop, which shows the time, never. Every operation of the player
+// (a click, a key, a reset, a restore) wakes the parked loops, and each runs its next pass where that
+// would have fallen had it kept running: on its own grid, a whole number of periods after the last pass
+// it skipped. So every pass that runs falls where it always did, and an idle board wakes once a second.
 //
 // Session: sessionState() gives what a restart needs, with due moments as seconds since the epoch;
 // pageStart(session) takes it back after the reset and before the loops start. After every click or
@@ -200,7 +205,7 @@ protected:
     };
 
     Board(Config config, BoardDisplay& display, TimeSource& time, AlarmPlayer& alarm,
-          LoopErrorReporter& errors, LoopThreadStarter& starter);
+          LoopErrorReporter& errors, LoopThreadStarter& starter, LoopClock& loopClock);
 
     // Hooks of the two boards. All run with the record lock held and add what they show to `fx`.
     virtual void pressLocked(int index, BoardEffects& fx) = 0;    // a click on the slot
@@ -239,6 +244,8 @@ private:
     // operate() for a pass that evaluates the slots: with a spoken alarm, announces the slots that
     // entered Ready once the pass is delivered.
     template <typename Work> void operateAnnouncing(Work&& work);
+    template <typename Work> void act(Work&& work);
+    void wakeLoops();
     void deliver(const BoardEffects& fx);
     void refreshLocked(int index, BoardEffects& fx);
     void evaluateSlotLocked(int index, BoardEffects& fx);
@@ -247,6 +254,8 @@ private:
     void appendRemainingTextLocked(int index, std::int32_t remaining, std::string& out) const;
     void notifySession();
     bool anyPulseBelowThresholdLocked() const;
+    bool anySlotRunningLocked() const;
+    bool loopIdleLocked(Loop loop) const;
     void runLoop(Loop loop);
     void runPass(Loop loop);
 
@@ -256,6 +265,7 @@ private:
     AlarmPlayer& m_alarm;
     LoopErrorReporter& m_errors;
     LoopThreadStarter& m_starter;
+    LoopClock& m_loopClock;
 
     std::optional<std::int64_t> m_firstDay; // local date of the first good clock reading
     // The last good clock reading as both a day-second and an epoch second; none while the local
@@ -284,6 +294,8 @@ private:
     mutable std::mutex m_mutex;
     std::string m_summaryTime; // under m_mutex
     std::condition_variable m_wake;
+    // Counts the player's operations: a parked loop wakes when it moves. Under m_mutex.
+    std::uint64_t m_operations = 0;
     bool m_stopRequested = false;
     bool m_loopsStarted = false;
     std::array<std::thread, kLoopCount> m_threads;

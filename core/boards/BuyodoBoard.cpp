@@ -28,8 +28,8 @@ Board::Config buyodoConfig()
 } // namespace
 
 BuyodoBoard::BuyodoBoard(BoardDisplay& display, TimeSource& time, AlarmPlayer& alarm,
-                         LoopErrorReporter& errors, LoopThreadStarter& starter)
-    : Board(buyodoConfig(), display, time, alarm, errors, starter)
+                         LoopErrorReporter& errors, LoopThreadStarter& starter, LoopClock& loopClock)
+    : Board(buyodoConfig(), display, time, alarm, errors, starter, loopClock)
 {
 }
 

@@ -34,7 +34,8 @@ public:
     static std::string_view slotLabel(int index);
 
     BuyodoBoard(BoardDisplay& display, TimeSource& time, AlarmPlayer& alarm, LoopErrorReporter& errors,
-                LoopThreadStarter& starter = LoopThreadStarter::standard());
+                LoopThreadStarter& starter = LoopThreadStarter::standard(),
+                LoopClock& loopClock = LoopClock::standard());
     ~BuyodoBoard() override;
 
 protected:

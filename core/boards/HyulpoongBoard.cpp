@@ -47,8 +47,8 @@ Board::Config hyulpoongConfig()
 } // namespace
 
 HyulpoongBoard::HyulpoongBoard(BoardDisplay& display, TimeSource& time, AlarmPlayer& alarm,
-                               LoopErrorReporter& errors, LoopThreadStarter& starter)
-    : Board(hyulpoongConfig(), display, time, alarm, errors, starter)
+                               LoopErrorReporter& errors, LoopThreadStarter& starter, LoopClock& loopClock)
+    : Board(hyulpoongConfig(), display, time, alarm, errors, starter, loopClock)
 {
 }
 

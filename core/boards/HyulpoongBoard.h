@@ -14,7 +14,8 @@ public:
     static constexpr int kSlotCount = 9;
 
     HyulpoongBoard(BoardDisplay& display, TimeSource& time, AlarmPlayer& alarm, LoopErrorReporter& errors,
-                   LoopThreadStarter& starter = LoopThreadStarter::standard());
+                   LoopThreadStarter& starter = LoopThreadStarter::standard(),
+                   LoopClock& loopClock = LoopClock::standard());
     ~HyulpoongBoard() override;
 
     // Seconds from a kill to the monster's return, by key - 1.

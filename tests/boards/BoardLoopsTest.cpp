@@ -1,13 +1,17 @@
-// The five loops on real threads: start order and start failures, prompt stop, and the pulse loop
-// that parks while every counter has reached the threshold.
+// The five loops on real threads: start order and start failures, prompt stop, the pulse loop that
+// parks while every counter has reached the threshold, and idle boards whose threads sleep but the
+// clocks'. (tests/boards/BoardLoopScheduleTest.cpp has when each pass falls, on virtual time.)
 #include "core/boards/BuyodoBoard.h"
 #include "core/boards/HyulpoongBoard.h"
 #include "tests/boards/BoardFakes.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -202,6 +206,63 @@ TEST(BoardLoopsTest, ThePulseLoopParksOnceEveryCounterReachedTheThresholdAndAKey
     }
     EXPECT_EQ(slot3, (std::vector<std::string>{"text 3 [3 Key]\n월각수\n", "text 3 [3 Key]\n월각수\n\n",
                                                "text 3 [3 Key]\n월각수\n\n", "text 3 [3 Key]\n월각수\n"}));
+}
+
+// How often each thread of this process whose name starts with `prefix` has gone to sleep, by name.
+std::map<std::string, long> sleepsOf(const std::string& prefix)
+{
+    std::map<std::string, long> counts;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        std::ifstream status(task.path() / "status");
+        const std::string key = "voluntary_ctxt_switches:";
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind(key, 0) == 0)
+                counts[name] += std::stol(line.substr(key.size()));
+        }
+    }
+    return counts;
+}
+
+TEST(BoardLoopsTest, IdleBoardsSleepButForTheirClocks)
+{
+    RecordingDisplay display;
+    FakeTimeSource time;
+    HyulpoongBoard hyulpoong(display, time, display, display);
+    BuyodoBoard buyodo(display, time, display, display);
+    hyulpoong.pageStart();
+    buyodo.pageStart();
+    auto pulsesParked = [&] {
+        for (const Board* board :
+             {static_cast<const Board*>(&hyulpoong), static_cast<const Board*>(&buyodo)}) {
+            for (const auto& slot : board->snapshot().slots) {
+                if (slot.pulse < Board::kPulseThreshold)
+                    return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitFor(pulsesParked));
+    std::this_thread::sleep_for(100ms);
+    const auto before = sleepsOf("hyul-");
+    const auto buyodoBefore = sleepsOf("buyo-");
+    std::this_thread::sleep_for(1500ms);
+    auto after = sleepsOf("hyul-");
+    after.merge(sleepsOf("buyo-"));
+    auto all = before;
+    all.insert(buyodoBefore.begin(), buyodoBefore.end());
+    ASSERT_EQ(all.size(), 2u * Board::kLoopCount);
+    for (const auto& [name, count] : all) {
+        SCOPED_TRACE(name);
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, "-clock") == 0)
+            EXPECT_GE(after[name] - count, 1);
+        else
+            EXPECT_EQ(after[name] - count, 0);
+    }
 }
 
 } // namespace
