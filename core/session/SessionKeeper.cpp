@@ -1,6 +1,7 @@
 #include "core/session/SessionKeeper.h"
 
 #include "core/settings/CGeneralINI.h"
+#include "core/settings/FileNotes.h"
 
 #include <cerrno>
 #include <csignal>
@@ -16,31 +17,6 @@ namespace vek {
 namespace {
 
 using Status = CGeneralINI::Status;
-
-// Why a file in the session's place is left alone; the session is then kept in memory only.
-std::string leftAloneNote(Status status)
-{
-    switch (status) {
-    case Status::Link:
-    case Status::DanglingLink:
-        return "세션 파일이 심볼릭 링크여서 읽지도 덮어쓰지도 않습니다. 타이머는 이번 실행 동안만 "
-               "기억합니다.";
-    case Status::NotRegularFile:
-        return "세션 파일 자리에 일반 파일이 아닌 것이 있어 건드리지 않습니다. 타이머는 이번 실행 동안만 "
-               "기억합니다.";
-    default:
-        return "세션 파일을 읽을 수 없어 덮어쓰지 않습니다. 타이머는 이번 실행 동안만 기억합니다.";
-    }
-}
-
-// The write note for the player: empty after a write that succeeded.
-std::string writeNoteFor(const SessionWriter::WriteOutcome& outcome)
-{
-    if (outcome.ok())
-        return {};
-    return "세션을 저장하지 못했습니다(" + CGeneralINI::ReasonText(outcome) +
-           "). 이대로면 다음 시작에 지금 타이머가 돌아오지 않습니다.";
-}
 
 // A name beside the file for keeping an unreadable one aside: "<file>.unreadable-YYYYMMDD-HHMMSS".
 std::string asideName(const std::string& path)
@@ -127,20 +103,15 @@ void SessionKeeper::load()
         }
     }
     if (status != Status::Ok && status != Status::TooLarge) {
-        m_loadNote = leftAloneNote(status);
+        m_loadNote = FileNotes::sessionLeftAlone(status);
         m_inMemoryOnly = true;
         return;
     }
     // A regular file that is not a session of ours, or no longer a whole one: kept aside, never lost.
+    // One that cannot be moved is left alone, and the session is kept in memory only.
     const std::string aside = keepAside(m_writer.path());
-    if (aside.empty()) {
-        m_loadNote =
-            "세션 파일이 온전하지 않은데 옆으로 옮길 수도 없어 덮어쓰지 않습니다. 타이머는 이번 실행 "
-            "동안만 기억합니다.";
-        m_inMemoryOnly = true;
-        return;
-    }
-    m_loadNote = "세션 파일이 온전하지 않아 '" + aside + "'(으)로 옮겨 두고 빈 보드로 시작합니다.";
+    m_loadNote = FileNotes::sessionKeptAside(aside);
+    m_inMemoryOnly = aside.empty();
 }
 
 void SessionKeeper::setWriteNoteListener(NoteListener listener)
@@ -150,13 +121,13 @@ void SessionKeeper::setWriteNoteListener(NoteListener listener)
         return;
     }
     m_writer.setOutcomeListener([listener = std::move(listener)](const SessionWriter::WriteOutcome& outcome) {
-        listener(writeNoteFor(outcome));
+        listener(FileNotes::sessionNotSaved(outcome));
     });
 }
 
 std::string SessionKeeper::writeNote() const
 {
-    return writeNoteFor(m_writer.lastOutcome());
+    return FileNotes::sessionNotSaved(m_writer.lastOutcome());
 }
 
 void SessionKeeper::attach(Board* hyulpoong, Board* buyodo)

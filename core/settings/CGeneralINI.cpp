@@ -530,47 +530,6 @@ CGeneralINI::WriteOutcome CGeneralINI::ReplaceFile(const std::string& path, std:
 
 CGeneralINI::~CGeneralINI() = default;
 
-std::string CGeneralINI::ReasonText(const WriteOutcome& outcome)
-{
-    switch (outcome.status) {
-    case Status::Ok:
-    case Status::Missing:
-        return {};
-    case Status::Link:
-    case Status::DanglingLink:
-        return "그 자리에 심볼릭 링크가 있습니다";
-    case Status::NotRegularFile:
-        return "그 자리에 폴더나 FIFO처럼 일반 파일이 아닌 것이 있습니다";
-    case Status::TooLarge:
-        return "파일이 1 MB를 넘습니다";
-    case Status::Unreadable:
-        return "있던 파일을 읽을 수 없습니다";
-    case Status::WriteFailed:
-        break;
-    }
-    switch (outcome.error) {
-    case EROFS:
-        return "읽기 전용 디스크입니다";
-    case EACCES:
-    case EPERM:
-        return "폴더에 쓸 권한이 없습니다";
-    case ENOSPC:
-    case EDQUOT:
-        return "디스크가 가득 찼습니다";
-    case ENOENT:
-    case ENOTDIR:
-        return "폴더를 만들 수 없습니다";
-    case EWOULDBLOCK:
-        return "다른 프로그램이 폴더를 오래 잠그고 있습니다";
-    case EIO:
-        return "디스크 입출력 오류가 났습니다";
-    case 0:
-        return "쓸 수 없습니다";
-    default:
-        return "쓰기 오류 " + std::to_string(outcome.error) + "번이 났습니다";
-    }
-}
-
 void CGeneralINI::WriteInt(const std::string& section, const std::string& key, std::int32_t value)
 {
     const Entry entry{section, key, value};

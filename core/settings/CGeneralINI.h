@@ -113,10 +113,6 @@ public:
     static Status ReadFile(const std::string& path, std::string& out, Links links = Links::Follow);
     static WriteOutcome ReplaceFile(const std::string& path, std::string_view data);
 
-    // Why a write did not happen, in a few words for the player (Korean, UTF-8): "디스크가 가득 찼습니다".
-    // Empty for Ok.
-    static std::string ReasonText(const WriteOutcome& outcome);
-
     // The outcome of the last ReadInt or WriteInt; Ok before either.
     Status status() const { return m_status; }
     // The system's error number behind a WriteFailed status of the last write; 0 otherwise.

@@ -1,6 +1,7 @@
 #include "core/settings/CPreference.h"
 
 #include "core/settings/CGeneralINI.h"
+#include "core/settings/FileNotes.h"
 
 #include <climits>
 #include <cstdlib>
@@ -18,8 +19,6 @@ constexpr const char* kBackground = "BACKGROUND";
 constexpr const char* kAlarm = "ALRAM";
 constexpr const char* kMouse = "MOUSE";
 
-using Status = CGeneralINI::Status;
-
 std::string& pathOverride()
 {
     static std::string path;
@@ -35,49 +34,6 @@ std::string currentFolder()
         std::free(cwd);
     }
     return folder;
-}
-
-std::string loadNoteFor(Status status)
-{
-    switch (status) {
-    case Status::Ok:
-    case Status::Missing:
-        return {};
-    case Status::NotRegularFile:
-        return "설정 파일이 일반 파일이 아니어서 읽지 않았습니다. 기본값을 씁니다.";
-    case Status::DanglingLink:
-        return "설정 파일 링크가 가리키는 파일이 없어서 읽지 않았습니다. 기본값을 씁니다.";
-    case Status::TooLarge:
-        return "설정 파일이 1 MB보다 커서 읽지 않았습니다. 기본값을 씁니다.";
-    case Status::Link: // a load follows links
-    case Status::Unreadable:
-    case Status::WriteFailed:
-        break;
-    }
-    return "설정 파일을 읽을 수 없습니다. 기본값을 씁니다.";
-}
-
-std::string saveNoteFor(Status status)
-{
-    switch (status) {
-    case Status::Ok:
-    case Status::Missing:
-        return {};
-    case Status::NotRegularFile:
-        return "설정 파일이 일반 파일이 아니어서 저장하지 않았습니다.";
-    case Status::DanglingLink:
-        return "설정 파일 링크가 가리키는 파일이 없어서 저장하지 않았습니다.";
-    case Status::TooLarge:
-        return "설정 파일이 1 MB를 넘어서 저장하지 않았습니다.";
-    case Status::Unreadable:
-        return "설정 파일을 읽을 수 없어서 저장하지 않았습니다.";
-    case Status::Link:
-        return "설정 파일이 심볼릭 링크라서 저장하지 않았습니다. 링크가 가리키는 파일을 --settings로 "
-               "지정하면 그 파일에 저장합니다.";
-    case Status::WriteFailed:
-        break;
-    }
-    return "설정 파일을 쓸 수 없어서 저장하지 못했습니다.";
 }
 
 } // namespace
@@ -182,7 +138,7 @@ void CPreference::Load()
     alarmKind = ini.ReadInt(kAlarm, "KindOf", 1);
     mouseOn = ini.ReadInt(kMouse, "IsUse", 1) != 0;
     // The file is read once, at the first value, so one status covers all six.
-    m_loadNote = loadNoteFor(ini.status());
+    m_loadNote = vek::FileNotes::settingsNotLoaded(ini.status());
 }
 
 void CPreference::Save()
@@ -198,5 +154,5 @@ void CPreference::Save()
     };
     CGeneralINI ini(filePath());
     ini.WriteInts(entries);
-    m_saveNote = saveNoteFor(ini.status());
+    m_saveNote = vek::FileNotes::settingsNotSaved(ini.status());
 }
