@@ -4,13 +4,9 @@
 #include "core/settings/FileNotes.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <filesystem>
-#include <system_error>
 
 namespace vek {
 
@@ -44,32 +40,6 @@ std::string keepAside(const std::string& path)
     return {};
 }
 
-// A write cut short by a kill leaves its temporary file ("<name>.tmp.<pid>.<n>") beside the session
-// file. Those of processes that are gone are removed; a live writer's is left to it.
-void removeStaleTemporaries(const std::string& path)
-{
-    namespace fs = std::filesystem;
-    const fs::path file(path);
-    const std::string prefix = file.filename().string() + ".tmp.";
-    std::error_code error;
-    fs::directory_iterator entries(file.has_parent_path() ? file.parent_path() : fs::path("."), error);
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        const std::string name = entries->path().filename().string();
-        if (name.rfind(prefix, 0) != 0 || !entries->is_regular_file(error))
-            continue;
-        const std::string rest = name.substr(prefix.size());
-        const std::size_t dot = rest.find('.');
-        if (dot == 0 || dot == std::string::npos ||
-            rest.find_first_not_of("0123456789.") != std::string::npos)
-            continue;
-        const long pid = std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
-        if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)) {
-            std::error_code ignored;
-            fs::remove(entries->path(), ignored);
-        }
-    }
-}
-
 } // namespace
 
 SessionKeeper::SessionKeeper(std::string path, SessionWriter::WriteFunction write)
@@ -84,7 +54,9 @@ SessionKeeper::~SessionKeeper()
 
 void SessionKeeper::load()
 {
-    removeStaleTemporaries(m_writer.path());
+    // A write cut short by a kill leaves its temporary file beside the session file. Another overlay
+    // may be writing its own session there right now: only those of processes that are gone go.
+    CGeneralINI::RemoveLeftTemporaries(m_writer.path(), CGeneralINI::Temporaries::OfGoneWriters);
     std::string text;
     const Status status = CGeneralINI::ReadFile(m_writer.path(), text, CGeneralINI::Links::Refuse);
     std::lock_guard lock(m_mutex);
