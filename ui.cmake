@@ -18,6 +18,7 @@ target_sources(vekui PRIVATE
     platform/x11/FocusOnRequest.cpp
     platform/x11/WindowDestroyWatch.cpp
     platform/x11/WindowEffects.cpp
+    platform/x11/XcbWindowFilter.cpp
     settings/CDlgHelp.cpp
     widgets/DialogUnits.cpp
     widgets/EmbeddedWaves.cpp
