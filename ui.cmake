@@ -21,6 +21,7 @@ target_sources(vekui PRIVATE
     platform/x11/FullscreenWatch.cpp
     platform/x11/WindowDestroyWatch.cpp
     platform/x11/WindowEffects.cpp
+    platform/x11/XcbWindowFilter.cpp
     settings/CDlgHelp.cpp
     settings/StatusLines.cpp
     settings/KeyBindingsDialog.cpp

@@ -163,11 +163,14 @@ private:
     std::vector<Memory<int>> m_slotIcons;         // by key
 };
 
-BoardPage::BoardPage(int backgroundId, vek::AlarmPlayer& alarm)
-    : m_display(std::make_unique<Display>(this)), m_alarm(alarm), m_backgroundId(backgroundId),
-      m_clock(QStringLiteral("현재 시간"), this), m_summary(this), m_reset(QStringLiteral("리셋"), this),
-      m_minusTen(QStringLiteral("- 10 초"), this), m_caption(kPlaceholderCaption, this)
+BoardPage::BoardPage(const char* objectName, int backgroundId, const Template& page,
+                     BoardFactory boardFactory, vek::AlarmPlayer& alarm)
+    : m_template(page), m_boardFactory(boardFactory), m_display(std::make_unique<Display>(this)),
+      m_alarm(alarm), m_backgroundId(backgroundId), m_clock(QStringLiteral("현재 시간"), this),
+      m_summary(this), m_reset(QStringLiteral("리셋"), this), m_minusTen(QStringLiteral("- 10 초"), this),
+      m_caption(kPlaceholderCaption, this)
 {
+    setObjectName(QString::fromLatin1(objectName));
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_background.setColourKey(kSeeThroughKey);
     m_background.setPicture(vek::loadBitmap(backgroundId));
@@ -195,7 +198,6 @@ void BoardPage::Create(QWidget* parent, const vek::BoardSession* session)
     shownFont.setPointSizeF(pageFont.pointSizeF() * scale);
     setFont(shownFont);
     const vek::DialogUnits units(pageFont, scale);
-    const Template& page = pageTemplate();
 
     m_clock.setGeometry(units.rect(6, 3, 114, 12));
     m_clock.setAlignment(Qt::AlignCenter);
@@ -204,7 +206,7 @@ void BoardPage::Create(QWidget* parent, const vek::BoardSession* session)
     m_clock.setFrameShape(QFrame::Box);
     m_clock.setAutoFillBackground(true);
 
-    m_summary.setObjectName(QStringLiteral("ctl%1").arg(page.summaryId));
+    m_summary.setObjectName(QStringLiteral("ctl%1").arg(m_template.summaryId));
     m_summary.setGeometry(units.rect(6, 18, 114, 28));
     m_summary.setReadOnly(true);
     m_summary.setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -225,7 +227,7 @@ void BoardPage::Create(QWidget* parent, const vek::BoardSession* session)
 
     // Only the field-boss page's template has the hidden caption; the other page does without it.
     m_caption.hide();
-    if (page.hasHiddenCaption) {
+    if (m_template.hasHiddenCaption) {
         m_caption.setGeometry(units.rect(78, 198, 114, 18));
         m_caption.setAlignment(Qt::AlignCenter);
         m_caption.setEnabled(false);
@@ -233,8 +235,8 @@ void BoardPage::Create(QWidget* parent, const vek::BoardSession* session)
         m_caption.setParent(nullptr);
     }
 
-    m_slots.assign(page.slotPlaces.size() + 1, nullptr);
-    for (const SlotPlace& place : page.slotPlaces) {
+    m_slots.assign(m_template.slotPlaces.size() + 1, nullptr);
+    for (const SlotPlace& place : m_template.slotPlaces) {
         auto* button = new SlotButton(this);
         button->setObjectName(QStringLiteral("ctl%1").arg(place.controlId));
         button->setGeometry(
@@ -253,6 +255,12 @@ void BoardPage::Create(QWidget* parent, const vek::BoardSession* session)
     update();
     m_board->pageStart(session);
     applyMouseOption();
+}
+
+std::unique_ptr<vek::Board> BoardPage::makeBoard(vek::BoardDisplay& display, vek::TimeSource& time,
+                                                 vek::AlarmPlayer& alarm, vek::LoopErrorReporter& errors)
+{
+    return m_boardFactory(display, time, alarm, errors);
 }
 
 void BoardPage::StopLoops()

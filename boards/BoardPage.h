@@ -56,7 +56,7 @@ public:
     QPushButton& resetButton() { return m_reset; }
     QCheckBox& minusTenBox() { return m_minusTen; }
 
-protected:
+    // Where a page's controls go, as its dialog template has them.
     struct SlotPlace
     {
         int key;
@@ -70,13 +70,27 @@ protected:
         bool hasHiddenCaption;
     };
 
-    // The alarm player is the application's one sound output; it must outlive the page.
-    BoardPage(int backgroundId, vek::AlarmPlayer& alarm);
+protected:
+    // Makes the page's board with the page's display, clock, alarm player and error reporter.
+    using BoardFactory = std::unique_ptr<vek::Board> (*)(vek::BoardDisplay& display, vek::TimeSource& time,
+                                                         vek::AlarmPlayer& alarm,
+                                                         vek::LoopErrorReporter& errors);
+    template <typename BoardType>
+    static std::unique_ptr<vek::Board> boardOf(vek::BoardDisplay& display, vek::TimeSource& time,
+                                               vek::AlarmPlayer& alarm, vek::LoopErrorReporter& errors)
+    {
+        return std::make_unique<BoardType>(display, time, alarm, errors);
+    }
 
-    virtual const Template& pageTemplate() const = 0;
+    // A page named `objectName`, on the picture `backgroundId`, with its controls at the places of the
+    // template and the board the factory makes. The template is kept, not copied: a constant of the page
+    // class's source. The alarm player is the application's one sound output; it must outlive the page.
+    BoardPage(const char* objectName, int backgroundId, const Template& page, BoardFactory boardFactory,
+              vek::AlarmPlayer& alarm);
+
+    // The board the factory makes; a test page may make another.
     virtual std::unique_ptr<vek::Board> makeBoard(vek::BoardDisplay& display, vek::TimeSource& time,
-                                                  vek::AlarmPlayer& alarm,
-                                                  vek::LoopErrorReporter& errors) = 0;
+                                                  vek::AlarmPlayer& alarm, vek::LoopErrorReporter& errors);
 
     // Shows a loop's start failure; a message box with an OK button.
     virtual void showLoopError(const QString& text);
@@ -94,6 +108,8 @@ private:
     // Called on the UI thread by the display bridge: each effect onto its control.
     void showEffects(const std::vector<vek::BoardEffects::Effect>& effects);
 
+    const Template& m_template;
+    BoardFactory m_boardFactory;
     std::unique_ptr<Display> m_display;
     vek::AlarmPlayer& m_alarm;
     vek::SystemTimeSource m_time;

@@ -10,18 +10,8 @@ constexpr int IDC_SUMMARY = 1052;
 constexpr int IDC_SLOT1 = 1002, IDC_SLOT2 = 1011, IDC_SLOT3 = 1012;
 constexpr int IDC_SLOT4 = 1014, IDC_SLOT5 = 1015, IDC_SLOT6 = 1024;
 
-} // namespace
-
-// The page loads the see-through picture; the main window gives it the island map on the first tab change.
-CDlgBuyodo::CDlgBuyodo(vek::AlarmPlayer& alarm) : BoardPage(vek::res::kBitmapColourKey, alarm)
-{
-    setObjectName(QStringLiteral("CDlgBuyodo"));
-}
-
-const BoardPage::Template& CDlgBuyodo::pageTemplate() const
-{
-    // 폭열신조, 월석고룡, 수호신장 above; 빙백신조, 대왕고룡, 월각수 below; 54 x 72 units each.
-    static const Template kTemplate{IDC_SUMMARY,
+// 폭열신조, 월석고룡, 수호신장 above; 빙백신조, 대왕고룡, 월각수 below; 54 x 72 units each.
+const BoardPage::Template kTemplate{IDC_SUMMARY,
                                     {
                                         {4, IDC_SLOT4, QRect(6, 54, 54, 72)},
                                         {5, IDC_SLOT5, QRect(66, 54, 54, 72)},
@@ -31,11 +21,11 @@ const BoardPage::Template& CDlgBuyodo::pageTemplate() const
                                         {3, IDC_SLOT3, QRect(126, 132, 54, 72)},
                                     },
                                     true};
-    return kTemplate;
-}
 
-std::unique_ptr<vek::Board> CDlgBuyodo::makeBoard(vek::BoardDisplay& display, vek::TimeSource& time,
-                                                  vek::AlarmPlayer& alarm, vek::LoopErrorReporter& errors)
+} // namespace
+
+// The page loads the see-through picture; the main window gives it the island map on the first tab change.
+CDlgBuyodo::CDlgBuyodo(vek::AlarmPlayer& alarm)
+    : BoardPage("CDlgBuyodo", vek::res::kBitmapColourKey, kTemplate, &boardOf<vek::BuyodoBoard>, alarm)
 {
-    return std::make_unique<vek::BuyodoBoard>(display, time, alarm, errors);
 }

@@ -9,9 +9,4 @@ class CDlgBuyodo : public BoardPage
 
 public:
     explicit CDlgBuyodo(vek::AlarmPlayer& alarm);
-
-protected:
-    const Template& pageTemplate() const override;
-    std::unique_ptr<vek::Board> makeBoard(vek::BoardDisplay& display, vek::TimeSource& time,
-                                          vek::AlarmPlayer& alarm, vek::LoopErrorReporter& errors) override;
 };

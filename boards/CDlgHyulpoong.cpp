@@ -11,17 +11,8 @@ constexpr int IDC_SLOT1 = 1002, IDC_SLOT2 = 1011, IDC_SLOT3 = 1012;
 constexpr int IDC_SLOT4 = 1014, IDC_SLOT5 = 1015, IDC_SLOT6 = 1024;
 constexpr int IDC_SLOT7 = 1016, IDC_SLOT8 = 1017, IDC_SLOT9 = 1018;
 
-} // namespace
-
-CDlgHyulpoong::CDlgHyulpoong(vek::AlarmPlayer& alarm) : BoardPage(vek::res::kBitmapHyulpoongMap, alarm)
-{
-    setObjectName(QStringLiteral("CDlgHyulpoong"));
-}
-
-const BoardPage::Template& CDlgHyulpoong::pageTemplate() const
-{
-    // Keypad order: 7 8 9 on top, 4 5 6 in the middle, 1 2 3 at the bottom; 54 x 48 units each.
-    static const Template kTemplate{IDC_SUMMARY,
+// Keypad order: 7 8 9 on top, 4 5 6 in the middle, 1 2 3 at the bottom; 54 x 48 units each.
+const BoardPage::Template kTemplate{IDC_SUMMARY,
                                     {
                                         {7, IDC_SLOT7, QRect(6, 48, 54, 48)},
                                         {8, IDC_SLOT8, QRect(66, 48, 54, 48)},
@@ -34,11 +25,11 @@ const BoardPage::Template& CDlgHyulpoong::pageTemplate() const
                                         {3, IDC_SLOT3, QRect(126, 156, 54, 48)},
                                     },
                                     false};
-    return kTemplate;
-}
 
-std::unique_ptr<vek::Board> CDlgHyulpoong::makeBoard(vek::BoardDisplay& display, vek::TimeSource& time,
-                                                     vek::AlarmPlayer& alarm, vek::LoopErrorReporter& errors)
+} // namespace
+
+CDlgHyulpoong::CDlgHyulpoong(vek::AlarmPlayer& alarm)
+    : BoardPage("CDlgHyulpoong", vek::res::kBitmapHyulpoongMap, kTemplate, &boardOf<vek::HyulpoongBoard>,
+                alarm)
 {
-    return std::make_unique<vek::HyulpoongBoard>(display, time, alarm, errors);
 }

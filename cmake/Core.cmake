@@ -44,6 +44,7 @@ target_sources(vekcore PRIVATE
     ${CMAKE_SOURCE_DIR}/core/session/WindowPlacement.cpp
     ${CMAKE_SOURCE_DIR}/core/settings/CGeneralINI.cpp
     ${CMAKE_SOURCE_DIR}/core/settings/CPreference.cpp
+    ${CMAKE_SOURCE_DIR}/core/settings/FileNotes.cpp
     ${CMAKE_SOURCE_DIR}/core/sounds/AlarmSound.cpp
     ${CMAKE_SOURCE_DIR}/core/sounds/PcmWave.cpp
     ${CMAKE_SOURCE_DIR}/core/voice/VoiceAnnouncer.cpp

@@ -2,6 +2,7 @@
 vek_core_test(settings_test
     settings/CGeneralINITest.cpp
     settings/CPreferenceTest.cpp
+    settings/FileNotesTest.cpp
     settings/OddSettingsFileTest.cpp
     settings/SaveUnderStressTest.cpp
     settings/WorkingDirectory.cpp

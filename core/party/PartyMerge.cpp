@@ -74,20 +74,27 @@ bool PartyMerge::mergeLocked(Slot& slot, const Opinion& opinion, PartySlotReport
     return !shownAnything || shownBefore != after->report.state;
 }
 
+PartyMerge::Slot* PartyMerge::slotLocked(int key)
+{
+    if (key < 1 || key > int(m_slots.size()))
+        return nullptr;
+    return &m_slots[std::size_t(key - 1)];
+}
+
 std::vector<PartySlotReport> PartyMerge::applyLocal(std::span<const PartySlotReport> slots)
 {
     std::vector<PartySlotReport> overrides;
     std::lock_guard lock(m_mutex);
     const std::uint64_t order = ++m_localOrder;
     for (const PartySlotReport& report : slots) {
-        if (report.key < 1 || report.key > int(m_slots.size()))
+        Slot* slot = slotLocked(report.key);
+        if (slot == nullptr)
             continue;
-        Slot& slot = m_slots[std::size_t(report.key - 1)];
         PartySlotReport shown;
-        mergeLocked(slot, Opinion{m_self, order, report}, shown);
-        const Opinion* chosen = choose(slot.opinions);
+        mergeLocked(*slot, Opinion{m_self, order, report}, shown);
+        const Opinion* chosen = choose(slot->opinions);
         if (chosen->sender == m_self && chosen->order == order)
-            slot.unsent = true;
+            slot->unsent = true;
         if (shown.state != report.state)
             overrides.push_back(shown);
     }
@@ -101,11 +108,9 @@ std::vector<PartySlotReport> PartyMerge::applyRemote(const PartyBoardReports& re
         return changed;
     std::lock_guard lock(m_mutex);
     for (const PartySlotReport& report : reports.slots) {
-        if (report.key < 1 || report.key > int(m_slots.size()))
-            continue;
+        Slot* slot = slotLocked(report.key);
         PartySlotReport shown;
-        if (mergeLocked(m_slots[std::size_t(report.key - 1)],
-                        Opinion{reports.sender, reports.counter, report}, shown))
+        if (slot != nullptr && mergeLocked(*slot, Opinion{reports.sender, reports.counter, report}, shown))
             changed.push_back(shown);
     }
     return changed;
@@ -117,10 +122,9 @@ std::vector<PartySlotReport> PartyMerge::seed(std::span<const PartySlotReport> s
     std::lock_guard lock(m_mutex);
     const std::uint64_t order = ++m_localOrder;
     for (const PartySlotReport& report : slots) {
-        if (report.key < 1 || report.key > int(m_slots.size()))
-            continue;
+        Slot* slot = slotLocked(report.key);
         PartySlotReport shown;
-        if (mergeLocked(m_slots[std::size_t(report.key - 1)], Opinion{m_self, order, report}, shown))
+        if (slot != nullptr && mergeLocked(*slot, Opinion{m_self, order, report}, shown))
             changed.push_back(shown);
     }
     return changed;
@@ -144,9 +148,8 @@ void PartyMerge::markUnsent(std::span<const PartySlotReport> slots)
 {
     std::lock_guard lock(m_mutex);
     for (const PartySlotReport& report : slots) {
-        if (report.key >= 1 && report.key <= int(m_slots.size()) &&
-            !m_slots[std::size_t(report.key - 1)].opinions.empty())
-            m_slots[std::size_t(report.key - 1)].unsent = true;
+        if (Slot* slot = slotLocked(report.key); slot != nullptr && !slot->opinions.empty())
+            slot->unsent = true;
     }
 }
 

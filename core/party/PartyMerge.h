@@ -91,6 +91,8 @@ private:
         bool unsent = false;
     };
 
+    // The slot of a key (1 up); null for a key the board does not have, as a report may carry.
+    Slot* slotLocked(int key);
     // Takes the opinion if it is newer than the sender's last; true when the slot's shown state changed.
     bool mergeLocked(Slot& slot, const Opinion& opinion, PartySlotReport& shown);
 

@@ -1,46 +1,18 @@
 #include "core/session/SessionKeeper.h"
 
 #include "core/settings/CGeneralINI.h"
+#include "core/settings/FileNotes.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <filesystem>
-#include <system_error>
 
 namespace vek {
 
 namespace {
 
 using Status = CGeneralINI::Status;
-
-// Why a file in the session's place is left alone; the session is then kept in memory only.
-std::string leftAloneNote(Status status)
-{
-    switch (status) {
-    case Status::Link:
-    case Status::DanglingLink:
-        return "세션 파일이 심볼릭 링크여서 읽지도 덮어쓰지도 않습니다. 타이머는 이번 실행 동안만 "
-               "기억합니다.";
-    case Status::NotRegularFile:
-        return "세션 파일 자리에 일반 파일이 아닌 것이 있어 건드리지 않습니다. 타이머는 이번 실행 동안만 "
-               "기억합니다.";
-    default:
-        return "세션 파일을 읽을 수 없어 덮어쓰지 않습니다. 타이머는 이번 실행 동안만 기억합니다.";
-    }
-}
-
-// The write note for the player: empty after a write that succeeded.
-std::string writeNoteFor(const SessionWriter::WriteOutcome& outcome)
-{
-    if (outcome.ok())
-        return {};
-    return "세션을 저장하지 못했습니다(" + CGeneralINI::ReasonText(outcome) +
-           "). 이대로면 다음 시작에 지금 타이머가 돌아오지 않습니다.";
-}
 
 // A name beside the file for keeping an unreadable one aside: "<file>.unreadable-YYYYMMDD-HHMMSS".
 std::string asideName(const std::string& path)
@@ -68,32 +40,6 @@ std::string keepAside(const std::string& path)
     return {};
 }
 
-// A write cut short by a kill leaves its temporary file ("<name>.tmp.<pid>.<n>") beside the session
-// file. Those of processes that are gone are removed; a live writer's is left to it.
-void removeStaleTemporaries(const std::string& path)
-{
-    namespace fs = std::filesystem;
-    const fs::path file(path);
-    const std::string prefix = file.filename().string() + ".tmp.";
-    std::error_code error;
-    fs::directory_iterator entries(file.has_parent_path() ? file.parent_path() : fs::path("."), error);
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        const std::string name = entries->path().filename().string();
-        if (name.rfind(prefix, 0) != 0 || !entries->is_regular_file(error))
-            continue;
-        const std::string rest = name.substr(prefix.size());
-        const std::size_t dot = rest.find('.');
-        if (dot == 0 || dot == std::string::npos ||
-            rest.find_first_not_of("0123456789.") != std::string::npos)
-            continue;
-        const long pid = std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
-        if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)) {
-            std::error_code ignored;
-            fs::remove(entries->path(), ignored);
-        }
-    }
-}
-
 } // namespace
 
 SessionKeeper::SessionKeeper(std::string path, SessionWriter::WriteFunction write)
@@ -108,7 +54,9 @@ SessionKeeper::~SessionKeeper()
 
 void SessionKeeper::load()
 {
-    removeStaleTemporaries(m_writer.path());
+    // A write cut short by a kill leaves its temporary file beside the session file. Another overlay
+    // may be writing its own session there right now: only those of processes that are gone go.
+    CGeneralINI::RemoveLeftTemporaries(m_writer.path(), CGeneralINI::Temporaries::OfGoneWriters);
     std::string text;
     const Status status = CGeneralINI::ReadFile(m_writer.path(), text, CGeneralINI::Links::Refuse);
     std::lock_guard lock(m_mutex);
@@ -127,20 +75,15 @@ void SessionKeeper::load()
         }
     }
     if (status != Status::Ok && status != Status::TooLarge) {
-        m_loadNote = leftAloneNote(status);
+        m_loadNote = FileNotes::sessionLeftAlone(status);
         m_inMemoryOnly = true;
         return;
     }
     // A regular file that is not a session of ours, or no longer a whole one: kept aside, never lost.
+    // One that cannot be moved is left alone, and the session is kept in memory only.
     const std::string aside = keepAside(m_writer.path());
-    if (aside.empty()) {
-        m_loadNote =
-            "세션 파일이 온전하지 않은데 옆으로 옮길 수도 없어 덮어쓰지 않습니다. 타이머는 이번 실행 "
-            "동안만 기억합니다.";
-        m_inMemoryOnly = true;
-        return;
-    }
-    m_loadNote = "세션 파일이 온전하지 않아 '" + aside + "'(으)로 옮겨 두고 빈 보드로 시작합니다.";
+    m_loadNote = FileNotes::sessionKeptAside(aside);
+    m_inMemoryOnly = aside.empty();
 }
 
 void SessionKeeper::setWriteNoteListener(NoteListener listener)
@@ -150,13 +93,13 @@ void SessionKeeper::setWriteNoteListener(NoteListener listener)
         return;
     }
     m_writer.setOutcomeListener([listener = std::move(listener)](const SessionWriter::WriteOutcome& outcome) {
-        listener(writeNoteFor(outcome));
+        listener(FileNotes::sessionNotSaved(outcome));
     });
 }
 
 std::string SessionKeeper::writeNote() const
 {
-    return writeNoteFor(m_writer.lastOutcome());
+    return FileNotes::sessionNotSaved(m_writer.lastOutcome());
 }
 
 void SessionKeeper::attach(Board* hyulpoong, Board* buyodo)

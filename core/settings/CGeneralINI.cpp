@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -152,16 +155,30 @@ bool makeFolder(const std::string& folder)
 // Temporary files are named "<file>.tmp.<pid>.<sequence>".
 constexpr std::string_view kTempInfix = ".tmp.";
 
-bool isOurTemporary(std::string_view entry, std::string_view fileName)
+// The writer's process id in the name of a temporary file of the target; none for any other name.
+std::optional<std::string_view> temporaryWriter(std::string_view entry, std::string_view fileName)
 {
     if (!entry.starts_with(fileName) || !entry.substr(fileName.size()).starts_with(kTempInfix))
-        return false;
+        return std::nullopt;
     const std::string_view tail = entry.substr(fileName.size() + kTempInfix.size());
     const std::size_t dot = tail.find('.');
     const auto digits = [](std::string_view t) {
         return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
     };
-    return dot != std::string_view::npos && digits(tail.substr(0, dot)) && digits(tail.substr(dot + 1));
+    if (dot == std::string_view::npos || !digits(tail.substr(0, dot)) || !digits(tail.substr(dot + 1)))
+        return std::nullopt;
+    return tail.substr(0, dot);
+}
+
+// True when no process of that id is running; an id no process can have counts as gone. A process of
+// another user is running (kill says EPERM).
+bool processGone(std::string_view id)
+{
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), pid);
+    if (error != std::errc() || pid <= 0)
+        return true;
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // Every writer of a file holds an advisory lock on the file's folder from before it reads the file
@@ -216,27 +233,6 @@ private:
     bool m_locked = false;
     bool m_held = false;
 };
-
-// Removes temporary files of the target left behind by a writer that was killed between naming its
-// new file and renaming it. Called under the folder lock only, when no other writer can be at work.
-void removeLeftTemporaries(const std::string& target)
-{
-    const std::string folder = folderOf(target);
-    const std::string name = nameOf(target);
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!isOurTemporary(entry->d_name, name))
-            continue;
-        struct stat st
-        {
-        };
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
-    }
-    ::closedir(dir);
-}
 
 // Gives the new file the old file's owner and permissions; an owner we may not give is left as it is.
 void keepOwnerAndMode(int fd, bool hadFile, const struct stat& old)
@@ -351,7 +347,7 @@ WriteOutcome replaceFileLocked(const std::string& target, std::string_view data,
     if (const WriteOutcome there = replaceableTarget(target, old, hadFile); !there.ok())
         return there;
     if (lockHeld)
-        removeLeftTemporaries(target);
+        CGeneralINI::RemoveLeftTemporaries(target, CGeneralINI::Temporaries::All);
 
     int error = 0;
     std::string temp = writeUnnamed(target, data, hadFile, old, error);
@@ -530,45 +526,23 @@ CGeneralINI::WriteOutcome CGeneralINI::ReplaceFile(const std::string& path, std:
 
 CGeneralINI::~CGeneralINI() = default;
 
-std::string CGeneralINI::ReasonText(const WriteOutcome& outcome)
+void CGeneralINI::RemoveLeftTemporaries(const std::string& path, Temporaries which)
 {
-    switch (outcome.status) {
-    case Status::Ok:
-    case Status::Missing:
-        return {};
-    case Status::Link:
-    case Status::DanglingLink:
-        return "그 자리에 심볼릭 링크가 있습니다";
-    case Status::NotRegularFile:
-        return "그 자리에 폴더나 FIFO처럼 일반 파일이 아닌 것이 있습니다";
-    case Status::TooLarge:
-        return "파일이 1 MB를 넘습니다";
-    case Status::Unreadable:
-        return "있던 파일을 읽을 수 없습니다";
-    case Status::WriteFailed:
-        break;
+    const std::string name = nameOf(path);
+    DIR* dir = ::opendir(folderOf(path).c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::optional<std::string_view> writer = temporaryWriter(entry->d_name, name);
+        if (!writer || (which == Temporaries::OfGoneWriters && !processGone(*writer)))
+            continue;
+        struct stat st
+        {
+        };
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
-    switch (outcome.error) {
-    case EROFS:
-        return "읽기 전용 디스크입니다";
-    case EACCES:
-    case EPERM:
-        return "폴더에 쓸 권한이 없습니다";
-    case ENOSPC:
-    case EDQUOT:
-        return "디스크가 가득 찼습니다";
-    case ENOENT:
-    case ENOTDIR:
-        return "폴더를 만들 수 없습니다";
-    case EWOULDBLOCK:
-        return "다른 프로그램이 폴더를 오래 잠그고 있습니다";
-    case EIO:
-        return "디스크 입출력 오류가 났습니다";
-    case 0:
-        return "쓸 수 없습니다";
-    default:
-        return "쓰기 오류 " + std::to_string(outcome.error) + "번이 났습니다";
-    }
+    ::closedir(dir);
 }
 
 void CGeneralINI::WriteInt(const std::string& section, const std::string& key, std::int32_t value)

@@ -139,9 +139,15 @@ public:
     static Status ReadFile(const std::string& path, std::string& out, Links links = Links::Follow);
     static WriteOutcome ReplaceFile(const std::string& path, std::string_view data);
 
-    // Why a write did not happen, in a few words for the player (Korean, UTF-8): "디스크가 가득 찼습니다".
-    // Empty for Ok.
-    static std::string ReasonText(const WriteOutcome& outcome);
+    // Which temporary files RemoveLeftTemporaries removes.
+    enum class Temporaries
+    {
+        All,          // every one: for a writer holding the folder lock, when no other can be at work
+        OfGoneWriters // those whose writer's process is gone; a live writer's is left to it
+    };
+    // Removes the temporary files ("<file>.tmp.<pid>.<n>") that writers killed between naming their new
+    // file and the rename left beside the file at `path`. Only regular files of that name go; links stay.
+    static void RemoveLeftTemporaries(const std::string& path, Temporaries which);
 
     // The outcome of the last read or write; Ok before either.
     Status status() const { return m_status; }

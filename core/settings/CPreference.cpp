@@ -1,6 +1,7 @@
 #include "core/settings/CPreference.h"
 
 #include "core/settings/CGeneralINI.h"
+#include "core/settings/FileNotes.h"
 
 #include <climits>
 #include <cstdlib>
@@ -20,8 +21,6 @@ constexpr const char* kMouse = "MOUSE";
 // The spoken alarm, in the alarm section; newer than the rest.
 constexpr const char* kVoiceKey = "IsVoice";
 
-using Status = CGeneralINI::Status;
-
 std::string& pathOverride()
 {
     static std::string path;
@@ -37,49 +36,6 @@ std::string currentFolder()
         std::free(cwd);
     }
     return folder;
-}
-
-std::string loadNoteFor(Status status)
-{
-    switch (status) {
-    case Status::Ok:
-    case Status::Missing:
-        return {};
-    case Status::NotRegularFile:
-        return "설정 파일이 일반 파일이 아니어서 읽지 않았습니다. 기본값을 씁니다.";
-    case Status::DanglingLink:
-        return "설정 파일 링크가 가리키는 파일이 없어서 읽지 않았습니다. 기본값을 씁니다.";
-    case Status::TooLarge:
-        return "설정 파일이 1 MB보다 커서 읽지 않았습니다. 기본값을 씁니다.";
-    case Status::Link: // a load follows links
-    case Status::Unreadable:
-    case Status::WriteFailed:
-        break;
-    }
-    return "설정 파일을 읽을 수 없습니다. 기본값을 씁니다.";
-}
-
-std::string saveNoteFor(Status status)
-{
-    switch (status) {
-    case Status::Ok:
-    case Status::Missing:
-        return {};
-    case Status::NotRegularFile:
-        return "설정 파일이 일반 파일이 아니어서 저장하지 않았습니다.";
-    case Status::DanglingLink:
-        return "설정 파일 링크가 가리키는 파일이 없어서 저장하지 않았습니다.";
-    case Status::TooLarge:
-        return "설정 파일이 1 MB를 넘어서 저장하지 않았습니다.";
-    case Status::Unreadable:
-        return "설정 파일을 읽을 수 없어서 저장하지 않았습니다.";
-    case Status::Link:
-        return "설정 파일이 심볼릭 링크라서 저장하지 않았습니다. 링크가 가리키는 파일을 --settings로 "
-               "지정하면 그 파일에 저장합니다.";
-    case Status::WriteFailed:
-        break;
-    }
-    return "설정 파일을 쓸 수 없어서 저장하지 못했습니다.";
 }
 
 } // namespace
@@ -185,7 +141,7 @@ void CPreference::Load()
     mouseOn = ini.ReadInt(kMouse, "IsUse", 1) != 0;
     voiceOn = ini.ReadInt(kAlarm, kVoiceKey, 0) != 0;
     // The file is read once, at the first value, so one status covers them all.
-    m_loadNote = loadNoteFor(ini.status());
+    m_loadNote = vek::FileNotes::settingsNotLoaded(ini.status());
     // Read without the keyboard's layout: the dialog keeps a keypad key or Delete by its keysym, so a
     // file of ours names no keycode that carries one, and two entries count as the same combination
     // when they are written alike.
@@ -226,5 +182,5 @@ void CPreference::Save()
     if (voiceOn || voiceInFile)
         set(kAlarm, kVoiceKey, voiceOn ? 1 : 0);
     ini.WriteChanges(changes);
-    m_saveNote = saveNoteFor(ini.status());
+    m_saveNote = vek::FileNotes::settingsNotSaved(ini.status());
 }

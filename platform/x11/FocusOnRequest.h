@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QAbstractNativeEventFilter>
-#include <QPointer>
+#include "platform/x11/XcbWindowFilter.h"
+
 #include <QTimer>
-#include <QWidget>
 #include <cstdint>
+#include <optional>
 
 namespace vek {
 
@@ -14,20 +14,20 @@ namespace vek {
 // ICCCM: the window manager offers the focus with WM_TAKE_FOCUS and the program decides. An offer made
 // for a click is followed by that click's button press, passed on with the offer's very time stamp; an
 // offer with no such press within a moment is taken.
-class FocusOnRequest : public QAbstractNativeEventFilter
+class FocusOnRequest : public XcbWindowFilter
 {
 public:
     explicit FocusOnRequest(QWidget* window);
-    ~FocusOnRequest() override;
-    FocusOnRequest(const FocusOnRequest&) = delete;
-    FocusOnRequest& operator=(const FocusOnRequest&) = delete;
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+protected:
+    bool xcbEvent(const xcb_generic_event_t& event) override;
 
 private:
+    // The time of a pointer button press, in either form Qt may get it: the core event, or XInput 2's
+    // XI_ButtonPress, which Qt asks for where the server has it. None for any other event.
+    std::optional<std::uint32_t> pressTime(const xcb_generic_event_t& event) const;
     void takeOffer();
 
-    QPointer<QWidget> m_window;
     QTimer m_wait; // how long a click's press may come after the offer
     std::uint32_t m_protocols = 0;
     std::uint32_t m_takeFocus = 0;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QAbstractNativeEventFilter>
-#include <QPointer>
-#include <QWidget>
+#include "platform/x11/XcbWindowFilter.h"
 
 namespace vek {
 
@@ -10,18 +8,15 @@ namespace vek {
 // `xdotool windowclose`). Qt keeps such a widget "visible" and its event loop running, so without this
 // the program would go on with no window, still hearing the desktop's keys. Closing goes through the
 // widget's own close, the same way as the close button.
-class WindowDestroyWatch : public QAbstractNativeEventFilter
+class WindowDestroyWatch : public XcbWindowFilter
 {
 public:
-    explicit WindowDestroyWatch(QWidget* window);
-    ~WindowDestroyWatch() override;
-    WindowDestroyWatch(const WindowDestroyWatch&) = delete;
-    WindowDestroyWatch& operator=(const WindowDestroyWatch&) = delete;
+    explicit WindowDestroyWatch(QWidget* window) : XcbWindowFilter(window) {}
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+protected:
+    bool xcbEvent(const xcb_generic_event_t& event) override;
 
 private:
-    QPointer<QWidget> m_window;
     bool m_closing = false;
 };
 

@@ -94,6 +94,20 @@ private:
     LocalTimeReading m_reading{true, 12, 0, 0, 0};
 };
 
+// A good reading of a clock whose local time is UTC, `epoch` seconds after 1970.
+inline LocalTimeReading readingAt(std::int64_t epoch)
+{
+    LocalTimeReading reading;
+    reading.ok = true;
+    reading.dayNumber = epoch / 86400;
+    const std::int64_t second = epoch % 86400;
+    reading.hour = int(second / 3600);
+    reading.minute = int(second / 60 % 60);
+    reading.second = int(second % 60);
+    reading.epoch = epoch;
+    return reading;
+}
+
 // Starts real threads except for the loops it is told to refuse; remembers what it was asked.
 class SelectiveStarter : public LoopThreadStarter
 {

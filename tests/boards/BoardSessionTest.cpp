@@ -23,19 +23,6 @@ namespace {
 // 2025-12-15 12:00:00 UTC; the fake clock's local time is UTC.
 constexpr std::int64_t kNoon = 1765800000;
 
-LocalTimeReading readingAt(std::int64_t epoch)
-{
-    LocalTimeReading reading;
-    reading.ok = true;
-    reading.dayNumber = epoch / 86400;
-    const std::int64_t second = epoch % 86400;
-    reading.hour = int(second / 3600);
-    reading.minute = int(second / 60 % 60);
-    reading.second = int(second % 60);
-    reading.epoch = epoch;
-    return reading;
-}
-
 class CountingListener : public SessionListener
 {
 public:

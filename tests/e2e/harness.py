@@ -16,6 +16,9 @@ SHOTS = os.environ.get("VEK_SHOTS", "")
 VERSION = subprocess.run([os.path.abspath(APP), "--version"], check=True, capture_output=True, text=True,
                          env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0")).stdout.split()[-1]
 CAPTION = "Vek Dozov2 ver " + VERSION
+SETTINGS_PAGE = "시작하기전에..."  # the settings page's tab
+# What AddressSanitizer and UBSan write when they find something.
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:")
 
 
 def run(*args, check=True, timeout=20):
@@ -203,6 +206,16 @@ class Overlay:
         with open(self.stderr_path) as f:
             return f.read()
 
+    def close_from_settings_page(self):
+        """Closes the overlay with its settings page shown: the window manager's close goes to the focused
+        window, and the overlay takes the focus on its settings page, not beside the game on a board."""
+        if self.process.poll() is None:
+            try:
+                self.select_tab(SETTINGS_PAGE)
+            except Exception:
+                pass
+        self.close()
+
 
 def click_at(x, y):
     # No "--sync": it waits some 15 seconds when the pointer already stands on the spot. The server
@@ -249,8 +262,16 @@ class GameWindow:
         self.process.wait()
 
 
+def assert_no_sanitizer_report(test, overlay):
+    """Fails the test when the overlay's error output holds a report of AddressSanitizer or UBSan."""
+    err = overlay.stderr()
+    for mark in SANITIZER_MARKS:
+        test.assertNotIn(mark, err)
+
+
 class OverlayTestCase(unittest.TestCase):
-    """Starts one overlay per test; fails a test whose overlay reported a sanitizer error."""
+    """Starts one overlay per test; fails a test whose overlay reported a sanitizer error. A test case that
+    starts its overlay otherwise overrides setUp and sets self.overlay."""
 
     settings = None
 
@@ -259,9 +280,7 @@ class OverlayTestCase(unittest.TestCase):
 
     def tearDown(self):
         self.overlay.close()
-        err = self.overlay.stderr()
-        self.assertNotIn("ERROR: AddressSanitizer", err)
-        self.assertNotIn("runtime error:", err)
+        assert_no_sanitizer_report(self, self.overlay)
 
 
 # Board pages: keys held and released, the NumLock state, and what a board shows.

@@ -7,7 +7,7 @@ import re
 import time
 import unittest
 
-from harness import Overlay, slot_buttons, wait_for
+from harness import Overlay, OverlayTestCase, slot_buttons, wait_for
 
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"
 # 2024-10-27 01:00:00 UTC: 03:00 CEST becomes 02:00 CET in Berlin.
@@ -24,7 +24,7 @@ def remaining(text):
 
 
 @unittest.skipUnless(os.path.exists(FAKETIME_LIB), "needs Debian's faketime")
-class AutumnChangeTest(unittest.TestCase):
+class AutumnChangeTest(OverlayTestCase):
     def setUp(self):
         self.start = time.time()
         offset = int(AUTUMN_CHANGE - 40 - self.start)
@@ -36,12 +36,6 @@ class AutumnChangeTest(unittest.TestCase):
             # The sanitizer runtime wants to be the first library loaded; libfaketime comes first here.
             "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=0:verify_asan_link_order=0",
         })
-
-    def tearDown(self):
-        self.overlay.close()
-        err = self.overlay.stderr()
-        self.assertNotIn("ERROR: AddressSanitizer", err)
-        self.assertNotIn("runtime error:", err)
 
     def clock(self):
         for node in self.overlay.find_all(role="label", showing=True):

@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from harness import APP, CAPTION, NotificationCatcher, Overlay, click_without_sync, wait_for
+from harness import APP, CAPTION, NotificationCatcher, Overlay, OverlayTestCase, click_without_sync, wait_for
 
 FILE = "Vek Timer Setting.ini"
 
@@ -135,7 +135,7 @@ class NoDisplayTest(unittest.TestCase):
                 self.assertIn(body, result.stderr)
 
 
-class SettingsOptionTest(unittest.TestCase):
+class SettingsOptionTest(OverlayTestCase):
     """Two settings files: the one in the working folder, and the one named by --settings, relative to it."""
 
     def setUp(self):
@@ -148,12 +148,6 @@ class SettingsOptionTest(unittest.TestCase):
         with open(self.chosen, "w") as f:
             f.write("[WINDOW]\nIsMostTop=0\n[MOUSE]\nIsUse=0\n")
         self.overlay = Overlay(workdir=self.workdir, args=["--settings", "profiles/second.ini"])
-
-    def tearDown(self):
-        self.overlay.close()
-        err = self.overlay.stderr()
-        self.assertNotIn("ERROR: AddressSanitizer", err)
-        self.assertNotIn("runtime error:", err)
 
     def test_the_named_file_is_read_and_saved_and_the_other_left_alone(self):
         overlay = self.overlay

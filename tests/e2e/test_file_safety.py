@@ -14,12 +14,12 @@ import unittest
 
 import pyatspi
 
-from harness import GameWindow, Overlay, frame_of, key, new_workdir, run, slot_buttons, wait_for
+from harness import (GameWindow, Overlay, assert_no_sanitizer_report, frame_of, key, new_workdir, run, slot_buttons,
+                     wait_for)
 
 HYULPOONG = "혈풍사막"
 SETTINGS = "시작하기전에..."
 SESSION = "Vek Timer Session.ini"
-SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:")
 
 
 def status_lines(overlay):
@@ -59,17 +59,9 @@ class FileSafetyTest(unittest.TestCase):
         self.game.close()
 
     def close(self, overlay):
-        # The window manager's close goes to the focused window: the settings page takes the focus.
-        if overlay.process.poll() is None:
-            try:
-                overlay.select_tab(SETTINGS)
-            except Exception:
-                pass
-        overlay.close()
+        overlay.close_from_settings_page()
         self.overlays.remove(overlay)
-        err = overlay.stderr()
-        for mark in SANITIZER_MARKS:
-            self.assertNotIn(mark, err)
+        assert_no_sanitizer_report(self, overlay)
 
     def start(self, **kwargs):
         overlay = Overlay(**kwargs)

@@ -8,7 +8,8 @@ import tempfile
 import time
 import unittest
 
-from harness import Overlay, Shot, pointer_park, screenshot, select_tab_by_action, slot_buttons, wait_for
+from harness import (Overlay, Shot, assert_no_sanitizer_report, pointer_park, screenshot, select_tab_by_action,
+                     slot_buttons, wait_for)
 
 SESSION = "Vek Timer Session.ini"
 SCALES = (1, 1.5, 2)
@@ -61,9 +62,7 @@ class LookTest(unittest.TestCase):
                     self.assertTrue(TEXT.match(name), repr(name))
         finally:
             overlay.close()
-        err = overlay.stderr()
-        self.assertNotIn("ERROR: AddressSanitizer", err)
-        self.assertNotIn("runtime error:", err)
+        assert_no_sanitizer_report(self, overlay)
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ import tempfile
 import time
 import unittest
 
-from harness import Overlay, wait_for
+from harness import Overlay, assert_no_sanitizer_report, wait_for
 
 NAME = "Vek Timer Setting.ini"
 NOT_REGULAR = "설정 파일이 일반 파일이 아니어서 읽지 않았습니다. 기본값을 씁니다."
@@ -29,9 +29,7 @@ class OddSettingsFileTest(unittest.TestCase):
 
     def finish(self, overlay):
         overlay.close()
-        err = overlay.stderr()
-        self.assertNotIn("ERROR: AddressSanitizer", err)
-        self.assertNotIn("runtime error:", err)
+        assert_no_sanitizer_report(self, overlay)
 
     def test_a_fifo_gives_the_defaults_at_once_and_is_never_replaced(self):
         workdir = tempfile.mkdtemp(prefix="vek-e2e-")

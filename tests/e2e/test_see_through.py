@@ -12,9 +12,9 @@ import unittest
 
 import pyatspi
 
-from harness import (ColourWindow, Overlay, Shot, client_area, close_overlay, desktop, desktop_screenshot, extents,
-                     near, pointer_click, pointer_park, run, select_tab_by_action, set_checked, set_slider,
-                     wait_for)
+from harness import (ColourWindow, Overlay, Shot, assert_no_sanitizer_report, client_area, close_overlay, desktop,
+                     desktop_screenshot, extents, near, pointer_click, pointer_park, run, select_tab_by_action,
+                     set_checked, set_slider, wait_for)
 
 # A colour that appears nowhere in the overlay's own pictures.
 BENEATH = (32, 160, 96)
@@ -50,9 +50,7 @@ class SeeThroughCase(unittest.TestCase):
 
     def tearDown(self):
         close_overlay(self.overlay)
-        err = self.overlay.stderr()
-        self.assertNotIn("ERROR: AddressSanitizer", err)
-        self.assertNotIn("runtime error:", err)
+        assert_no_sanitizer_report(self, self.overlay)
 
     def shot(self, name):
         return Shot(desktop_screenshot(f"see-through-{desktop()}-{name}"))

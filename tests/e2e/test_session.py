@@ -12,14 +12,13 @@ import tempfile
 import time
 import unittest
 
-from harness import (APP, CAPTION, GameWindow, Overlay, config_home_for, focused_window, key, new_workdir, run,
-                     slot_buttons, summary_text, wait_for, window_geometry)
+from harness import (APP, CAPTION, GameWindow, Overlay, assert_no_sanitizer_report, config_home_for, focused_window,
+                     key, new_workdir, run, slot_buttons, summary_text, wait_for, window_geometry)
 
 HYULPOONG = "혈풍사막"
 BUYODO = "부유도"
 SETTINGS = "시작하기전에..."
 SESSION = "Vek Timer Session.ini"
-SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:")
 
 
 def remaining(text):
@@ -73,21 +72,9 @@ class SessionTest(unittest.TestCase):
 
     def tearDown(self):
         for overlay in self.overlays:
-            self.close(overlay)
-            err = overlay.stderr()
-            for mark in SANITIZER_MARKS:
-                self.assertNotIn(mark, err)
+            overlay.close_from_settings_page()
+            assert_no_sanitizer_report(self, overlay)
         self.game.close()
-
-    def close(self, overlay):
-        # The window manager's close goes to the focused window: the overlay takes the focus on its
-        # settings page, not beside the game on a board.
-        if overlay.process.poll() is None:
-            try:
-                overlay.select_tab(SETTINGS)
-            except Exception:
-                pass
-        overlay.close()
 
     def start(self, workdir=None):
         overlay = Overlay(workdir=workdir)
@@ -179,7 +166,7 @@ class SessionTest(unittest.TestCase):
                 # The next change replaces it with a whole file.
                 self.show(overlay, HYULPOONG)
                 wait_for(lambda: is_whole(path), timeout=5, what="a whole session file")
-                self.close(overlay)
+                overlay.close_from_settings_page()
 
     def test_a_second_start_brings_the_first_to_the_front_and_ends(self):
         first = self.start()

@@ -57,12 +57,7 @@ class SingleInstanceTest(unittest.TestCase):
 
     def tearDown(self):
         for overlay in self.overlays:
-            if overlay.process.poll() is None:
-                try:
-                    overlay.select_tab(SETTINGS)
-                except Exception:
-                    pass
-            overlay.close()
+            overlay.close_from_settings_page()
             self.assertNotIn("ERROR: AddressSanitizer", overlay.stderr())
         for process in self.processes:
             if process.poll() is None:

@@ -59,13 +59,22 @@ def loud_seconds(path):
     return sum(1 for s in samples if abs(s) > THRESHOLD) / RATE
 
 
-@unittest.skipUnless(shutil.which("pulseaudio") and shutil.which("parec") and shutil.which("pactl"),
-                     "pulseaudio, parec and pactl are needed to hear the overlay (Debian: pulseaudio, pulseaudio-utils)")
-class SoundPreviewTest(OverlayTestCase):
+needs_sound_server = unittest.skipUnless(
+    shutil.which("pulseaudio") and shutil.which("parec") and shutil.which("pactl"),
+    "pulseaudio, parec and pactl are needed to hear the overlay (Debian: pulseaudio, pulseaudio-utils)")
+
+
+class SoundServerTestCase(OverlayTestCase):
+    """One overlay per test, on a private sound server of its own (self.server)."""
+
     def setUp(self):
         self.server = SoundServer()
         self.addCleanup(self.server.close)
         self.overlay = Overlay(env={"XDG_RUNTIME_DIR": self.server.runtime})
+
+
+@needs_sound_server
+class SoundPreviewTest(SoundServerTestCase):
 
     def listen(self, action, seconds=2.5):
         path = os.path.join(self.overlay.workdir, f"heard-{time.monotonic_ns()}.raw")

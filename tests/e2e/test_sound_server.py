@@ -2,21 +2,15 @@
 overlay running and silent, and once the server is started again the next "듣기" is heard at once."""
 
 import os
-import shutil
 import time
 import unittest
 
-from harness import Overlay, OverlayTestCase, wait_for
-from test_sound_preview import SoundServer, loud_seconds
+from harness import wait_for
+from test_sound_preview import SoundServerTestCase, loud_seconds, needs_sound_server
 
 
-@unittest.skipUnless(shutil.which("pulseaudio") and shutil.which("parec") and shutil.which("pactl"),
-                     "pulseaudio, parec and pactl are needed to hear the overlay (Debian: pulseaudio, pulseaudio-utils)")
-class SoundServerComesBackTest(OverlayTestCase):
-    def setUp(self):
-        self.server = SoundServer()
-        self.addCleanup(self.server.close)
-        self.overlay = Overlay(env={"XDG_RUNTIME_DIR": self.server.runtime})
+@needs_sound_server
+class SoundServerComesBackTest(SoundServerTestCase):
 
     def record_click(self, seconds):
         """Clicks "듣기" with the sink's monitor recording, once the recording runs; returns the seconds

@@ -27,22 +27,11 @@ namespace vek::test {
 namespace {
 
 namespace fs = std::filesystem;
+using vektest::describe;
 using vektest::readFile;
 using vektest::writeFile;
 
 constexpr std::int64_t kNoon = 1765800000; // 2025-12-15 12:00:00 UTC
-
-LocalTimeReading readingAt(std::int64_t epoch)
-{
-    LocalTimeReading reading;
-    reading.ok = true;
-    reading.dayNumber = epoch / 86400;
-    reading.hour = int(epoch % 86400 / 3600);
-    reading.minute = int(epoch % 3600 / 60);
-    reading.second = int(epoch % 60);
-    reading.epoch = epoch;
-    return reading;
-}
 
 // Two boards on one fake clock, their pages shown and their pulse counters past a quick press.
 struct Boards
@@ -108,26 +97,6 @@ class SessionKeeperLoadTest : public vektest::InTempWorkingDirectory,
 
 const char* const kWhole = "[VekTimerSession]\nVersion=1\nTab=1\nWindow=10,20\n[Hyulpoong]\nMinusTen=0\n"
                            "Slot=5,1765800600,0\n[Buyodo]\nMinusTen=0\nKilled=4\n[End]\n";
-
-// What is at a path, in enough detail to tell whether anything changed it or what it points at.
-std::string describe(const std::string& path)
-{
-    struct stat st
-    {
-    };
-    if (::lstat(path.c_str(), &st) != 0)
-        return "nothing";
-    if (S_ISLNK(st.st_mode))
-        return "link to " + fs::read_symlink(path).string();
-    if (S_ISDIR(st.st_mode))
-        return "folder";
-    if (S_ISFIFO(st.st_mode))
-        return "fifo";
-    if (S_ISREG(st.st_mode))
-        return "file of " + std::to_string(st.st_size) + " bytes, hash " +
-               std::to_string(std::hash<std::string>{}(readFile(path)));
-    return "other";
-}
 
 // The names in the folder that a start kept an unreadable session file under.
 std::vector<std::string> keptAside(const fs::path& folder)

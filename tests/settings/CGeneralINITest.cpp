@@ -3,11 +3,15 @@
 #include "tests/settings/WorkingDirectory.h"
 
 #include <cerrno>
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using vektest::listFolder;
@@ -270,5 +274,57 @@ TEST_F(GeneralIniTest, APathUnderAFileIsNeitherReadNorWritten)
     EXPECT_EQ(readFile("plain"), "text");
     EXPECT_EQ(listFolder(dir()), std::vector<std::string>{"plain"});
 }
+
+// What a killed writer may leave beside a file, and what each way of clearing removes: every temporary
+// under the folder lock, only those of writers that are gone without it. Nothing else is touched.
+class LeftTemporariesTest : public vektest::InTempWorkingDirectory,
+                            public ::testing::WithParamInterface<CGeneralINI::Temporaries>
+{
+protected:
+    // The id of a process that has ended.
+    static pid_t goneProcess()
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return child;
+    }
+};
+
+TEST_P(LeftTemporariesTest, RemovesTheTemporariesItMayAndNothingElse)
+{
+    const std::string gone = "a.ini.tmp." + std::to_string(goneProcess()) + ".3";
+    const std::string live = "a.ini.tmp." + std::to_string(::getpid()) + ".4";
+    const std::string noProcess = "a.ini.tmp.0.1";
+    writeFile("a.ini", "[S]\nK=1\n");
+    for (const std::string& name : {gone, live, noProcess})
+        writeFile(name, "cut short");
+    // Names of another shape or another file's, a link and a folder of a temporary's name all stay.
+    const std::vector<std::string> others = {"a.ini.tmp.notes", "a.ini.tmp.12",  "a.ini.tmp.12.",
+                                             "a.ini.tmp..5",    "b.ini.tmp.1.2", "a.ini.old"};
+    for (const std::string& name : others)
+        writeFile(name, "not a temporary");
+    std::filesystem::create_symlink("a.ini", "a.ini.tmp.0.7");
+    std::filesystem::create_directory("a.ini.tmp.0.8");
+
+    CGeneralINI::RemoveLeftTemporaries((dir() / "a.ini").string(), GetParam());
+
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {"a.ini", "a.ini.tmp.0.7", "a.ini.tmp.0.8"});
+    if (GetParam() == CGeneralINI::Temporaries::OfGoneWriters)
+        expected.push_back(live);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listFolder(dir()), expected);
+    EXPECT_EQ(readFile("a.ini"), "[S]\nK=1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeftTemporariesTest,
+                         ::testing::Values(CGeneralINI::Temporaries::All,
+                                           CGeneralINI::Temporaries::OfGoneWriters),
+                         [](const auto& info) {
+                             return info.param == CGeneralINI::Temporaries::All ? "All" : "OfGoneWriters";
+                         });
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using vektest::describe;
 using vektest::listFolder;
 using vektest::readFile;
 using vektest::writeFile;
@@ -82,35 +83,6 @@ std::string fieldsText(const CPreference& p)
     return std::to_string(p.mostTop) + "," + std::to_string(p.backgroundTransparent) + "," +
            std::to_string(p.transparencyRate) + "," + std::to_string(p.alarmOn) + "," +
            std::to_string(p.alarmKind) + "," + std::to_string(p.mouseOn);
-}
-
-// What is at a path, in enough detail to tell whether anything changed it.
-std::string describe(const std::string& path)
-{
-    struct stat st
-    {
-    };
-    if (::lstat(path.c_str(), &st) != 0)
-        return "nothing";
-    if (S_ISLNK(st.st_mode)) {
-        char target[4096];
-        const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-        return "link to " + std::string(target, std::size_t(std::max<ssize_t>(n, 0)));
-    }
-    if (S_ISDIR(st.st_mode))
-        return "folder of " + std::to_string(listFolder(path).size());
-    if (S_ISFIFO(st.st_mode))
-        return "fifo";
-    if (S_ISSOCK(st.st_mode))
-        return "socket";
-    if (S_ISREG(st.st_mode)) {
-        std::string text =
-            "file of " + std::to_string(st.st_size) + " bytes in " + std::to_string(st.st_blocks);
-        if (std::size_t(st.st_size) <= 2 * kLimit)
-            text += " hash " + std::to_string(std::hash<std::string>{}(readFile(path)));
-        return text;
-    }
-    return "other";
 }
 
 // The values every readable fixture holds, and what a load gives without them.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vektest {
@@ -29,6 +31,34 @@ std::vector<std::string> listFolder(const std::filesystem::path& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string describe(const std::filesystem::path& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) != 0)
+        return "nothing";
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+        return "link to " + std::string(target, std::size_t(std::max<ssize_t>(n, 0)));
+    }
+    if (S_ISDIR(st.st_mode))
+        return "folder of " + std::to_string(listFolder(path).size());
+    if (S_ISFIFO(st.st_mode))
+        return "fifo";
+    if (S_ISSOCK(st.st_mode))
+        return "socket";
+    if (S_ISREG(st.st_mode)) {
+        std::string text =
+            "file of " + std::to_string(st.st_size) + " bytes in " + std::to_string(st.st_blocks);
+        if (st.st_size <= 2 << 20)
+            text += " hash " + std::to_string(std::hash<std::string>{}(readFile(path)));
+        return text;
+    }
+    return "other";
 }
 
 void InTempWorkingDirectory::SetUp()
