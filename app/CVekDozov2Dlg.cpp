@@ -6,9 +6,9 @@
 #include "core/keys/HookKeyRecord.h"
 #include "core/session/SessionKeeper.h"
 #include "core/session/WindowPlacement.h"
-#include "platform/x11/FullscreenWatch.h"
 #include "core/voice/VoiceAnnouncer.h"
 #include "core/voice/VoiceStatus.h"
+#include "platform/x11/FullscreenWatch.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/Resources.h"
 

@@ -46,8 +46,8 @@ CDlgHelp::CDlgHelp(vek::AlarmPlayer& alarm)
       m_lblOpacity(QStringLiteral("투명도"), this), m_sldOpacity(Qt::Horizontal, this),
       m_chkMostTop(QStringLiteral("항상 위로"), this), m_btnManual(QStringLiteral("사용법"), this),
       m_btnPreview(QStringLiteral("듣기"), this), m_chkMouse(QStringLiteral("마우스 사용"), this),
-      m_chkVoice(QStringLiteral("음성 알림"), this), m_btnKeys(QStringLiteral("키 설정"), this), m_status(*this),
-      m_alarmPlayer(alarm)
+      m_chkVoice(QStringLiteral("음성 알림"), this), m_btnKeys(QStringLiteral("키 설정"), this),
+      m_status(*this), m_alarmPlayer(alarm)
 {
     setObjectName(QStringLiteral("CDlgHelp"));
     m_background.setPicture(vek::loadBitmap(vek::res::kBitmapSettings));

@@ -55,7 +55,10 @@ protected:
         QApplication::processEvents();
     }
 
-    std::string lastKey() const { return m_window->help().statusText(vek::StatusLine::LastKey).toStdString(); }
+    std::string lastKey() const
+    {
+        return m_window->help().statusText(vek::StatusLine::LastKey).toStdString();
+    }
 
     vek::test::RecordingAlarmPlayer m_player;
     FakeKeyListener m_keys;

@@ -235,12 +235,10 @@ TEST(MainWindowVoiceTest, TheOptionConnectsTheBoardsToTheAnnouncerAndPreparesThe
         waited.start();
         while (note().isEmpty() && waited.elapsed() < 5000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
-        EXPECT_TRUE(note().contains(QStringLiteral("내 녹음 1개를 씁니다.")))
-            << note().toStdString();
+        EXPECT_TRUE(note().contains(QStringLiteral("내 녹음 1개를 씁니다."))) << note().toStdString();
         EXPECT_TRUE(note().contains(QStringLiteral("월각수.wav (PCM WAV 파일이 아니거나 잘렸습니다")))
             << note().toStdString();
-        EXPECT_TRUE(note().contains(QStringLiteral("음성 합성을 쓸 수 없어")))
-            << note().toStdString();
+        EXPECT_TRUE(note().contains(QStringLiteral("음성 합성을 쓸 수 없어"))) << note().toStdString();
 
         w.setAlarmSwitch(0);
         EXPECT_FALSE(announcer.alarmSwitch());
