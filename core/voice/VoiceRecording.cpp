@@ -52,7 +52,6 @@ VoiceFileResult VoiceRecording::read(const std::string& path)
         return {VoiceFileStatus::DanglingLink, {}};
     case CGeneralINI::Status::TooLarge:
         return {VoiceFileStatus::TooLarge, {}};
-    case CGeneralINI::Status::Link: // the read follows links
     case CGeneralINI::Status::Unreadable:
     case CGeneralINI::Status::WriteFailed:
         break;

@@ -249,7 +249,7 @@ TEST(MainWindowVoiceTest, TheOptionConnectsTheBoardsToTheAnnouncerAndPreparesThe
         EXPECT_FALSE(w.spokenAlarm());
         for (vek::Board* board : boards)
             EXPECT_EQ(board->spokenAlarm(), nullptr);
-        EXPECT_TRUE(note.text().isEmpty()) << "the recordings are not used while the voice is off";
+        EXPECT_TRUE(note().isEmpty()) << "the recordings are not used while the voice is off";
     }
     // The window is gone before the worker: a preparation asked for now tells no one.
     ASSERT_TRUE(worker.prepare());
