@@ -126,9 +126,12 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, s_gameLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        char* argv[] = {const_cast<char*>("xev"),    const_cast<char*>("-name"),    const_cast<char*>("game"),
-                        const_cast<char*>("-event"), const_cast<char*>("keyboard"), nullptr};
-        ASSERT_EQ(posix_spawnp(&s_game, "xev", &actions, nullptr, argv, environ), 0);
+        // Line-buffered, so that what it received is in its log at once and not when it ends.
+        char* argv[] = {const_cast<char*>("stdbuf"),   const_cast<char*>("-oL"),
+                        const_cast<char*>("xev"),      const_cast<char*>("-name"),
+                        const_cast<char*>("game"),     const_cast<char*>("-event"),
+                        const_cast<char*>("keyboard"), nullptr};
+        ASSERT_EQ(posix_spawnp(&s_game, "stdbuf", &actions, nullptr, argv, environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         sh("timeout 10 xdotool search --sync --name '^game$' windowactivate --sync >/dev/null");
     }
@@ -176,8 +179,19 @@ TEST_F(VornaxListener, TheBoardsKeysArriveAsRecordsAndNoOtherKeyDoes)
 
     // Nothing is grabbed: the focused program got every key, the boards' keys included (keycodes of
     // keypad 1, 5, minus, 9, Delete, a, z and keypad decimal).
-    const std::string seen = gameLog();
-    for (int keycode : {87, 84, 82, 81, 119, 38, 52, 91})
+    // The game writes its log in its own time: a loaded machine may keep it a while behind the listener.
+    const std::vector<int> keycodes = {87, 84, 82, 81, 119, 38, 52, 91};
+    const auto allSeen = [&keycodes](const std::string& log) {
+        return std::all_of(keycodes.begin(), keycodes.end(), [&log](int keycode) {
+            return log.find("keycode " + std::to_string(keycode) + " (") != std::string::npos;
+        });
+    };
+    std::string seen = gameLog();
+    for (int i = 0; i < 50 && !allSeen(seen); ++i) {
+        std::this_thread::sleep_for(100ms);
+        seen = gameLog();
+    }
+    for (int keycode : keycodes)
         EXPECT_NE(seen.find("keycode " + std::to_string(keycode) + " ("), std::string::npos) << keycode;
 }
 
