@@ -493,7 +493,7 @@ QImage optionsPage(const QString& iconDir)
 {
     Page page(3, "설정 — \"시작하기전에...\" 탭", iconDir);
     QPainter& p = page.painter();
-    const QRectF area = page.card(QRectF(kMargin, 82, kWidth - 2 * kMargin, 536), "한 줄에 하나씩");
+    const QRectF area = page.card(QRectF(kMargin, 82, kWidth - 2 * kMargin, 492), "한 줄에 하나씩");
 
     const double controlW = 200;
     const double textX = area.left() + controlW + 12;
@@ -502,9 +502,9 @@ QImage optionsPage(const QString& iconDir)
     auto row = [&](auto drawControl, const QString& html) {
         drawControl(QPointF(area.left() + 4, y));
         const double used = page.text(QPointF(textX, y), textW, html, 13);
-        y += std::max(used, 28.0) + 22;
+        y += std::max(used, 26.0) + 12;
         p.setPen(QPen(QColor(90, 120, 160, 60), 1.0));
-        p.drawLine(QPointF(area.left(), y - 12), QPointF(area.right(), y - 12));
+        p.drawLine(QPointF(area.left(), y - 6), QPointF(area.right(), y - 6));
     };
     const QColor cyan(225, 255, 255);
 
@@ -529,6 +529,9 @@ QImage optionsPage(const QString& iconDir)
             "이 꺼져 있을 때 씁니다.");
     row([&](QPointF at) { page.checkBox(at + QPointF(0, 2), "알람 On/Off", true, false, cyan); },
         "보드의 " + strong("알람 소리") + "를 켜고 끕니다. 타이머가 READY가 될 때(10초 전) 울립니다.");
+    row([&](QPointF at) { page.checkBox(at + QPointF(0, 2), "음성 알림", false, false, cyan); },
+        "켜면 READY가 되는 몬스터마다 " + strong("이름을 소리 내어") + " 알려 줍니다(" +
+            quoted("혈돼 십 초 전") + "). 알람 소리는 그 앞에 짧게 울립니다.");
     row(
         [&](QPointF at) {
             p.setFont(font(13));
@@ -550,18 +553,18 @@ QImage optionsPage(const QString& iconDir)
             strong("키패드로만") + " 씁니다. 게임을 클릭하다 잘못 누르는 일이 없습니다.");
     row([&](QPointF at) { page.pushButton(QRectF(at.x(), at.y(), 90, 24), "키 설정"); },
         "키를 바꿉니다. 숫자패드가 없는 노트북이면 " + quoted("숫자패드 없음") + "과 " + quoted("확인") +
-            "을 누르세요. 자리 키는 " + key("Ctrl+Alt+1~9") + ", 리셋은 " + key("Ctrl+Alt+0") +
-            ", - 10 초는 " + key("Ctrl+Alt+-") + "가 됩니다. 창을 숨기는 키와 " + quoted("마우스 사용") +
-            "을 바꾸는 키도 여기서 정합니다.");
+            "을 누르세요: " + key("Ctrl+Alt+1~9") + ", 리셋 " + key("Ctrl+Alt+0") + ", - 10 초 " +
+            key("Ctrl+Alt+-") + ". 창을 숨기는 키와 " + quoted("마우스 사용") +
+            " 전환 키도 여기서 정합니다.");
     row([&](QPointF at) { page.pushButton(QRectF(at.x(), at.y(), 90, 24), "사용법"); },
         "지금 보고 있는 이 설명서를 엽니다.");
     row([&](QPointF at) { page.pushButton(QRectF(at.x(), at.y(), 90, 24), "설정 저장"); },
         "지금 설정을 저장하고 " + quoted("저장했습니다") + "와 그 시각을 보여 줍니다. " +
             strong("자동 저장은 없습니다") + ": 다음에도 같은 설정으로 시작하려면 꼭 누르세요.");
 
-    page.text(QPointF(kMargin + 4, 628), kWidth - 2 * kMargin - 8,
-              "설정을 바꾸면 창에는 " + strong("바로") + " 적용됩니다. 저장은 " + quoted("설정 저장") +
-                  "을 누를 때만 됩니다. 저장하지 않은 변경이 있으면 설정 탭 아래쪽에 그렇게 나옵니다.",
+    page.text(QPointF(kMargin + 4, 592), kWidth - 2 * kMargin - 8,
+              "설정은 창에 " + strong("바로") +
+                  " 적용되고, 저장하지 않은 변경이 있으면 설정 탭에 그렇게 나옵니다.",
               13, kMuted);
     return page.finish();
 }
