@@ -655,7 +655,7 @@ void CVekDozov2Dlg::refreshColourKeyShape()
 {
     // The window's own strip outside the tab control is painted as the mode has it (paintEvent).
     update(QRegion(rect()).subtracted(m_tab.geometry()));
-    const BoardPage* board = nullptr;
+    const vek::BoardPage* board = nullptr;
     if (m_pShownPage == &m_dlgHyulpoong)
         board = &m_dlgHyulpoong;
     else if (m_pShownPage == &m_dlgBuyodo)
@@ -679,8 +679,8 @@ void CVekDozov2Dlg::refreshColourKeyShape()
 
 bool CVekDozov2Dlg::seeThroughBoardShown() const
 {
-    const BoardPage* board = m_pShownPage == &m_dlgHyulpoong ? static_cast<const BoardPage*>(&m_dlgHyulpoong)
-                             : m_pShownPage == &m_dlgBuyodo  ? static_cast<const BoardPage*>(&m_dlgBuyodo)
+    const vek::BoardPage* board = m_pShownPage == &m_dlgHyulpoong ? static_cast<const vek::BoardPage*>(&m_dlgHyulpoong)
+                             : m_pShownPage == &m_dlgBuyodo  ? static_cast<const vek::BoardPage*>(&m_dlgBuyodo)
                                                              : nullptr;
     return m_layeredMode == LayeredMode::ColourKey && board != nullptr && board->backgroundIsColourKey();
 }

@@ -31,6 +31,8 @@ QString fromUtf8(const std::string& text)
 
 } // namespace
 
+namespace vek {
+
 // The engine's batches, handed to the UI thread. Each batch is queued whole, as one call, also those made
 // on the UI thread, so the widgets see the effects in the order the board made them; none waits. An
 // effect that would show what its control already shows is dropped before it is queued: the loops
@@ -408,3 +410,5 @@ void BoardPage::resizeEvent(QResizeEvent* event)
     if (!children().isEmpty())
         repaint();
 }
+
+} // namespace vek

@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+namespace vek {
+
 // What both board pages share: the controls at their template places, the stretched background
 // picture, the board engine with its loops, and the bridge from the engine to the widgets.
 class BoardPage : public QWidget, private vek::LoopErrorReporter
@@ -125,3 +127,5 @@ private:
     QLabel m_caption;                 // 1029, hidden
     std::vector<SlotButton*> m_slots; // by key, children of the page
 };
+
+} // namespace vek

@@ -11,7 +11,7 @@ constexpr int IDC_SLOT1 = 1002, IDC_SLOT2 = 1011, IDC_SLOT3 = 1012;
 constexpr int IDC_SLOT4 = 1014, IDC_SLOT5 = 1015, IDC_SLOT6 = 1024;
 
 // 폭열신조, 월석고룡, 수호신장 above; 빙백신조, 대왕고룡, 월각수 below; 54 x 72 units each.
-const BoardPage::Template kTemplate{IDC_SUMMARY,
+const vek::BoardPage::Template kTemplate{IDC_SUMMARY,
                                     {
                                         {4, IDC_SLOT4, QRect(6, 54, 54, 72)},
                                         {5, IDC_SLOT5, QRect(66, 54, 54, 72)},
@@ -26,6 +26,6 @@ const BoardPage::Template kTemplate{IDC_SUMMARY,
 
 // The page loads the see-through picture; the main window gives it the island map on the first tab change.
 CDlgBuyodo::CDlgBuyodo(vek::AlarmPlayer& alarm)
-    : BoardPage("CDlgBuyodo", vek::res::kBitmapColourKey, kTemplate, &boardOf<vek::BuyodoBoard>, alarm)
+    : vek::BoardPage("CDlgBuyodo", vek::res::kBitmapColourKey, kTemplate, &boardOf<vek::BuyodoBoard>, alarm)
 {
 }

@@ -12,7 +12,7 @@ constexpr int IDC_SLOT4 = 1014, IDC_SLOT5 = 1015, IDC_SLOT6 = 1024;
 constexpr int IDC_SLOT7 = 1016, IDC_SLOT8 = 1017, IDC_SLOT9 = 1018;
 
 // Keypad order: 7 8 9 on top, 4 5 6 in the middle, 1 2 3 at the bottom; 54 x 48 units each.
-const BoardPage::Template kTemplate{IDC_SUMMARY,
+const vek::BoardPage::Template kTemplate{IDC_SUMMARY,
                                     {
                                         {7, IDC_SLOT7, QRect(6, 48, 54, 48)},
                                         {8, IDC_SLOT8, QRect(66, 48, 54, 48)},
@@ -29,7 +29,7 @@ const BoardPage::Template kTemplate{IDC_SUMMARY,
 } // namespace
 
 CDlgHyulpoong::CDlgHyulpoong(vek::AlarmPlayer& alarm)
-    : BoardPage("CDlgHyulpoong", vek::res::kBitmapHyulpoongMap, kTemplate, &boardOf<vek::HyulpoongBoard>,
+    : vek::BoardPage("CDlgHyulpoong", vek::res::kBitmapHyulpoongMap, kTemplate, &boardOf<vek::HyulpoongBoard>,
                 alarm)
 {
 }

@@ -298,7 +298,6 @@ QImage makeMetalShade(QSize size, QColor face, int granularity, int highlight, q
     return image;
 }
 
-} // namespace vek
 
 SlotButton::SlotButton(QWidget* parent) : QAbstractButton(parent)
 {
@@ -414,3 +413,5 @@ void SlotButton::paintEvent(QPaintEvent*)
     for (int i = 0; i < layout.lines.size(); ++i)
         vek::drawSlotLine(painter, layout.lineRects.at(i).translated(offset, offset), layout.lines.at(i));
 }
+
+} // namespace vek

@@ -119,7 +119,6 @@ SlotLayout layoutSlot(QSize size, const QFont& font, const QString& text, bool h
 // The metal face: random diagonal strokes over a diagonal gradient with noise, from the button colours.
 QImage makeMetalShade(QSize size, QColor face, int granularity, int highlight, quint32 seed);
 
-} // namespace vek
 
 // A board's slot view: several lines of text under a 24 x 24 icon, on a brushed-metal face tinted by
 // the slot's state.
@@ -154,3 +153,5 @@ private:
     std::array<QPixmap, vek::kSlotLookCount> m_faces;
     vek::SlotLineCache m_lines;
 };
+
+} // namespace vek

@@ -3,9 +3,12 @@
 #include "core/boards/Board.h"
 #include "core/voice/SpokenAlarm.h"
 
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -135,6 +138,20 @@ inline HookKeyRecord keyPress(std::uint32_t virtualKey)
 inline HookKeyRecord keyRelease(std::uint32_t virtualKey)
 {
     return {virtualKey, -1};
+}
+
+// Waits for a condition that another thread makes true, looking every few milliseconds; false when it is
+// still not true after the limit.
+inline bool waitFor(const std::function<bool()>& condition,
+                    std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 } // namespace vek::test

@@ -26,19 +26,7 @@ class VirtualTimeSource : public TimeSource
 {
 public:
     explicit VirtualTimeSource(VirtualLoopClock& clock) : m_clock(clock) {}
-    LocalTimeReading now() override
-    {
-        const std::int64_t epoch = kNoon + m_clock.elapsed() / 1000;
-        LocalTimeReading reading;
-        reading.ok = true;
-        reading.dayNumber = epoch / 86400;
-        const std::int64_t second = epoch % 86400;
-        reading.hour = int(second / 3600);
-        reading.minute = int(second / 60 % 60);
-        reading.second = int(second % 60);
-        reading.epoch = epoch;
-        return reading;
-    }
+    LocalTimeReading now() override { return readingAt(kNoon + m_clock.elapsed() / 1000); }
 
 private:
     VirtualLoopClock& m_clock;

@@ -79,19 +79,6 @@ TEST(BoardVoiceTest, AnnouncesAfterThePassTextsWithTheLocksReleased)
 // 2025-12-15 12:00:00 UTC; the fake clock's local time is UTC.
 constexpr std::int64_t kNoon = 1765800000;
 
-LocalTimeReading readingAt(std::int64_t epoch)
-{
-    LocalTimeReading reading;
-    reading.ok = true;
-    reading.dayNumber = epoch / 86400;
-    const std::int64_t second = epoch % 86400;
-    reading.hour = int(second / 3600);
-    reading.minute = int(second / 60 % 60);
-    reading.second = int(second % 60);
-    reading.epoch = epoch;
-    return reading;
-}
-
 struct RestoreCase
 {
     const char* name;
@@ -128,17 +115,6 @@ INSTANTIATE_TEST_SUITE_P(VoiceOnAndOff, BoardVoiceRestoreTest,
                          ::testing::Values(RestoreCase{"Voice", true, {"say hyulpoong 2 7 kind 5"}},
                                            RestoreCase{"AlarmRule", false, {"alarm 5"}}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 // Notes the thread each announcement came from.
 class ThreadNamingVoice : public SpokenAlarm

@@ -392,8 +392,9 @@ def click_without_sync(x, y):
 
 # Drawn by a plain X window of its own: the whole window one colour, each button press on it printed as
 # "press X Y" (root coordinates), so a test can tell that a click went through the overlay to it.
-_COLOUR_WINDOW = r"""
-import ctypes, sys
+# The start of a script that draws a plain X window of its own through Xlib.
+X11_SCRIPT_START = r"""
+import ctypes, sys, time
 x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
 x11.XOpenDisplay.restype = ctypes.c_void_p
 x11.XDefaultRootWindow.restype = ctypes.c_ulong
@@ -402,8 +403,11 @@ x11.XCreateSimpleWindow.restype = ctypes.c_ulong
 x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
 x11.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
-x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
 x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+"""
+
+_COLOUR_WINDOW = X11_SCRIPT_START + r"""
+x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
 x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
 
 class Button(ctypes.Structure):

@@ -24,8 +24,8 @@ import subprocess
 import time
 import unittest
 
-from harness import (ColourWindow, Overlay, client_area, extents, focused_window, key, near, run, screenshot,
-                     select_tab_by_action, slot_buttons, wait_for)
+from harness import (X11_SCRIPT_START, ColourWindow, Overlay, client_area, extents, focused_window, key, near, run,
+                     screenshot, select_tab_by_action, slot_buttons, wait_for)
 
 # The game's colour, found nowhere in the overlay's own pictures.
 GAME = (200, 40, 150)
@@ -41,19 +41,9 @@ FRAME_TAKES_SEE_THROUGH_CLICKS = {"mutter"}
 
 # A window that never takes the focus (its input hint off), as a notification or a chat client's popup: mapped
 # at a place of the screen, it goes on top of the stacking order without taking the game's focus.
-_QUIET_WINDOW = r"""
-import ctypes, sys, time
-x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XDefaultRootWindow.restype = ctypes.c_ulong
-x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x11.XCreateSimpleWindow.restype = ctypes.c_ulong
-x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                                    ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
-x11.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
+_QUIET_WINDOW = X11_SCRIPT_START + r"""
 x11.XSetWMHints.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
 x11.XSetWMNormalHints.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
-x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x11.XFlush.argtypes = [ctypes.c_void_p]
 
 class WMHints(ctypes.Structure):

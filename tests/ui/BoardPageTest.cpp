@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(Options, MouseOptionTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Dark pixels (text and icon) inside a slot button's bevel.
-int darkPixels(SlotButton& button)
+int darkPixels(vek::SlotButton& button)
 {
     const QImage image = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
     int dark = 0;
@@ -373,10 +373,10 @@ TEST_F(BoardPageTest, TheLastLineUnderTheIconStaysWholeAtTheTemplateSize)
     // The countdown line alone, under the icon and three lines that draw nothing, on a button of the
     // template's size and on a much taller one: the same glyphs must be seen on both.
     const QString text = QStringLiteral(" \n \n \n14분 57초(-10)");
-    SlotButton& real = *page->slotButton(5);
-    auto* tall = new SlotButton(page.get());
+    vek::SlotButton& real = *page->slotButton(5);
+    auto* tall = new vek::SlotButton(page.get());
     tall->setGeometry(real.x(), real.y(), real.width(), real.height() * 2);
-    for (SlotButton* button : {&real, tall}) {
+    for (vek::SlotButton* button : {&real, tall}) {
         button->setSlotText(text);
         button->setSlotIcon(vek::res::kIconCounting);
     }
@@ -389,7 +389,7 @@ TEST_F(BoardPageTest, TheLastLineUnderTheIconStaysWholeAtTheTemplateSize)
 TEST_F(BoardPageTest, TheMarksFitASlotButtonWhole)
 {
     // The lines a slot shows, at the width a slot button has for its text.
-    SlotButton& button = *page->slotButton(2);
+    vek::SlotButton& button = *page->slotButton(2);
     const int width = button.width() - 4;
     for (const QString& text : {QStringLiteral("▷▶READY◀◁"), QStringLiteral("▶▶LIVE◀◀"),
                                 QStringLiteral("▷DIE◁"), QStringLiteral("59분 59초(-430)"),

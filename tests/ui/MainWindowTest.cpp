@@ -320,7 +320,7 @@ TEST_F(MainWindowTest, ColourKeyCutsOutTheBoardBackgroundOnly)
     const QPoint tabCaption = w.tab().tabBar()->mapTo(&w, w.tab().tabBar()->tabRect(1).center());
     EXPECT_TRUE(shape.contains(tabCaption));
     for (int key = 1; key <= 9; ++key) {
-        const SlotButton* button = w.hyulpoong().slotButton(key);
+        const vek::SlotButton* button = w.hyulpoong().slotButton(key);
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(shape.contains(button->mapTo(&w, button->rect().center()))) << "slot " << key;
     }
@@ -491,7 +491,7 @@ TEST_F(MainWindowTest, TheBoardsAndThePreviewPlayOnTheWindowsPlayerAndNothingAft
     // most: it turns Ready, and its board plays the alarm. On 부유도, key 3 (월각수) starts itself.
     const struct
     {
-        BoardPage& page;
+        vek::BoardPage& page;
         int key;
         int kind;
         int wave;

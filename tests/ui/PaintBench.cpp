@@ -62,7 +62,7 @@ int countdown(int second)
 void BM_CountingSlot(benchmark::State& state)
 {
     Page page;
-    auto* button = new SlotButton(&page.widget);
+    auto* button = new vek::SlotButton(&page.widget);
     button->setGeometry(page.rect(6, 48, 54, 48));
     button->setSlotIcon(vek::res::kIconCounting);
     tick(state, *button, [&](int second) {

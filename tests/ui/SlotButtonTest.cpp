@@ -24,15 +24,15 @@ struct TemplateButton
     {
         page.setFont(vek::dialogFont(8));
         page.resize(420, 460);
-        button = new SlotButton(&page);
+        button = new vek::SlotButton(&page);
         button->setGeometry(vek::DialogUnits(page.font()).rect(6, 48, 54, 48));
     }
     QWidget page;
-    SlotButton* button = nullptr;
+    vek::SlotButton* button = nullptr;
 };
 
 // The button drawn at a device pixel ratio, as on a screen scaled by that much.
-QImage render(SlotButton& button, qreal ratio)
+QImage render(vek::SlotButton& button, qreal ratio)
 {
     QImage image(button.size() * ratio, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
@@ -74,7 +74,7 @@ QColor meanColour(const QImage& image, const QRect& area)
 TEST(SlotButtonTest, EachStateHasAFaceOfItsOwnBeyondTheIcon)
 {
     TemplateButton t;
-    SlotButton& button = *t.button;
+    vek::SlotButton& button = *t.button;
     button.setSlotText(QStringLiteral(" "));
     const struct
     {
@@ -157,7 +157,7 @@ TEST(SlotButtonTest, TheRemainingTimeIsTheLargestAndBoldestLine)
 TEST(SlotButtonTest, TheCountdownKeepsAMarginToTheEdgeAtEveryScale)
 {
     TemplateButton t;
-    SlotButton& button = *t.button;
+    vek::SlotButton& button = *t.button;
     // The countdown alone under three lines that draw nothing, so that every near-black pixel below the
     // icon is one of its glyphs. The widest texts a slot can show, in every running look.
     const QString countdowns[] = {QStringLiteral("59분 59초(-430)"), QStringLiteral("-86399초(-9990)"),
