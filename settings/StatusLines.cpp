@@ -135,10 +135,13 @@ void StatusLines::layoutArea(const QRect& area, int first, int last)
 {
     std::vector<int> present;
     for (int i = first; i <= last; ++i) {
-        if (!m_lines[std::size_t(i)].text.isEmpty())
+        if (!m_lines[std::size_t(i)].text.isEmpty()) {
             present.push_back(i);
-        else
+        } else {
+            // Cleared too: a label without an accessible name of its own is announced by its text.
+            m_lines[std::size_t(i)].label->clear();
             m_lines[std::size_t(i)].label->hide();
+        }
     }
     if (area.isEmpty() || present.empty())
         return;

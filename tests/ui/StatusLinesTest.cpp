@@ -5,6 +5,7 @@
 
 #include "widgets/DialogUnits.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
@@ -88,6 +89,10 @@ TEST_F(StatusLinesTest, LinesShowInTheirOrderAndAreaOnlyWithText)
     EXPECT_EQ(shownIn(kBottom), (std::vector<StatusLine>{StatusLine::SettingsFile, StatusLine::Saved}));
     EXPECT_TRUE(m_lines.label(StatusLine::Sound).isHidden());
     EXPECT_TRUE(m_lines.label(StatusLine::Sound).accessibleName().isEmpty());
+    // What the bus reads, where a label without a name of its own is read by its text.
+    QAccessibleInterface* bus = QAccessible::queryAccessibleInterface(&m_lines.label(StatusLine::Sound));
+    ASSERT_NE(bus, nullptr);
+    EXPECT_TRUE(bus->text(QAccessible::Name).isEmpty()) << bus->text(QAccessible::Name).toStdString();
 }
 
 TEST_F(StatusLinesTest, ATonesMarkAndColourShowAndTheBusReadsTheWordsOnly)
