@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-// A small reader and writer of one INI file, one integer at a time.
+// A small reader and writer of one INI file, one value (an integer, or a line of text) at a time.
 //
 // Section and key names match without regard to case. A write keeps everything else in the file:
 // an existing key is replaced where it stands, a new key goes to the end of its section and a new
@@ -92,19 +92,36 @@ public:
         std::string key;
         std::int32_t value;
     };
+    // A text value, written as it is ("Key=text").
+    struct TextEntry
+    {
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+    // Text values are one line of at most this many bytes.
+    static constexpr std::size_t kMaxTextSize = 1024;
 
     // Sets the key to the value in decimal ("%d"), creating the file and the section as needed.
     // Refused, with the path left as it is, unless the path holds a readable regular file or nothing.
     void WriteInt(const std::string& section, const std::string& key, std::int32_t value);
-    // Sets several keys as WriteInt would one after the other, with one read and one replacement of
-    // the file, so it ends up with all of them or, when the write fails, none.
-    void WriteInts(std::span<const Entry> entries);
+    // Sets several keys as WriteInt would one after the other, and the text values, with one read and one
+    // replacement of the file, so it ends up with all of them or, when the write fails, none. A text
+    // that would not read back as it is (IsWritableText) fails the write.
+    void WriteInts(std::span<const Entry> entries, std::span<const TextEntry> texts = {});
+    // Whether a text value reads back as it was written: one line (no CR, LF or NUL) of at most
+    // kMaxTextSize bytes, no blank at either end, not opening with "<<<".
+    static bool IsWritableText(std::string_view value);
 
     // The key's value as an integer, or defaultValue when the file, the section or the key is
     // missing or the value is empty. Otherwise it reads like the classic private-profile read:
     // blanks are skipped, an optional sign, then the leading decimal digits; text without digits
     // reads as 0 ("12abc" is 12, "abc" is 0), and values beyond 32 bits stop at the nearest limit.
     std::int32_t ReadInt(const std::string& section, const std::string& key, std::int32_t defaultValue) const;
+    // The key's value as it stands in the file, blanks around it left out; defaultValue when the file,
+    // the section or the key is missing.
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& defaultValue = {}) const;
 
     // The file rules above for a whole file of any format: reads it if it is a regular file of at most
     // kMaxFileSize bytes (Ok, with `out` filled, or why not), and replaces it in one rename with
@@ -112,6 +129,9 @@ public:
     // that fails or the path holds something other than a regular file, a link included).
     static Status ReadFile(const std::string& path, std::string& out, Links links = Links::Follow);
     static WriteOutcome ReplaceFile(const std::string& path, std::string_view data);
+    // ReplaceFile for a file of secrets: the new file is readable and writable by its owner alone (0600),
+    // whatever the old one was, from before it has a name.
+    static WriteOutcome ReplaceFileForOwner(const std::string& path, std::string_view data);
 
     // Why a write did not happen, in a few words for the player (Korean, UTF-8): "디스크가 가득 찼습니다".
     // Empty for Ok.
@@ -126,6 +146,7 @@ public:
 
 private:
     struct Loaded;
+    const char* valueOf(const std::string& section, const std::string& key) const;
 
     std::string m_path;
     mutable std::unique_ptr<Loaded> m_loaded;

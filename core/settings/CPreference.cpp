@@ -17,6 +17,7 @@ constexpr const char* kWindow = "WINDOW";
 constexpr const char* kBackground = "BACKGROUND";
 constexpr const char* kAlarm = "ALRAM";
 constexpr const char* kMouse = "MOUSE";
+constexpr const char* kParty = "PARTY";
 
 using Status = CGeneralINI::Status;
 
@@ -181,13 +182,19 @@ void CPreference::Load()
     alarmOn = ini.ReadInt(kAlarm, "IsUse", 1) != 0;
     alarmKind = ini.ReadInt(kAlarm, "KindOf", 1);
     mouseOn = ini.ReadInt(kMouse, "IsUse", 1) != 0;
-    // The file is read once, at the first value, so one status covers all six.
+    partyShare = ini.ReadInt(kParty, "Share", 0) != 0;
+    partyBroker = ini.ReadString(kParty, "Broker");
+    partyName = ini.ReadString(kParty, "Name");
+    partyNickname = ini.ReadString(kParty, "Nickname");
+    m_partyInFile = ini.ReadInt(kParty, "Share", -1) != -1 || !partyBroker.empty() || !partyName.empty() ||
+                    !partyNickname.empty();
+    // The file is read once, at the first value, so one status covers them all.
     m_loadNote = loadNoteFor(ini.status());
 }
 
 void CPreference::Save()
 {
-    // One write for all six keys, so a save that fails part-way leaves none of them.
+    // One write for all keys, so a save that fails part-way leaves none of them.
     const CGeneralINI::Entry entries[] = {
         {kWindow, "IsMostTop", mostTop ? 1 : 0},
         {kBackground, "IsVisible", backgroundTransparent ? 1 : 0},
@@ -196,7 +203,20 @@ void CPreference::Save()
         {kAlarm, "KindOf", alarmKind},
         {kMouse, "IsUse", mouseOn ? 1 : 0},
     };
+    std::vector<CGeneralINI::TextEntry> texts;
+    const bool party =
+        m_partyInFile || partyShare || !partyBroker.empty() || !partyName.empty() || !partyNickname.empty();
+    std::vector<CGeneralINI::Entry> ints(std::begin(entries), std::end(entries));
+    if (party) {
+        ints.push_back({kParty, "Share", partyShare ? 1 : 0});
+        // A value that would not read back as it is (a line break pasted in) is not kept.
+        for (const auto& [key, value] : {std::pair{"Broker", &partyBroker}, std::pair{"Name", &partyName},
+                                         std::pair{"Nickname", &partyNickname}})
+            texts.push_back({kParty, key, CGeneralINI::IsWritableText(*value) ? *value : std::string()});
+    }
     CGeneralINI ini(filePath());
-    ini.WriteInts(entries);
+    ini.WriteInts(ints, texts);
     m_saveNote = saveNoteFor(ini.status());
+    if (ini.status() == CGeneralINI::Status::Ok && party)
+        m_partyInFile = true;
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-// The overlay's six user settings and the file "Vek Timer Setting.ini" that keeps them between runs.
+// The overlay's user settings and the file "Vek Timer Setting.ini" that keeps them between runs.
 //
 // The program has one record, GetInstance(), created and loaded on first use and kept until the
 // process ends. Further records may be constructed (tests do). Until a file is chosen, with
@@ -25,7 +25,7 @@ public:
     // Fills every field from the file; missing values take their defaults. A file that is not read
     // (see CGeneralINI) gives every default, and LoadNote() says why.
     void Load();
-    // Writes all six values to the file at once. A save that fails is ignored: the file gets none of
+    // Writes all values to the file at once. A save that fails is ignored: the file gets none of
     // them, the fields keep their values, and SaveNote() says why it failed. A symbolic link in the
     // file's place is read by Load() but never written through: the save is refused and says so.
     void Save();
@@ -63,7 +63,17 @@ public:
     std::int32_t alarmKind = 1;
     bool mouseOn = true;
 
+    // [PARTY]: sharing the boards through a message broker (off by default). The broker's address is kept
+    // without a password and the party's passphrase not at all: the secrets live in their own file for
+    // the owner only (PartySecretFile). A save writes this section only once one of them is set or the
+    // file has it, so a player who never shares keeps the file as it was.
+    bool partyShare = false;
+    std::string partyBroker;
+    std::string partyName;
+    std::string partyNickname;
+
 private:
+    bool m_partyInFile = false;
     std::string m_loadNote;
     std::string m_saveNote;
 };
