@@ -30,7 +30,7 @@ target_sources(vekui PRIVATE
 set_target_properties(vekui PROPERTIES AUTORCC ON)
 # Qt Network: the local socket of the one-overlay guard (app/SingleInstance).
 find_package(Qt6 REQUIRED COMPONENTS Network)
-target_link_libraries(vekui PUBLIC vekcore Vornax Qt6::Widgets Qt6::DBus Qt6::Network X11::X11 X11::Xext)
+target_link_libraries(vekui PUBLIC vekcore vekmqtt Vornax Qt6::Widgets Qt6::DBus Qt6::Network X11::X11 X11::Xext)
 target_include_directories(vekui PUBLIC ${CMAKE_SOURCE_DIR})
 # The engine has members named like Qt's keyword macros; Qt code uses Q_SIGNALS, Q_SLOTS, Q_EMIT.
 target_compile_definitions(vekui PUBLIC QT_NO_KEYWORDS)
