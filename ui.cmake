@@ -8,6 +8,7 @@ target_sources(vekui PRIVATE
     app/CVekDozov2App.cpp
     app/CVekDozov2Dlg.cpp
     app/KeyListener.cpp
+    app/PartyLink.cpp
     app/SingleInstance.cpp
     boards/BoardPage.cpp
     boards/CDlgBuyodo.cpp
@@ -19,6 +20,7 @@ target_sources(vekui PRIVATE
     platform/x11/WindowDestroyWatch.cpp
     platform/x11/WindowEffects.cpp
     settings/CDlgHelp.cpp
+    settings/CDlgParty.cpp
     widgets/DialogUnits.cpp
     widgets/EmbeddedWaves.cpp
     widgets/Resources.cpp

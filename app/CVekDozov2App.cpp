@@ -2,8 +2,10 @@
 
 #include "app/CVekDozov2Dlg.h"
 #include "app/KeyListener.h"
+#include "app/PartyLink.h"
 #include "app/SingleInstance.h"
 #include "core/Version.h"
+#include "core/party/PartySecretFile.h"
 #include "core/session/SessionKeeper.h"
 #include "core/settings/CPreference.h"
 #include "platform/pulse/PulseAlarmPlayer.h"
@@ -71,9 +73,12 @@ bool CVekDozov2App::InitInstance()
     session.load();
     {
         vek::VornaxKeyListener keyListener;
+        // Outlives the main window, which lets it go of the boards at its end.
+        vek::PartyLink party(CPreference::pathInFolder(vek::PartySecretFile::kFileName));
         auto dialog = std::make_unique<CVekDozov2Dlg>(player, &keyListener);
         m_pMainWnd = dialog.get();
         dialog->SetSession(&session);
+        dialog->SetParty(&party);
         single.onRaiseRequested([window = dialog.get()] { window->RaiseAndFocus(); });
         dialog->OnInitDialog();
         vek::WindowDestroyWatch destroyWatch(dialog.get());

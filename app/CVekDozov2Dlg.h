@@ -17,6 +17,7 @@ struct HookKeyRecord;
 
 namespace vek {
 class KeyListener;
+class PartyLink;
 class SessionKeeper;
 } // namespace vek
 
@@ -34,6 +35,9 @@ public:
     // The session file's keeper, set before OnInitDialog; without one the overlay starts blank and
     // keeps no session.
     void SetSession(vek::SessionKeeper* session) { m_session = session; }
+    // The party, set before OnInitDialog: it gets the boards and the settings page; without one the
+    // boards are not shared.
+    void SetParty(vek::PartyLink* party) { m_party = party; }
 
     // Creates the window's contents: hook, tab layout, the three pages, the tabs; with a session, the
     // boards, the tab and the window's place as they were.
@@ -119,6 +123,7 @@ private:
     LayeredMode m_layeredMode = LayeredMode::None;
 
     vek::SessionKeeper* m_session = nullptr;
+    vek::PartyLink* m_party = nullptr;
     // A move counts as ended once the window has kept still this long.
     QTimer m_moveSettle;
     QElapsedTimer m_sinceShown;

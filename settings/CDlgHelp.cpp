@@ -42,7 +42,9 @@ CDlgHelp::CDlgHelp(vek::AlarmPlayer& alarm)
       m_lblOpacity(QStringLiteral("투명도"), this), m_sldOpacity(Qt::Horizontal, this),
       m_chkMostTop(QStringLiteral("항상 위로"), this), m_btnManual(QStringLiteral("사용법"), this),
       m_btnPreview(QStringLiteral("듣기"), this), m_chkMouse(QStringLiteral("마우스 사용"), this),
-      m_lblKeys(this), m_lblLastKey(this), m_lblPlace(this), m_lblFile(this), m_alarmPlayer(alarm)
+      m_chkParty(QStringLiteral("파티 공유"), this), m_btnParty(QStringLiteral("파티..."), this),
+      m_lblParty(this), m_lblKeys(this), m_lblLastKey(this), m_lblPlace(this), m_lblFile(this),
+      m_alarmPlayer(alarm)
 {
     setObjectName(QStringLiteral("CDlgHelp"));
     m_background.setPicture(vek::loadBitmap(vek::res::kBitmapSettings));
@@ -58,6 +60,7 @@ void CDlgHelp::Create(QWidget* parent, vek::OptionPort* options, CPreference* pr
     m_window = options;
     m_pPreference = preference;
     m_dlgManual.setParent(window(), m_dlgManual.windowFlags());
+    m_dlgParty.setParent(window(), m_dlgParty.windowFlags());
     OnInitDialog();
 }
 
@@ -80,6 +83,14 @@ void CDlgHelp::OnInitDialog()
     m_btnManual.setGeometry(units.rect(78, 174, 50, 14));
     m_btnPreview.setGeometry(units.rect(90, 114, 24, 14));
     m_chkMouse.setGeometry(units.rect(42, 132, 60, 10));
+    m_chkParty.setGeometry(units.rect(104, 132, 44, 10));
+    m_btnParty.setGeometry(units.rect(150, 131, 36, 12));
+    // The party's status line, in the lower half of the file notes' room, which is empty unless a file
+    // went wrong. (Until the page has status lines of its own.)
+    m_lblParty.setGeometry(units.rect(12, 164, 174, 9));
+    m_lblParty.setTextFormat(Qt::PlainText); // it names other members
+    m_lblParty.setFont(vek::dialogFont(kStatusPointSize));
+    m_lblParty.setText(QStringLiteral("파티: 꺼짐"));
     // Status lines where the template leaves room: above the first option and above the buttons.
     m_lblKeys.setGeometry(units.rect(12, 19, 174, 17));
     m_lblLastKey.setGeometry(units.rect(12, 36, 100, 9));
@@ -100,7 +111,8 @@ void CDlgHelp::OnInitDialog()
         colourOnPicture(*label, kPaleCyan);
     colourOnPicture(m_chkAlarm, kPaleCyan);
     colourOnPicture(m_lblFile, kPaleYellow);
-    for (QCheckBox* box : {&m_chkBackground, &m_chkMostTop, &m_chkMouse})
+    colourOnPicture(m_lblParty, kPaleCyan);
+    for (QCheckBox* box : {&m_chkBackground, &m_chkMostTop, &m_chkMouse, &m_chkParty})
         colourOnPicture(*box, kWhite);
 
     connect(&m_chkMostTop, &QCheckBox::clicked, this, &CDlgHelp::OnClickMostTop);
@@ -116,6 +128,15 @@ void CDlgHelp::OnInitDialog()
     connect(&m_btnPreview, &QPushButton::clicked, this, &CDlgHelp::OnPreview);
     connect(&m_btnManual, &QPushButton::clicked, this, &CDlgHelp::OnManual);
     connect(&m_btnSave, &QPushButton::clicked, this, &CDlgHelp::OnSave);
+    // Toggled, not clicked: a tick through the accessibility bus joins too.
+    connect(&m_chkParty, &QCheckBox::toggled, this, &CDlgHelp::OnClickParty);
+    connect(&m_btnParty, &QPushButton::clicked, this, &CDlgHelp::OnPartyDialog);
+    m_dlgParty.onApply([this](const vek::PartyOptions& options, std::string& passphrase) {
+        m_partyOptions = options;
+        if (m_party != nullptr)
+            m_partyOptions.broker = m_party->setPartyOptions(options, passphrase);
+        m_dlgParty.brokerField().setText(QString::fromStdString(m_partyOptions.broker));
+    });
 
     update();
 
@@ -167,6 +188,18 @@ void CDlgHelp::OnInitDialog()
     port().setAlarmSwitch(m_chkAlarm.isChecked() ? 1 : 0);
     port().setAlarmKind(m_cmbSound.currentIndex());
     OnClickMouse();
+
+    // The party: its options first, then the switch, which joins with them.
+    m_partyOptions = {m_pPreference->partyBroker, m_pPreference->partyName, m_pPreference->partyNickname};
+    {
+        const QSignalBlocker quiet(m_chkParty);
+        m_chkParty.setChecked(m_pPreference->partyShare);
+    }
+    if (m_party != nullptr) {
+        std::string none;
+        m_partyOptions.broker = m_party->setPartyOptions(m_partyOptions, none);
+        m_party->setPartySharing(m_chkParty.isChecked());
+    }
 }
 
 vek::OptionPort& CDlgHelp::port()
@@ -254,8 +287,42 @@ void CDlgHelp::OnSave()
     m_pPreference->alarmKind = m_cmbSound.currentIndex();
     m_pPreference->mostTop = m_chkMostTop.isChecked();
     m_pPreference->mouseOn = m_chkMouse.isChecked();
+    m_pPreference->partyShare = m_chkParty.isChecked();
+    m_pPreference->partyBroker = m_partyOptions.broker;
+    m_pPreference->partyName = m_partyOptions.name;
+    m_pPreference->partyNickname = m_partyOptions.nickname;
     m_pPreference->Save();
     showFileNote(m_pPreference->SaveNote());
+    if (m_party != nullptr)
+        m_party->saveParty();
+}
+
+void CDlgHelp::OnClickParty()
+{
+    if (m_party != nullptr)
+        m_party->setPartySharing(m_chkParty.isChecked());
+}
+
+void CDlgHelp::OnPartyDialog()
+{
+    m_dlgParty.showOptions(m_partyOptions, m_party != nullptr && m_party->hasPartyKey(m_partyOptions.name));
+    m_dlgParty.show();
+    m_dlgParty.raise();
+    m_dlgParty.activateWindow();
+}
+
+void CDlgHelp::SetPartyStatus(const QString& text)
+{
+    m_lblParty.setText(m_lblParty.fontMetrics().elidedText(text, Qt::ElideRight, m_lblParty.width()));
+    // The line names other members: escaped, as a tooltip would read markup in it.
+    m_lblParty.setToolTip(QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>"));
+    m_lblParty.setAccessibleName(text);
+    m_dlgParty.setStatus(text);
+}
+
+void CDlgHelp::SetPartyEvents(const QStringList& lines)
+{
+    m_dlgParty.setEvents(lines);
 }
 
 void CDlgHelp::showFileNote(const std::string& note)

@@ -2,7 +2,9 @@
 
 #include "core/sounds/AlarmSound.h"
 #include "manual/CDlgManual.h"
+#include "settings/CDlgParty.h"
 #include "settings/OptionPort.h"
+#include "settings/PartyPort.h"
 #include "widgets/StretchedPicture.h"
 
 #include <QCheckBox>
@@ -30,6 +32,8 @@ public:
     // Creates the page in the tab control and runs its start-up sequence, which loads the settings
     // and hands every option to the window. Without a record given, the program's own is used.
     void Create(QWidget* parent, vek::OptionPort* options, CPreference* preference = nullptr);
+    // The party's port, set before Create; without one the party's controls change nothing but themselves.
+    void SetPartyPort(vek::PartyPort* party) { m_party = party; }
 
     // Control handlers.
     void OnClickMostTop();
@@ -41,6 +45,8 @@ public:
     void OnPreview();
     void OnManual();
     void OnSave();
+    void OnClickParty();
+    void OnPartyDialog();
 
     QCheckBox& mostTopBox() { return m_chkMostTop; }
     QCheckBox& backgroundBox() { return m_chkBackground; }
@@ -49,6 +55,16 @@ public:
     QComboBox& soundList() { return m_cmbSound; }
     QSlider& opacityBar() { return m_sldOpacity; }
     CDlgManual& manual() { return m_dlgManual; }
+    QCheckBox& partyBox() { return m_chkParty; }
+    QPushButton& partyButton() { return m_btnParty; }
+    CDlgParty& partyDialog() { return m_dlgParty; }
+    QLabel& partyStatusLabel() { return m_lblParty; }
+    const vek::PartyOptions& partyOptions() const { return m_partyOptions; }
+
+    // The party's status line ("파티: ...") and its last five events, the newest first: shown on the page
+    // and in the "파티" dialog.
+    void SetPartyStatus(const QString& text);
+    void SetPartyEvents(const QStringList& lines);
 
     // The status lines, in the space the options leave free: whether the desktop's keys are heard,
     // the last board key heard (a self-test with the game focused), and what became of the settings
@@ -94,6 +110,10 @@ private:
     QPushButton m_btnManual;   // 1041
     QPushButton m_btnPreview;  // 1048
     QCheckBox m_chkMouse;      // 1050
+    QCheckBox m_chkParty;
+    QPushButton m_btnParty;
+    QLabel m_lblParty;
+    CDlgParty m_dlgParty;
     QLabel m_lblKeys;
     QLabel m_lblLastKey;
     QLabel m_lblPlace;
@@ -104,6 +124,8 @@ private:
 
     CPreference* m_pPreference = nullptr;
     vek::OptionPort* m_window = nullptr;
+    vek::PartyPort* m_party = nullptr;
+    vek::PartyOptions m_partyOptions;
     vek::AlarmPlayer& m_alarmPlayer;
 
     // The loaded values the controls start from.

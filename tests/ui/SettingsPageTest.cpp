@@ -663,11 +663,11 @@ TEST_F(SettingsPageTest, TabFollowsTheControlsTopToBottomAndLeftToRight)
         if (at == &page.mostTopBox())
             break;
     }
-    EXPECT_EQ(
-        order,
-        (QStringList{QStringLiteral("항상 위로"), QStringLiteral("배경 투명"), QStringLiteral("투명도"),
-                     QStringLiteral("알람 On/Off"), QStringLiteral("듣기"), QStringLiteral("알람 소리"),
-                     QStringLiteral("마우스 사용"), QStringLiteral("사용법"), QStringLiteral("설정 저장")}));
+    EXPECT_EQ(order, (QStringList{
+                         QStringLiteral("항상 위로"), QStringLiteral("배경 투명"), QStringLiteral("투명도"),
+                         QStringLiteral("알람 On/Off"), QStringLiteral("듣기"), QStringLiteral("알람 소리"),
+                         QStringLiteral("마우스 사용"), QStringLiteral("파티 공유"),
+                         QStringLiteral("파티..."), QStringLiteral("사용법"), QStringLiteral("설정 저장")}));
 }
 
 } // namespace
