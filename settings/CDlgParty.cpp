@@ -12,6 +12,9 @@ namespace {
 QString fittingNickname(const QString& text)
 {
     QString fitted = text.trimmed();
+    // The field's length cap counts UTF-16 units and can leave the first half of a pair at the end.
+    if (!fitted.isEmpty() && fitted.back().isHighSurrogate())
+        fitted.chop(1);
     while (fitted.toUtf8().size() > qsizetype(vek::kPartyMaxNicknameBytes))
         fitted.chop(fitted.size() >= 2 && fitted.at(fitted.size() - 1).isLowSurrogate() ? 2 : 1);
     return fitted;
