@@ -36,6 +36,8 @@ void PartyChannel::connected(std::int64_t nowMs)
 {
     m_connected = true;
     m_helloAsking = true;
+    // Who is here is learnt again from the answers to the Hello.
+    m_inbox.forgetPresence();
     for (int b = 0; b < kBoards; ++b)
         m_stateDueAt[b] = nowMs + kStateAfterJoinMs;
 }
