@@ -61,8 +61,12 @@ PartyDelivery PartyChannel::receive(std::span<const std::uint8_t> payload, bool 
         event.nickname = result.nickname;
         delivery.events.push_back(std::move(event));
     }
-    if (result.replyHello)
+    if (result.replyHello) {
         m_helloReplying = true;
+        for (int b = 0; b < kBoards; ++b)
+            if (m_merges[b] && !m_sentSinceState[b].empty())
+                m_merges[b]->markUnsent(m_sentSinceState[b]);
+    }
     delivery.reports = std::move(result.boards);
     return delivery;
 }
@@ -107,6 +111,10 @@ PartyChannel::Tick PartyChannel::tick(std::int64_t nowMs)
         if (payload.empty())
             continue;
         publish(PartyMessageKind::Operation, boardAt(b), std::move(payload))->slots = unsent;
+        for (const PartySlotReport& report : unsent) {
+            std::erase_if(m_sentSinceState[b], [&](const PartySlotReport& r) { return r.key == report.key; });
+            m_sentSinceState[b].push_back(report);
+        }
         const std::int64_t stateAt = nowMs + kStateDelayMs;
         // A state due later (the wait after joining) stays due then; one due sooner moves to now + delay.
         m_stateDueAt[b] = std::max(m_stateDueAt[b].value_or(stateAt), stateAt);
@@ -126,6 +134,7 @@ PartyChannel::Tick PartyChannel::tick(std::int64_t nowMs)
         if (!m_budget.take(nowMs))
             continue;
         m_stateDueAt[b].reset();
+        m_sentSinceState[b].clear();
         publish(PartyMessageKind::BoardState, boardAt(b),
                 m_sender.sealReports(PartyMessageKind::BoardState, boardAt(b), snapshot, nowMs));
     }

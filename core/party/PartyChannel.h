@@ -50,7 +50,9 @@ struct PartyDelivery
 //   - the slots of the player's operations as soon as the merge marks them unsent, all of a board's in
 //     one Operation message, each slot with its own time: presses made while the broker was away go out
 //     when it is back, with their times kept;
-//   - a Hello in answer to a joiner's;
+//   - a Hello in answer to a joiner's, and again the slots of Operations sent since the board's last
+//     state went out (the joiner missed them live, and the broker does not have them yet: after the
+//     broker's return, members come back in any order);
 //   - each board's whole merged state, retained, kStateDelayMs after the last operation sent of it (so a
 //     run of presses makes one retained message), and kStateAfterJoinMs after (re)connecting, once the
 //     states kept on the broker have come in and been merged, so that a member who restarts does not
@@ -116,6 +118,9 @@ private:
     std::string m_prefix;
     std::array<std::shared_ptr<PartyMerge>, kBoards> m_merges;
     std::array<std::optional<std::int64_t>, kBoards> m_stateDueAt;
+    // The slots sent in Operations since the board's last state: what a member who (re)joins cannot get
+    // from the broker yet. Sent again when one's Hello asks (at most one report a slot).
+    std::array<std::vector<PartySlotReport>, kBoards> m_sentSinceState;
     TokenBucket m_budget{kSendBurst, kSendPerSecond};
     bool m_connected = false;
     bool m_helloAsking = false;

@@ -188,5 +188,33 @@ TEST(PartyChannelTest, ReceivedMessagesGiveReportsEventsAndAnswers)
     EXPECT_TRUE(f.channel.inbox().members().empty());
 }
 
+// The broker came back and this member was in first: its held operations went out before the other
+// member was there to hear them, and the state that carries them is not due yet. The other's Hello gets
+// them again; once the state has gone out, a Hello gets only an answer.
+TEST(PartyChannelTest, AJoinersHelloGetsTheOperationsSentSinceTheLastState)
+{
+    Fixture f;
+    f.press(*f.hyulpoong, 5, kT0 - 3000);
+    f.press(*f.buyodo, 2, kT0 - 2000);
+    f.channel.connected(kT0);
+    EXPECT_EQ(describe(f.channel.tick(kT0).publications),
+              (std::vector<std::string>{"hello?", "op 1: 5", "op 2: 2"}));
+    f.press(*f.hyulpoong, 6, kT0 + 500);
+    EXPECT_EQ(describe(f.channel.tick(kT0 + 500).publications), std::vector<std::string>{"op 1: 6"});
+
+    PartySender other(partyKey(), "영희", senderId(2));
+    f.channel.receive(other.sealHello(true, kT0 + 2000), false, kT0 + 2000);
+    const auto again = f.channel.tick(kT0 + 2000).publications;
+    EXPECT_EQ(describe(again), (std::vector<std::string>{"op 1: 5 6", "op 2: 2", "hello"}));
+    // With their own times.
+    EXPECT_EQ(opened(again[0]).slots[0].doneAgoMs, 5000u);
+
+    EXPECT_EQ(describe(f.channel.tick(kT0 + PartyChannel::kStateAfterJoinMs).publications),
+              (std::vector<std::string>{"state 1: 5 6", "state 2: 2"}));
+    PartySender third(partyKey(), "민수", senderId(3));
+    f.channel.receive(third.sealHello(true, kT0 + 8000), false, kT0 + 8000);
+    EXPECT_EQ(describe(f.channel.tick(kT0 + 8000).publications), std::vector<std::string>{"hello"});
+}
+
 } // namespace
 } // namespace vek::test
