@@ -24,6 +24,18 @@ def remaining(text):
     return int(found.group(1) or 0) * 60 + int(found.group(2))
 
 
+def resting(text):
+    """Whether a slot's text is its idle one: its label alone ("[3 Key]\n지휘 사갈\n"). A slot just started
+    shows its label and one more line break until its state pass writes the mark there, which remaining()
+    cannot tell from rest."""
+    return text is not None and remaining(text) is None and not text.endswith("\n\n")
+
+
+def slot_resting(overlay, key):
+    buttons = slot_buttons(overlay)
+    return key in buttons and resting(buttons[key].name)
+
+
 def slot_remaining(overlay, key):
     buttons = slot_buttons(overlay)
     return remaining(buttons[key].name) if key in buttons else None

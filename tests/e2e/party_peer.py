@@ -66,6 +66,7 @@ class Peer:
     def op_remaining(self, keys):
         buttons = slot_buttons(self.overlay)
         return {"remaining": {str(k): party.remaining(buttons[k].name) if k in buttons else None for k in keys},
+                "resting": {str(k): k in buttons and party.resting(buttons[k].name) for k in keys},
                 "at": time.monotonic()}
 
     def op_slot_text(self, key):

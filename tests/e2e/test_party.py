@@ -106,6 +106,16 @@ class Peer:
             self.process.wait()
 
 
+def within(predicate, timeout, interval=0.05):
+    """Whether predicate() came true within `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while not predicate():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(interval)
+    return True
+
+
 def cpu_rate(pids, seconds):
     """CPU seconds a second of the processes over `seconds`, each."""
     before = [party.cpu_seconds(pid) for pid in pids]
@@ -123,6 +133,8 @@ class PartyTest(unittest.TestCase):
     def setUpClass(cls):
         cls.broker = Broker()
         cls.broker.start()
+        # What setUpClass started goes even when a later start fails (tearDownClass then never runs).
+        cls.addClassCleanup(cls.broker.kill)
         cls.game = GameWindow()
         cls.runtime_a = tempfile.mkdtemp(prefix="vek-run-a-")
         cls.runtime_b = tempfile.mkdtemp(prefix="vek-run-b-")
@@ -172,11 +184,8 @@ class PartyTest(unittest.TestCase):
             self.a_press(key)
             time.sleep(0.1)
             party.x_display().press(f"KP_{key}")
-            try:
-                wait_for(lambda: party.slot_remaining(self.a, key) is None, timeout=1.5, what="")
+            if within(lambda: party.slot_resting(self.a, key), 1.5):
                 return
-            except AssertionError:
-                continue
         self.fail(f"slot {key} of A did not come to rest")
 
     def b_remaining(self, *keys):
@@ -203,7 +212,7 @@ class PartyTest(unittest.TestCase):
         return pairs[-1]
 
     def b_idle(self, key):
-        return self.b_remaining(key)[key] is None
+        return self.peer.call("remaining", keys=[key])["resting"][str(key)]
 
     def a_status(self):
         return party.status_line(self.a)
@@ -274,8 +283,12 @@ class PartyTest(unittest.TestCase):
             seen = self.peer.call("watched")["at"]
             self.assertIsNotNone(seen, f"press {i} of slot {key} never showed on B")
             latencies.append(seen - pressed)
-            self.a_clear(key)
-        wait_for(lambda: all(v is None for v in self.b_remaining(4, 5, 6, 7, 8, 9).values()), timeout=5,
+            # Back to rest: a second press within half a second of the first clears the slot (the focus is
+            # still on the game). Should it come later, it started the slot again: cleared the long way.
+            party.x_display().press(f"KP_{key}")
+            if not within(lambda: party.slot_resting(self.a, key), 1.0):
+                self.a_clear(key)
+        wait_for(lambda: all(self.peer.call("remaining", keys=[4, 5, 6, 7, 8, 9])["resting"].values()), timeout=5,
                  what="slots 4 to 9 at rest on B")
         latencies.sort()
         self.figures["latency_ms_median"] = round(1000 * latencies[len(latencies) // 2], 1)
