@@ -8,6 +8,7 @@ target_sources(vekui PRIVATE
     app/CVekDozov2App.cpp
     app/CVekDozov2Dlg.cpp
     app/KeyListener.cpp
+    app/PartyLink.cpp
     app/SingleInstance.cpp
     boards/BoardPage.cpp
     boards/CDlgBuyodo.cpp
@@ -23,8 +24,9 @@ target_sources(vekui PRIVATE
     platform/x11/WindowEffects.cpp
     platform/x11/XcbWindowFilter.cpp
     settings/CDlgHelp.cpp
-    settings/StatusLines.cpp
+    settings/CDlgParty.cpp
     settings/KeyBindingsDialog.cpp
+    settings/StatusLines.cpp
     widgets/DialogUnits.cpp
     widgets/EmbeddedWaves.cpp
     widgets/Resources.cpp
@@ -36,7 +38,7 @@ target_sources(vekui PRIVATE
 set_target_properties(vekui PROPERTIES AUTORCC ON)
 # Qt Network: the local socket of the one-overlay guard (app/SingleInstance).
 find_package(Qt6 REQUIRED COMPONENTS Network)
-target_link_libraries(vekui PUBLIC vekcore Vornax Qt6::Widgets Qt6::DBus Qt6::Network X11::X11 X11::Xext X11::xcb)
+target_link_libraries(vekui PUBLIC vekcore vekmqtt Vornax Qt6::Widgets Qt6::DBus Qt6::Network X11::X11 X11::Xext X11::xcb)
 target_include_directories(vekui PUBLIC ${CMAKE_SOURCE_DIR})
 # The engine has members named like Qt's keyword macros; Qt code uses Q_SIGNALS, Q_SLOTS, Q_EMIT.
 target_compile_definitions(vekui PUBLIC QT_NO_KEYWORDS)

@@ -2,8 +2,10 @@
 
 #include "app/CVekDozov2Dlg.h"
 #include "app/KeyListener.h"
+#include "app/PartyLink.h"
 #include "app/SingleInstance.h"
 #include "core/Version.h"
+#include "core/party/PartySecretFile.h"
 #include "core/session/SessionKeeper.h"
 #include "core/settings/CPreference.h"
 #include "core/voice/VoiceAnnouncer.h"
@@ -84,10 +86,13 @@ bool CVekDozov2App::InitInstance()
     session.load();
     {
         vek::VornaxKeyListener keyListener;
+        // Outlives the main window, which lets it go of the boards at its end.
+        vek::PartyLink party(CPreference::pathInFolder(vek::PartySecretFile::kFileName));
         auto dialog = std::make_unique<CVekDozov2Dlg>(player, &keyListener);
         m_pMainWnd = dialog.get();
         dialog->SetSession(&session);
         dialog->SetVoice(&announcer, &voiceWorker);
+        dialog->SetParty(&party);
         single.onRaiseRequested([window = dialog.get()] { window->RaiseAndFocus(); });
         dialog->OnInitDialog();
         // Whether alarms can be heard, on the settings page: told on the player's thread, shown on this one.

@@ -1,6 +1,7 @@
 #include "app/CVekDozov2Dlg.h"
 
 #include "app/KeyListener.h"
+#include "app/PartyLink.h"
 #include "core/ResourceIds.h"
 #include "core/Version.h"
 #include "core/keys/HookKeyRecord.h"
@@ -121,6 +122,9 @@ CVekDozov2Dlg::~CVekDozov2Dlg()
         m_voiceWorker->setListener(nullptr);
     if (m_keyListener != nullptr)
         m_keyListener->Remove();
+    // The party lets go of the boards before they stop.
+    if (m_party != nullptr)
+        m_party->shutdown();
     stopBoards();
     // The pages are members: take them from the tab control before it goes, so that each goes once,
     // in reverse field order (settings page, 혈풍사막, 부유도) after the tab control.
@@ -155,6 +159,10 @@ bool CVekDozov2Dlg::OnInitDialog()
     m_dlgHyulpoong.show();
     m_pShownPage = &m_dlgHyulpoong;
 
+    if (m_party != nullptr) {
+        m_party->attach(m_dlgHyulpoong.board(), m_dlgBuyodo.board(), m_dlgHelp);
+        m_dlgHelp.SetPartyPort(m_party);
+    }
     m_dlgHelp.Create(&m_tab, this);
     placePage(m_dlgHelp, width, height);
     m_dlgHelp.show();
@@ -679,9 +687,10 @@ void CVekDozov2Dlg::refreshColourKeyShape()
 
 bool CVekDozov2Dlg::seeThroughBoardShown() const
 {
-    const vek::BoardPage* board = m_pShownPage == &m_dlgHyulpoong ? static_cast<const vek::BoardPage*>(&m_dlgHyulpoong)
-                             : m_pShownPage == &m_dlgBuyodo  ? static_cast<const vek::BoardPage*>(&m_dlgBuyodo)
-                                                             : nullptr;
+    const vek::BoardPage* board =
+        m_pShownPage == &m_dlgHyulpoong ? static_cast<const vek::BoardPage*>(&m_dlgHyulpoong)
+        : m_pShownPage == &m_dlgBuyodo  ? static_cast<const vek::BoardPage*>(&m_dlgBuyodo)
+                                        : nullptr;
     return m_layeredMode == LayeredMode::ColourKey && board != nullptr && board->backgroundIsColourKey();
 }
 

@@ -22,6 +22,7 @@ struct HookKeyRecord;
 namespace vek {
 class FullscreenWatch;
 class KeyListener;
+class PartyLink;
 class SessionKeeper;
 class VoiceAnnouncer;
 } // namespace vek
@@ -44,6 +45,9 @@ public:
     // that prepares its speech when the option is on at start or turned on; set before OnInitDialog,
     // both must outlive the window. Without them the option changes nothing.
     void SetVoice(vek::VoiceAnnouncer* announcer, vek::VoiceWorker* worker);
+    // The party, set before OnInitDialog: it gets the boards and the settings page; without one the
+    // boards are not shared.
+    void SetParty(vek::PartyLink* party) { m_party = party; }
 
     // Creates the window's contents: hook, tab layout, the three pages, the tabs; with a session, the
     // boards, the tab and the window's place as they were.
@@ -161,6 +165,7 @@ private:
     LayeredMode m_layeredMode = LayeredMode::None;
 
     vek::SessionKeeper* m_session = nullptr;
+    vek::PartyLink* m_party = nullptr;
     // A move counts as ended once the window has kept still this long.
     QTimer m_moveSettle;
     QElapsedTimer m_sinceShown;

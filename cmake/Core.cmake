@@ -28,14 +28,20 @@ target_sources(vekcore PRIVATE
     ${CMAKE_SOURCE_DIR}/core/keys/KeyStatus.cpp
     ${CMAKE_SOURCE_DIR}/core/keys/KeyboardMap.cpp
     ${CMAKE_SOURCE_DIR}/core/keys/KeysymTable.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/BrokerAddress.cpp
     ${CMAKE_SOURCE_DIR}/core/party/ClockOffsetEstimator.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartyBoardLink.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartyChannel.cpp
     ${CMAKE_SOURCE_DIR}/core/party/PartyClock.cpp
     ${CMAKE_SOURCE_DIR}/core/party/PartyCodec.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartyEvent.cpp
     ${CMAKE_SOURCE_DIR}/core/party/PartyInbox.cpp
     ${CMAKE_SOURCE_DIR}/core/party/PartyKey.cpp
     ${CMAKE_SOURCE_DIR}/core/party/PartyMerge.cpp
     ${CMAKE_SOURCE_DIR}/core/party/PartyMessage.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartySecretFile.cpp
     ${CMAKE_SOURCE_DIR}/core/party/PartySender.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartyStatus.cpp
     ${CMAKE_SOURCE_DIR}/core/party/ReplayWindow.cpp
     ${CMAKE_SOURCE_DIR}/core/party/TokenBucket.cpp
     ${CMAKE_SOURCE_DIR}/core/session/SessionFile.cpp

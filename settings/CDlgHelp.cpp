@@ -47,6 +47,7 @@ CDlgHelp::CDlgHelp(vek::AlarmPlayer& alarm)
       m_chkMostTop(QStringLiteral("항상 위로"), this), m_btnManual(QStringLiteral("사용법"), this),
       m_btnPreview(QStringLiteral("듣기"), this), m_chkMouse(QStringLiteral("마우스 사용"), this),
       m_chkVoice(QStringLiteral("음성 알림"), this), m_btnKeys(QStringLiteral("키 설정"), this),
+      m_chkParty(QStringLiteral("파티 공유"), this), m_btnParty(QStringLiteral("파티..."), this),
       m_status(*this), m_alarmPlayer(alarm)
 {
     setObjectName(QStringLiteral("CDlgHelp"));
@@ -63,6 +64,7 @@ void CDlgHelp::Create(QWidget* parent, vek::OptionPort* options, CPreference* pr
     m_window = options;
     m_pPreference = preference;
     m_dlgManual.setParent(window(), m_dlgManual.windowFlags());
+    m_dlgParty.setParent(window(), m_dlgParty.windowFlags());
     OnInitDialog();
 }
 
@@ -108,6 +110,8 @@ void CDlgHelp::placeControls()
     m_chkMouse.setGeometry(units.rect(42, 132, 60, 10));
     m_chkVoice.setGeometry(units.rect(105, 95, 70, 10));
     m_btnKeys.setGeometry(units.rect(24, 174, 50, 14));
+    m_chkParty.setGeometry(units.rect(104, 132, 44, 10));
+    m_btnParty.setGeometry(units.rect(150, 131, 36, 12));
     // Status lines where the template leaves room: above the first option and above the buttons.
     QFont statusFont = vek::dialogFont(kStatusPointSize);
     statusFont.setPointSizeF(statusFont.pointSizeF() * scale);
@@ -124,7 +128,7 @@ void CDlgHelp::OnInitDialog()
         colourOnPicture(*label, kPaleCyan);
     colourOnPicture(m_chkAlarm, kPaleCyan);
     colourOnPicture(m_chkVoice, kPaleCyan);
-    for (QCheckBox* box : {&m_chkBackground, &m_chkMostTop, &m_chkMouse})
+    for (QCheckBox* box : {&m_chkBackground, &m_chkMostTop, &m_chkMouse, &m_chkParty})
         colourOnPicture(*box, kWhite);
 
     connect(&m_chkMostTop, &QCheckBox::clicked, this, &CDlgHelp::OnClickMostTop);
@@ -142,6 +146,15 @@ void CDlgHelp::OnInitDialog()
     connect(&m_btnManual, &QPushButton::clicked, this, &CDlgHelp::OnManual);
     connect(&m_btnSave, &QPushButton::clicked, this, &CDlgHelp::OnSave);
     connect(&m_btnKeys, &QPushButton::clicked, this, &CDlgHelp::OnKeys);
+    // Toggled, not clicked: a tick through the accessibility bus joins too.
+    connect(&m_chkParty, &QCheckBox::toggled, this, &CDlgHelp::OnClickParty);
+    connect(&m_btnParty, &QPushButton::clicked, this, &CDlgHelp::OnPartyDialog);
+    m_dlgParty.onApply([this](const vek::PartyOptions& options, std::string& passphrase) {
+        m_partyOptions = options;
+        if (m_party != nullptr)
+            m_partyOptions.broker = m_party->setPartyOptions(options, passphrase);
+        m_dlgParty.brokerField().setText(QString::fromStdString(m_partyOptions.broker));
+    });
 
     update();
 
@@ -196,12 +209,24 @@ void CDlgHelp::OnInitDialog()
     port().setAlarmKind(m_cmbSound.currentIndex());
     OnClickMouse();
 
+    // The party: its options first, then the switch, which joins with them.
+    m_partyOptions = {m_pPreference->partyBroker, m_pPreference->partyName, m_pPreference->partyNickname};
+    {
+        const QSignalBlocker quiet(m_chkParty);
+        m_chkParty.setChecked(m_pPreference->partyShare);
+    }
+    if (m_party != nullptr) {
+        std::string none;
+        m_partyOptions.broker = m_party->setPartyOptions(m_partyOptions, none);
+        m_party->setPartySharing(m_chkParty.isChecked());
+    }
     // From here on the page tells whether the options differ from what the file holds: what it held at
     // start, as the controls show it, or what the last save wrote.
     m_saved = shownOptions();
     m_savedKnown = true;
     const auto changed = [this] { showSaveState(); };
-    for (QCheckBox* box : {&m_chkMostTop, &m_chkBackground, &m_chkAlarm, &m_chkMouse, &m_chkVoice})
+    for (QCheckBox* box :
+         {&m_chkMostTop, &m_chkBackground, &m_chkAlarm, &m_chkMouse, &m_chkVoice, &m_chkParty})
         connect(box, &QCheckBox::toggled, this, changed);
     connect(&m_cmbSound, &QComboBox::currentIndexChanged, this, changed);
     connect(&m_sldOpacity, &QSlider::valueChanged, this, changed);
@@ -316,6 +341,10 @@ void CDlgHelp::OnSave()
     m_pPreference->mostTop = m_chkMostTop.isChecked();
     m_pPreference->mouseOn = m_chkMouse.isChecked();
     m_pPreference->voiceOn = m_chkVoice.isChecked();
+    m_pPreference->partyShare = m_chkParty.isChecked();
+    m_pPreference->partyBroker = m_partyOptions.broker;
+    m_pPreference->partyName = m_partyOptions.name;
+    m_pPreference->partyNickname = m_partyOptions.nickname;
     m_pPreference->Save();
     const std::string note = m_pPreference->SaveNote();
     if (note.empty()) {
@@ -325,13 +354,15 @@ void CDlgHelp::OnSave()
     }
     showFileNote(note);
     showSaveState();
+    if (m_party != nullptr)
+        m_party->saveParty();
 }
 
 CDlgHelp::Options CDlgHelp::shownOptions() const
 {
     return {m_chkMostTop.isChecked(), m_chkBackground.isChecked(), m_sldOpacity.value(),
             m_chkAlarm.isChecked(),   m_cmbSound.currentIndex(),   m_chkMouse.isChecked(),
-            m_chkVoice.isChecked()};
+            m_chkVoice.isChecked(),   m_chkParty.isChecked()};
 }
 
 void CDlgHelp::showSaveState()
@@ -351,6 +382,39 @@ void CDlgHelp::showSaveState()
 void CDlgHelp::setStatusLine(vek::StatusLine line, const QString& text, vek::StatusTone tone)
 {
     m_status.set(line, text, tone);
+}
+
+void CDlgHelp::OnClickParty()
+{
+    if (m_party != nullptr)
+        m_party->setPartySharing(m_chkParty.isChecked());
+    showPartyStatus();
+}
+
+void CDlgHelp::OnPartyDialog()
+{
+    m_dlgParty.showOptions(m_partyOptions, m_party != nullptr && m_party->hasPartyKey(m_partyOptions.name));
+    m_dlgParty.show();
+    m_dlgParty.raise();
+    m_dlgParty.activateWindow();
+}
+
+void CDlgHelp::SetPartyStatus(const QString& text)
+{
+    m_partyStatus = text;
+    m_dlgParty.setStatus(text);
+    showPartyStatus();
+}
+
+void CDlgHelp::showPartyStatus()
+{
+    // On the page while sharing is ticked; the dialog says it all the time.
+    setStatusLine(vek::StatusLine::Party, m_chkParty.isChecked() ? m_partyStatus : QString());
+}
+
+void CDlgHelp::SetPartyEvents(const QStringList& lines)
+{
+    m_dlgParty.setEvents(lines);
 }
 
 void CDlgHelp::showFileNote(const std::string& note)

@@ -3,7 +3,9 @@
 #include "core/keys/KeyStatus.h"
 #include "core/sounds/AlarmSound.h"
 #include "manual/CDlgManual.h"
+#include "settings/CDlgParty.h"
 #include "settings/OptionPort.h"
+#include "settings/PartyPort.h"
 #include "settings/StatusLines.h"
 #include "widgets/StretchedPicture.h"
 
@@ -32,6 +34,8 @@ public:
     // Creates the page in the tab control and runs its start-up sequence, which loads the settings
     // and hands every option to the window. Without a record given, the program's own is used.
     void Create(QWidget* parent, vek::OptionPort* options, CPreference* preference = nullptr);
+    // The party's port, set before Create; without one the party's controls change nothing but themselves.
+    void SetPartyPort(vek::PartyPort* party) { m_party = party; }
 
     // Control handlers.
     void OnClickMostTop();
@@ -47,6 +51,8 @@ public:
     // and the next "설정 저장" writes them.
     void OnKeys();
     void OnSave();
+    void OnClickParty();
+    void OnPartyDialog();
 
     QCheckBox& mostTopBox() { return m_chkMostTop; }
     QCheckBox& backgroundBox() { return m_chkBackground; }
@@ -57,6 +63,15 @@ public:
     QSlider& opacityBar() { return m_sldOpacity; }
     QPushButton& keysButton() { return m_btnKeys; }
     CDlgManual& manual() { return m_dlgManual; }
+    QCheckBox& partyBox() { return m_chkParty; }
+    QPushButton& partyButton() { return m_btnParty; }
+    CDlgParty& partyDialog() { return m_dlgParty; }
+    const vek::PartyOptions& partyOptions() const { return m_partyOptions; }
+
+    // The party's status line ("파티: ...") and its last five events, the newest first: shown on the page
+    // and in the "파티" dialog.
+    void SetPartyStatus(const QString& text);
+    void SetPartyEvents(const QStringList& lines);
 
     // The status lines (settings/StatusLines.h): what the overlay found and did, for the player. Each
     // setter below fills its own line; setStatusLine is the way for any other.
@@ -97,6 +112,7 @@ private:
     void showFilePlace();
     void showKeyStatus();
     void showSaveState();
+    void showPartyStatus();
 
     // The options as the controls show them, to tell whether they differ from the saved file.
     struct Options
@@ -108,6 +124,7 @@ private:
         std::int32_t alarmKind = 0;
         bool mouse = false;
         bool voice = false;
+        bool party = false;
         bool operator==(const Options&) const = default;
     };
     Options shownOptions() const;
@@ -130,6 +147,10 @@ private:
     QCheckBox m_chkMouse;      // 1050
     QCheckBox m_chkVoice;
     QPushButton m_btnKeys;
+    QCheckBox m_chkParty;
+    QPushButton m_btnParty;
+    CDlgParty m_dlgParty;
+    QString m_partyStatus;
     vek::StatusLines m_status;
     double m_layoutScale = 0.0;
     bool m_keysKnown = false;
@@ -142,6 +163,8 @@ private:
 
     CPreference* m_pPreference = nullptr;
     vek::OptionPort* m_window = nullptr;
+    vek::PartyPort* m_party = nullptr;
+    vek::PartyOptions m_partyOptions;
     vek::AlarmPlayer& m_alarmPlayer;
 
     // The loaded values the controls start from.

@@ -25,6 +25,7 @@ enum class StatusLine
     SettingsNote, // why the settings file was not read or not saved
     Saved,        // when the options were saved, or that they differ from the saved file
     Sound,        // why no alarm can be heard
+    Party,        // the party's connection and who is there, while sharing is ticked
     SessionNote,  // what became of the session file at start
     SessionWrite, // why the session could not be written
     Voice,        // what became of the player's voice recordings

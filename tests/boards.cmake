@@ -3,6 +3,7 @@ vek_core_test(boards_test
     boards/BoardLoopScheduleTest.cpp
     boards/BoardLoopsTest.cpp
     boards/BoardSessionTest.cpp
+    boards/BoardSharingTest.cpp
     boards/BoardStressTest.cpp
     boards/BoardUnitTest.cpp
     boards/ScenarioRunnerTest.cpp

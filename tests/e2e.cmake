@@ -22,3 +22,6 @@ foreach(script ${VEK_E2E_TESTS})
         TIMEOUT 300
         RESOURCE_LOCK desktop)
 endforeach()
+# Two overlays on two desktops and a broker, one start each for most of the steps (about two minutes
+# here): longer than the rest.
+set_tests_properties(e2e.party PROPERTIES TIMEOUT 600)

@@ -16,8 +16,8 @@ run_packages=(
     libx11-dev libxi-dev libxext-dev libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev libsimpleini-dev
     # alarm sound output straight to the PulseAudio server
     libpulse-dev
-    # the party's sealed messages and key derivation
-    libsodium-dev
+    # the party's sealed messages and key derivation, and its connection to an MQTT broker
+    libsodium-dev libmosquitto-dev
     # the spoken alarm: eSpeak NG's library, in-process, and its voices (Korean among them)
     libespeak-ng-dev espeak-ng-data
     # Korean font for the pages and the manual
@@ -38,6 +38,8 @@ test_packages=(
     dbus-x11 at-spi2-core python3 python3-pyatspi pulseaudio
     # clock tests: a shifted wall clock (daylight-saving changes, clock steps)
     faketime
+    # party tests: a broker of their own, its clients, and a private certificate authority for TLS
+    mosquitto mosquitto-clients openssl
     # see-through tests on a composited X11 desktop and on a wlroots Wayland session
     picom sway xwayland grim wtype
     # above-fullscreen tests: a game made fullscreen, on the window managers players use, and the X

@@ -310,7 +310,7 @@ void Board::OnHookKey(const HookKeyRecord& record)
     }
     if (record.virtualKey >= vk::kNumpad1 && record.virtualKey < vk::kNumpad1 + std::uint32_t(slotCount())) {
         const int index = int(record.virtualKey - vk::kNumpad1);
-        act([&](BoardEffects& fx) { digitKeyLocked(index, fx); });
+        slotOperation([&](BoardEffects& fx) { digitKeyLocked(index, fx); });
         notifySession();
     }
 }
@@ -319,7 +319,7 @@ void Board::clickSlot(int key)
 {
     if (key < 1 || key > slotCount())
         return;
-    act([&](BoardEffects& fx) { pressLocked(key - 1, fx); });
+    slotOperation([&](BoardEffects& fx) { pressLocked(key - 1, fx); });
     notifySession();
 }
 
@@ -345,6 +345,26 @@ void Board::clickMinusTen(bool ticked)
 void Board::setSessionListener(SessionListener* listener)
 {
     m_sessionListener = listener;
+}
+
+template <typename Work> void Board::slotOperation(Work&& work)
+{
+    BoardOperationListener* const listener = m_operationListener.load();
+    BoardOperation operation;
+    act([&](BoardEffects& fx) {
+        m_touched = 0; // what a pass touched since is no operation
+        work(fx);
+        if (listener != nullptr) {
+            for (int i = 0; i < slotCount(); ++i) {
+                if (m_touched & (std::uint32_t(1) << i))
+                    operation.slots.push_back(slotStateLocked(i));
+            }
+            operation.clock = m_clockLink;
+        }
+        m_touched = 0;
+    });
+    if (listener != nullptr && !operation.slots.empty())
+        listener->boardOperated(operation);
 }
 
 void Board::notifySession()
@@ -443,6 +463,7 @@ void Board::startSlotLocked(int index, std::int32_t seconds, BoardEffects& fx)
     m_alarmPending = true;
     m_alarmSince = m_daySecond;
     sessionChangedLocked();
+    touchLocked(index);
 }
 
 void Board::clearSlotLocked(int index, BoardEffects& fx)
@@ -452,6 +473,7 @@ void Board::clearSlotLocked(int index, BoardEffects& fx)
     m_slots[index].running = false;
     m_slots[index].due = 0;
     showIdleLocked(index, fx);
+    touchLocked(index);
 }
 
 void Board::showIdleLocked(int index, BoardEffects& fx)
@@ -466,6 +488,7 @@ void Board::shiftSlotLocked(int index)
     if (!slot.running)
         return;
     sessionChangedLocked();
+    touchLocked(index);
     slot.due = clampToInt32(std::int64_t(slot.due) - kShiftSeconds);
     slot.correction = clampToInt32(std::int64_t(slot.correction) - kShiftSeconds);
 }
@@ -507,10 +530,16 @@ void Board::clockPass()
             const std::int64_t days = counted.dayNumber - *m_firstDay;
             m_daySecond = clampToInt32(days * kSecondsPerDay + counted.secondOfDay);
             m_anchor = ClockAnchor{m_daySecond, reading.epoch};
+            if (reading.counted && reading.counted->bootNanos)
+                m_clockLink = BoardClockLink{std::int64_t(m_daySecond) * 1000 + counted.nanos / 1'000'000,
+                                             *reading.counted->bootNanos};
+            else
+                m_clockLink.reset();
         } else {
             m_hour = m_minute = m_second = -1;
             m_daySecond = kFailedDaySecond;
             m_anchor.reset();
+            m_clockLink.reset();
         }
         appendClockText(fx.textOf(BoardEffects::Kind::ClockText, 0), m_hour, m_minute, m_second);
     });
@@ -764,6 +793,95 @@ int Board::restoreSession(const BoardSession& session)
     });
     wakeLoops();
     return dropped;
+}
+
+} // namespace vek
+
+namespace vek {
+
+// ---- sharing ----
+
+void Board::setOperationListener(BoardOperationListener* listener)
+{
+    m_operationListener = listener;
+}
+
+std::optional<BoardClockLink> Board::clockLink() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_clockLink;
+}
+
+BoardSlotState Board::slotStateLocked(int index) const
+{
+    const Slot& slot = m_slots[index];
+    BoardSlotState state;
+    state.key = keyOf(index);
+    state.running = slot.running;
+    state.due = slot.running ? slot.due : 0;
+    // A slot a chain starts again keeps its Killed mark until the next state pass: only a slot at rest
+    // carries the mark anyone reads.
+    state.killed = !slot.running && slot.state == kKilled;
+    state.correction = slot.correction;
+    return state;
+}
+
+std::vector<BoardSlotState> Board::slotStates() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<BoardSlotState> states;
+    for (int i = 0; i < slotCount(); ++i)
+        states.push_back(slotStateLocked(i));
+    return states;
+}
+
+void Board::applySlotStates(std::span<const BoardSlotState> states)
+{
+    // Shown at once like an operation of the player's, which wakes the parked loops; a slot already
+    // Ready is announced as a pass would.
+    operateAnnouncing([&](BoardEffects& fx) {
+        ++m_operations;
+        bool changed = false;
+        for (const BoardSlotState& given : states) {
+            if (given.key < 1 || given.key > slotCount())
+                continue;
+            const int index = given.key - 1;
+            Slot& slot = m_slots[index];
+            BoardSlotState wanted = given;
+            wanted.due = given.running ? given.due : 0;
+            wanted.killed = !given.running && given.killed;
+            if (slotStateLocked(index) == wanted)
+                continue;
+            changed = true;
+            // A start, or a restart: a new due moment with the correction kept (a shift changes both).
+            const bool started =
+                wanted.running &&
+                (!slot.running || (slot.due != wanted.due && slot.correction == wanted.correction));
+            slot.correction = wanted.correction;
+            slot.running = wanted.running;
+            slot.due = wanted.due;
+            if (wanted.running) {
+                updateCountdownLocked(index);
+                if (started && remainingLocked(index) >= 0) {
+                    m_alarmPending = true;
+                    m_alarmSince = m_daySecond;
+                }
+                evaluateSlotLocked(index, fx);
+            } else {
+                if (wanted.killed)
+                    slot.state = kKilled;
+                else if (slot.state == kKilled)
+                    slot.state = kLive;
+                showIdleLocked(index, fx);
+            }
+        }
+        if (changed) {
+            summaryLocked(fx);
+            sessionChangedLocked();
+        }
+    });
+    wakeLoops();
+    notifySession();
 }
 
 } // namespace vek

@@ -2,6 +2,7 @@
 
 #include "core/boards/BoardDisplay.h"
 #include "core/boards/BoardEffects.h"
+#include "core/boards/BoardOperation.h"
 #include "core/boards/BoardSession.h"
 #include "core/boards/LoopClock.h"
 #include "core/boards/LoopErrorReporter.h"
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -86,6 +88,11 @@ struct BoardSnapshot
 // when a pass finds it Ready and the pass before did not, so a slot started while another is Ready is
 // announced when it turns Ready itself. The owed alarm is settled as without it, so turning the spoken
 // alarm off leaves the alarm rule where it would be.
+//
+// Sharing: after every click or key that changed timers, the operation listener is told the state of the
+// slots the operation touched, outside the locks (BoardOperation.h); applySlotStates() shows the slots as
+// another member's operations left them, at once, and runs the alarm rule on them as on a local start.
+// "리셋" is not an operation: it stays on this board.
 //
 // Idle is kept as a flag of its own, not as a due time of 0: a running slot whose due time comes to 0
 // (a shift, a day-second near 0) keeps running and shows d = due - day-second like any other.
@@ -190,6 +197,21 @@ public:
     // Null to stop telling.
     void setSessionListener(SessionListener* listener);
 
+    // Null to stop telling.
+    void setOperationListener(BoardOperationListener* listener);
+    // The counted time of the last clock reading tied to the boot clock; empty before the first reading,
+    // while the local time cannot be read, and when the time source gives no boot clock.
+    std::optional<BoardClockLink> clockLink() const;
+    // Every slot, in key order.
+    std::vector<BoardSlotState> slotStates() const;
+    // Shows these slots as they are given (keys the board does not have are ignored), at once, as one
+    // operation of the display: running with their due day-seconds, or not, with their Killed marks and
+    // corrections. A slot that starts running (or runs again with another due moment and the same
+    // correction, as a restart does) owes the alarm as a local start does, unless it is overdue already;
+    // a slot given as it is shown changes nothing. The session listener is told; the operation listener
+    // is not: this is no operation of this board's player.
+    void applySlotStates(std::span<const BoardSlotState> slots);
+
     static const std::array<const char*, kLoopCount> kLoopErrorTexts;
 
 protected:
@@ -227,6 +249,8 @@ protected:
 
     // The session changed; told to the listener when the user operation ends.
     void sessionChangedLocked() { m_sessionChanged = true; }
+    // The user operation touched the slot: its state is told to the operation listener when it ends.
+    void touchLocked(int index) { m_touched |= std::uint32_t(1) << index; }
 
     static std::int32_t clampToInt32(std::int64_t value);
     static int keyOf(int index) { return index + 1; }
@@ -253,6 +277,9 @@ private:
     void updateCountdownLocked(int index);
     void appendRemainingTextLocked(int index, std::int32_t remaining, std::string& out) const;
     void notifySession();
+    // A click or key on slots: the work, then the operation listener with the slots it touched.
+    template <typename Work> void slotOperation(Work&& work);
+    BoardSlotState slotStateLocked(int index) const;
     bool anyPulseBelowThresholdLocked() const;
     bool anySlotRunningLocked() const;
     bool loopIdleLocked(Loop loop) const;
@@ -275,6 +302,9 @@ private:
     bool m_sessionChanged = false;
     int m_droppedAtRestore = 0; // under m_mutex
     std::atomic<SessionListener*> m_sessionListener{nullptr};
+    std::atomic<BoardOperationListener*> m_operationListener{nullptr};
+    std::uint32_t m_touched = 0;               // bit i: the user operation touched slot i (under m_mutex)
+    std::optional<BoardClockLink> m_clockLink; // under m_mutex
 
     std::atomic<std::int32_t> m_alarmKind{0};
     std::atomic<bool> m_alarmSwitch{true};

@@ -80,6 +80,7 @@ void BuyodoBoard::killLocked(int index, BoardEffects& fx)
     if (index != kGreatDragon)
         slot.state = kKilled;
     sessionChangedLocked();
+    touchLocked(index);
     showIdleLocked(index, fx);
     switch (index) {
     case kIceBird:

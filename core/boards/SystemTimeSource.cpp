@@ -62,7 +62,8 @@ LocalTimeReading SystemTimeSource::now()
     const std::int64_t countedSeconds = floorDiv(countedNanos, kNanosPerSecond);
     reading.counted =
         CountedTime{floorDiv(countedSeconds, kSecondsPerDay),
-                    int(countedSeconds - floorDiv(countedSeconds, kSecondsPerDay) * kSecondsPerDay)};
+                    int(countedSeconds - floorDiv(countedSeconds, kSecondsPerDay) * kSecondsPerDay),
+                    std::int32_t(countedNanos - countedSeconds * kNanosPerSecond), raw.bootNanos};
     return reading;
 }
 

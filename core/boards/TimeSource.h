@@ -10,6 +10,11 @@ struct CountedTime
 {
     std::int64_t dayNumber = 0; // days since 1970-01-01, as LocalTimeReading::dayNumber
     int secondOfDay = 0;        // 0..86399
+    // The fraction of the counted second, and the boot clock (CLOCK_BOOTTIME) at the reading when the
+    // counted time runs on it: what ties the boards' time to other clocks of the boot clock, to the
+    // millisecond (BoardClockLink).
+    std::int32_t nanos = 0; // 0..999'999'999
+    std::optional<std::int64_t> bootNanos = std::nullopt;
 };
 
 // One reading of the local clock.

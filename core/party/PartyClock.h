@@ -22,8 +22,16 @@ public:
 
     // Empty while the clocks cannot be read (never seen on Linux).
     std::optional<std::int64_t> nowMs();
+    // This clock at a reading of the boot clock, and back: what ties a board's counted time
+    // (BoardClockLink) to the party's, to the millisecond, as both run on the boot clock. The first
+    // call reads the clocks if nowMs() has not; empty while they cannot be read.
+    std::optional<std::int64_t> msAtBoot(std::int64_t bootNanos);
+    std::optional<std::int64_t> bootNanosAtMs(std::int64_t ms);
 
 private:
+    // Reads the clocks once if that was not done yet; true when the base is known.
+    bool baseKnown();
+
     SystemTimeSource::RawClock m_raw;
     std::mutex m_mutex;
     std::optional<std::int64_t> m_baseMs; // the wall clock at the first good reading, less

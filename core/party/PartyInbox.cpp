@@ -1,6 +1,7 @@
 #include "core/party/PartyInbox.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vek {
 
@@ -161,7 +162,8 @@ PartyInboxResult PartyInbox::receive(std::span<const std::uint8_t> payload, bool
     sender.lastHeardAtMs = now;
     if (!sender.present) {
         sender.present = true;
-        result.presence = PartyInboxResult::Presence::Joined;
+        if (!std::exchange(sender.wasPresent, false))
+            result.presence = PartyInboxResult::Presence::Joined;
     }
     if (m.kind == PartyMessageKind::Hello)
         result.replyHello = m.asksForReplies;
@@ -206,6 +208,14 @@ std::optional<std::int64_t> PartyInbox::nextReleaseAtMs() const
         next =
             std::min(next.value_or(held.receivedAtMs + kPendingWaitMs), held.receivedAtMs + kPendingWaitMs);
     return next;
+}
+
+void PartyInbox::forgetPresence()
+{
+    for (auto& [id, sender] : m_senders) {
+        sender.wasPresent = sender.present;
+        sender.present = false;
+    }
 }
 
 std::vector<PartyMember> PartyInbox::members() const

@@ -120,6 +120,10 @@ public:
 
     // The members here (a live message came from them and no Leave since), in id order.
     std::vector<PartyMember> members() const;
+    // On (re)connecting: every member counts as gone until it speaks again (the Hello that follows asks
+    // them to), so one whose Leave was lost while the broker was away is not listed for ever. Replay
+    // windows and clock offsets stay; a member that speaks again is not reported as joined again.
+    void forgetPresence();
 
     // How many payloads got each verdict since the inbox was made.
     std::uint64_t count(PartyVerdict verdict) const { return m_counts[std::size_t(verdict)]; }
@@ -135,6 +139,7 @@ private:
         ClockOffsetEstimator clock;
         std::int64_t lastHeardAtMs = 0;
         bool present = false;
+        bool wasPresent = false; // present until forgetPresence(), not heard from since
     };
     struct Held
     {

@@ -235,13 +235,15 @@ private:
 };
 
 // Gives the new file the old file's owner and permissions; an owner we may not give is left as it is.
-void keepOwnerAndMode(int fd, bool hadFile, const struct stat& old)
+// A file for the owner only is made readable and writable by the owner alone, whatever the old one was.
+void keepOwnerAndMode(int fd, bool hadFile, const struct stat& old, bool ownerOnly)
 {
-    if (!hadFile)
-        return;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    if (hadFile && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
     }
-    ::fchmod(fd, old.st_mode & 07777);
+    if (ownerOnly)
+        ::fchmod(fd, 0600);
+    else if (hadFile)
+        ::fchmod(fd, old.st_mode & 07777);
 }
 
 std::string temporaryName(const std::string& target)
@@ -255,14 +257,14 @@ std::string temporaryName(const std::string& target)
 // all but that short moment. The name, or an empty one when the folder cannot hold unnamed files or a
 // step failed (its errno in `error`).
 std::string writeUnnamed(const std::string& target, std::string_view data, bool hadFile,
-                         const struct stat& old, int& error)
+                         const struct stat& old, int& error, bool ownerOnly)
 {
     const int fd = ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = errno;
         return {};
     }
-    keepOwnerAndMode(fd, hadFile, old);
+    keepOwnerAndMode(fd, hadFile, old, ownerOnly);
     std::string temp;
     if (writeAll(fd, data) && ::fsync(fd) == 0) {
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -284,13 +286,13 @@ std::string writeUnnamed(const std::string& target, std::string_view data, bool 
 // Writes the data to a named file beside the target. The name, or an empty one on failure (its errno
 // in `error`).
 std::string writeNamed(const std::string& target, std::string_view data, bool hadFile, const struct stat& old,
-                       int& error)
+                       int& error, bool ownerOnly)
 {
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = temporaryName(target);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) {
             error = errno;
             return {};
@@ -300,7 +302,7 @@ std::string writeNamed(const std::string& target, std::string_view data, bool ha
         error = EEXIST;
         return {};
     }
-    keepOwnerAndMode(fd, hadFile, old);
+    keepOwnerAndMode(fd, hadFile, old, ownerOnly);
     bool written = writeAll(fd, data) && ::fsync(fd) == 0;
     if (!written)
         error = errno;
@@ -334,7 +336,8 @@ WriteOutcome replaceableTarget(const std::string& target, struct stat& st, bool&
 // Writes the data to a new file beside the target and renames it over the target, so readers see
 // either the old file or the whole new one, never a mix, and a failure leaves the old file alone.
 // The caller holds the folder lock.
-WriteOutcome replaceFileLocked(const std::string& target, std::string_view data, bool lockHeld)
+WriteOutcome replaceFileLocked(const std::string& target, std::string_view data, bool lockHeld,
+                               bool ownerOnly = false)
 {
     if (target.empty())
         return {Status::WriteFailed, ENOENT};
@@ -350,9 +353,9 @@ WriteOutcome replaceFileLocked(const std::string& target, std::string_view data,
         CGeneralINI::RemoveLeftTemporaries(target, CGeneralINI::Temporaries::All);
 
     int error = 0;
-    std::string temp = writeUnnamed(target, data, hadFile, old, error);
+    std::string temp = writeUnnamed(target, data, hadFile, old, error, ownerOnly);
     if (temp.empty())
-        temp = writeNamed(target, data, hadFile, old, error);
+        temp = writeNamed(target, data, hadFile, old, error, ownerOnly);
     if (temp.empty())
         return {Status::WriteFailed, error};
     if (::rename(temp.c_str(), target.c_str()) != 0) {
@@ -374,13 +377,13 @@ int folderError(const std::string& folder)
     return errno;
 }
 
-WriteOutcome replaceFile(const std::string& path, std::string_view data)
+WriteOutcome replaceFile(const std::string& path, std::string_view data, bool ownerOnly)
 {
     const std::string folder = folderOf(path);
     const FolderLock lock(folder);
     if (!lock.locked())
         return {Status::WriteFailed, EWOULDBLOCK};
-    WriteOutcome outcome = replaceFileLocked(path, data, lock.held());
+    WriteOutcome outcome = replaceFileLocked(path, data, lock.held(), ownerOnly);
     // A folder that could not be made says why better than the file that could not go into it.
     if (outcome.status == Status::WriteFailed && outcome.error == ENOENT) {
         if (const int error = folderError(folder); error != 0)
@@ -521,7 +524,14 @@ CGeneralINI::WriteOutcome CGeneralINI::ReplaceFile(const std::string& path, std:
 {
     if (data.size() > kMaxFileSize)
         return Status::TooLarge;
-    return replaceFile(path, data);
+    return replaceFile(path, data, false);
+}
+
+CGeneralINI::WriteOutcome CGeneralINI::ReplaceFileForOwner(const std::string& path, std::string_view data)
+{
+    if (data.size() > kMaxFileSize)
+        return Status::TooLarge;
+    return replaceFile(path, data, true);
 }
 
 CGeneralINI::~CGeneralINI() = default;
@@ -551,6 +561,19 @@ void CGeneralINI::WriteInt(const std::string& section, const std::string& key, s
     WriteInts({&entry, 1});
 }
 
+bool CGeneralINI::IsWritableText(std::string_view value)
+{
+    // A line break would end the line; blanks at either end are not read back; "<<<" opens SimpleIni's
+    // lines of many values.
+    if (value.starts_with("<<<") || value.size() > kMaxTextSize)
+        return false;
+    if (!value.empty() &&
+        (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' || value.back() == '\t'))
+        return false;
+    return std::none_of(value.begin(), value.end(),
+                        [](char c) { return c == '\n' || c == '\r' || c == '\0'; });
+}
+
 void CGeneralINI::WriteInts(std::span<const Entry> entries)
 {
     std::vector<Change> changes;
@@ -567,9 +590,9 @@ void CGeneralINI::WriteChanges(std::span<const Change> changes)
 {
     m_loaded.reset();
     m_writeError = 0;
-    // A line break in a value would end its line and start another key; a NUL would end the value.
+    // A value that would not read back as it was written is refused before anything is touched.
     for (const Change& change : changes) {
-        if (change.value && change.value->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+        if (change.value && !IsWritableText(*change.value)) {
             m_status = Status::WriteFailed;
             m_writeError = EINVAL;
             return;

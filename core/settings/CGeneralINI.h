@@ -97,6 +97,8 @@ public:
         std::string key;
         std::int32_t value;
     };
+    // Text values are one line of at most this many bytes.
+    static constexpr std::size_t kMaxTextSize = 1024;
 
     // Sets the key to the value in decimal ("%d"), creating the file and the section as needed.
     // Refused, with the path left as it is, unless the path holds a readable regular file or nothing.
@@ -104,6 +106,9 @@ public:
     // Sets several keys as WriteInt would one after the other, with one read and one replacement of
     // the file, so it ends up with all of them or, when the write fails, none.
     void WriteInts(std::span<const Entry> entries);
+    // Whether a text value reads back as it was written: one line (no CR, LF or NUL) of at most
+    // kMaxTextSize bytes, no blank at either end, not opening with "<<<".
+    static bool IsWritableText(std::string_view value);
 
     // One change of a write: the key set to the value, or removed when there is none.
     struct Change
@@ -116,8 +121,8 @@ public:
     // of them or, when the write fails, none. A key set replaces every line of it where the first
     // stands, or goes to the end of its section; a key removed goes with every line of it, and a
     // section that is left without a key goes too; removing a key that is not there changes nothing.
-    // A value is one line: one holding a line break or a NUL is refused, as WriteFailed with EINVAL,
-    // and nothing is written.
+    // A value must read back as it was written (IsWritableText): one that would not is refused, as
+    // WriteFailed with EINVAL, and nothing is written.
     void WriteChanges(std::span<const Change> changes);
 
     // The key's value as an integer, or defaultValue when the file, the section or the key is
@@ -138,6 +143,9 @@ public:
     // that fails or the path holds something other than a regular file, a link included).
     static Status ReadFile(const std::string& path, std::string& out, Links links = Links::Follow);
     static WriteOutcome ReplaceFile(const std::string& path, std::string_view data);
+    // ReplaceFile for a file of secrets: the new file is readable and writable by its owner alone (0600),
+    // whatever the old one was, from before it has a name.
+    static WriteOutcome ReplaceFileForOwner(const std::string& path, std::string_view data);
 
     // Which temporary files RemoveLeftTemporaries removes.
     enum class Temporaries

@@ -20,6 +20,7 @@ constexpr const char* kAlarm = "ALRAM";
 constexpr const char* kMouse = "MOUSE";
 // The spoken alarm, in the alarm section; newer than the rest.
 constexpr const char* kVoiceKey = "IsVoice";
+constexpr const char* kParty = "PARTY";
 
 std::string& pathOverride()
 {
@@ -140,6 +141,12 @@ void CPreference::Load()
     alarmKind = ini.ReadInt(kAlarm, "KindOf", 1);
     mouseOn = ini.ReadInt(kMouse, "IsUse", 1) != 0;
     voiceOn = ini.ReadInt(kAlarm, kVoiceKey, 0) != 0;
+    partyShare = ini.ReadInt(kParty, "Share", 0) != 0;
+    partyBroker = ini.ReadString(kParty, "Broker").value_or(std::string());
+    partyName = ini.ReadString(kParty, "Name").value_or(std::string());
+    partyNickname = ini.ReadString(kParty, "Nickname").value_or(std::string());
+    m_partyInFile = ini.ReadInt(kParty, "Share", -1) != -1 || !partyBroker.empty() || !partyName.empty() ||
+                    !partyNickname.empty();
     // The file is read once, at the first value, so one status covers them all.
     m_loadNote = vek::FileNotes::settingsNotLoaded(ini.status());
     // Read without the keyboard's layout: the dialog keeps a keypad key or Delete by its keysym, so a
@@ -181,6 +188,17 @@ void CPreference::Save()
     const bool voiceInFile = ini.ReadInt(kAlarm, kVoiceKey, 0) == ini.ReadInt(kAlarm, kVoiceKey, 1);
     if (voiceOn || voiceInFile)
         set(kAlarm, kVoiceKey, voiceOn ? 1 : 0);
+    const bool party =
+        m_partyInFile || partyShare || !partyBroker.empty() || !partyName.empty() || !partyNickname.empty();
+    if (party) {
+        set(kParty, "Share", partyShare ? 1 : 0);
+        // A value that would not read back as it is (a line break pasted in) is not kept.
+        for (const auto& [key, value] : {std::pair{"Broker", &partyBroker}, std::pair{"Name", &partyName},
+                                         std::pair{"Nickname", &partyNickname}})
+            changes.push_back({kParty, key, CGeneralINI::IsWritableText(*value) ? *value : std::string()});
+    }
     ini.WriteChanges(changes);
     m_saveNote = vek::FileNotes::settingsNotSaved(ini.status());
+    if (ini.status() == CGeneralINI::Status::Ok && party)
+        m_partyInFile = true;
 }

@@ -10,7 +10,7 @@
 // The overlay's user settings and its key bindings, and the file "Vek Timer Setting.ini" that keeps them
 // between runs: the six it has always had, the spoken alarm, which a file that has never had it is saved
 // without while it is off, and the bindings, the file's [KEYS] section (core/keys/KeyBindingsSection.h),
-// where only the actions whose key differs from the default have a line.
+// where only the actions whose key differs from the default have a line, and the party's [PARTY].
 //
 // The program has one record, GetInstance(), created and loaded on first use and kept until the
 // process ends. Further records may be constructed (tests do). Until a file is chosen, with
@@ -82,7 +82,17 @@ public:
     // "음성 알림", IsVoice in [ALRAM]: off unless the file says otherwise.
     bool voiceOn = false;
 
+    // [PARTY]: sharing the boards through a message broker (off by default). The broker's address is kept
+    // without a password and the party's passphrase not at all: the secrets live in their own file for
+    // the owner only (PartySecretFile). A save writes this section only once one of them is set or the
+    // file has it, so a player who never shares keeps the file as it was.
+    bool partyShare = false;
+    std::string partyBroker;
+    std::string partyName;
+    std::string partyNickname;
+
 private:
+    bool m_partyInFile = false;
     std::string m_loadNote;
     std::vector<vek::KeyBindingNote> m_keyNotes;
     std::string m_saveNote;

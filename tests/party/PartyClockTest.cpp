@@ -3,6 +3,7 @@
 #include "core/party/PartyClock.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace vek {
 namespace {
@@ -31,6 +32,28 @@ TEST(PartyClockTest, AFailedFirstReadingSetsNoBase)
     EXPECT_FALSE(clock.nowMs().has_value());
     raw = RawClockReading{true, 1'767'225'600'000'000'000, 7};
     EXPECT_EQ(clock.nowMs(), 1'767'225'600'000);
+}
+
+TEST(PartyClockTest, TurnsBootClockReadingsIntoItsTimeAndBack)
+{
+    RawClockReading raw{true, 1'767'225'600'123'456'789, 5'000'000'000};
+    PartyClock clock([&] { return raw; });
+    // The first conversion reads the clocks, as nowMs() would.
+    EXPECT_EQ(clock.msAtBoot(5'000'000'000), 1'767'225'600'123);
+    raw.wallNanos += 3'600'000'000'000; // no later reading moves the base
+    EXPECT_EQ(clock.msAtBoot(6'500'999'999), 1'767'225'601'623);
+    EXPECT_EQ(clock.msAtBoot(6'501'000'000), 1'767'225'601'624);
+    EXPECT_EQ(clock.msAtBoot(4'999'999'999), 1'767'225'600'122) << "floored, before the base too";
+    EXPECT_EQ(clock.bootNanosAtMs(1'767'225'601'623), 6'500'000'000);
+    EXPECT_EQ(clock.bootNanosAtMs(1'767'225'599'123), 4'000'000'000);
+    EXPECT_EQ(clock.msAtBoot(*clock.bootNanosAtMs(1'767'225'999'000)), 1'767'225'999'000);
+    // A moment centuries away saturates instead of overflowing.
+    EXPECT_GT(clock.bootNanosAtMs(std::numeric_limits<std::int64_t>::max() / 4), std::int64_t(1) << 60);
+
+    RawClockReading broken{false, 0, 0};
+    PartyClock unreadable([&] { return broken; });
+    EXPECT_FALSE(unreadable.msAtBoot(1).has_value());
+    EXPECT_FALSE(unreadable.bootNanosAtMs(1).has_value());
 }
 
 TEST(PartyClockTest, ReadsTheRealClocks)

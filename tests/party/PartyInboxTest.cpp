@@ -331,6 +331,30 @@ TEST_F(PartyInboxTest, FollowsWhoIsHere)
     EXPECT_EQ(inbox.receive(will, false, kT0 + 2 * kHour).verdict, PartyVerdict::UnknownSender);
 }
 
+// After the broker was away: a member whose Leave was lost then is listed no more once the connection is
+// back; one that answers the Hello is listed again without a second "joined", its replay window kept.
+TEST_F(PartyInboxTest, ForgetsWhoIsHereOnReconnectingUntilTheyAnswer)
+{
+    PartySender c(key, "민수", senderId(4));
+    ASSERT_EQ(inbox.receive(b.sealHello(true, kT0), false, kT0 + 10).presence,
+              PartyInboxResult::Presence::Joined);
+    const Bytes old = c.sealHello(true, kT0 + 1);
+    ASSERT_EQ(inbox.receive(old, false, kT0 + 20).presence, PartyInboxResult::Presence::Joined);
+    ASSERT_EQ(inbox.members().size(), 2u);
+
+    inbox.forgetPresence();
+    EXPECT_TRUE(inbox.members().empty());
+    // A Leave from one not heard from since counts for nothing.
+    EXPECT_EQ(inbox.receive(c.sealLeave(kT0 + 30), false, kT0 + 40).verdict, PartyVerdict::UnknownSender);
+    PartyInboxResult r = inbox.receive(b.sealHello(false, kT0 + 50), false, kT0 + 60);
+    EXPECT_EQ(r.verdict, PartyVerdict::Accepted);
+    EXPECT_EQ(r.presence, PartyInboxResult::Presence::None);
+    const auto members = inbox.members();
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].id, b.id());
+    EXPECT_EQ(inbox.receive(old, false, kT0 + 70).verdict, PartyVerdict::Replayed);
+}
+
 TEST_F(PartyInboxTest, RemembersABoundedNumberOfSenders)
 {
     for (int i = 0; i < 300; ++i) {

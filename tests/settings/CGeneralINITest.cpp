@@ -327,4 +327,66 @@ INSTANTIATE_TEST_SUITE_P(Ways, LeftTemporariesTest,
                              return info.param == CGeneralINI::Temporaries::All ? "All" : "OfGoneWriters";
                          });
 
+// Text values: what is written reads back as it was, with the integers in the same single write; a text
+// that would not read back is refused and the file left as it was.
+TEST_F(GeneralIniTest, TextValuesReadBackAsWrittenBesideTheIntegers)
+{
+    writeFile("a.ini", "[S]\nK=1\n[PARTY]\nName=old\n");
+    const CGeneralINI::Change changes[] = {{"S", "K", "2"},
+                                           {"PARTY", "Broker", "mqtts://guild@guild.example:8883"},
+                                           {"party", "NAME", "혈맹 ; 42=x # y"},
+                                           {"PARTY", "Nickname", ""}};
+    CGeneralINI ini("a.ini");
+    ini.WriteChanges(changes);
+    EXPECT_EQ(ini.status(), CGeneralINI::Status::Ok);
+    EXPECT_EQ(readFile("a.ini"),
+              "[S]\nK=2\n[PARTY]\nNAME=혈맹 ; 42=x # y\nBroker=mqtts://guild@guild.example:8883\n"
+              "Nickname=\n");
+    const CGeneralINI again("a.ini");
+    EXPECT_EQ(again.ReadString("Party", "Name"), "혈맹 ; 42=x # y");
+    EXPECT_EQ(again.ReadString("PARTY", "Broker"), "mqtts://guild@guild.example:8883");
+    EXPECT_EQ(again.ReadString("PARTY", "Nickname"), "");
+    EXPECT_EQ(again.ReadString("PARTY", "Missing"), std::nullopt);
+    EXPECT_EQ(again.ReadString("Nowhere", "Name"), std::nullopt);
+    EXPECT_EQ(again.ReadInt("S", "K", 0), 2);
+
+    for (const char* unreadable : {"two\nlines", "cr\r", " lead", "trail\t", "<<<EOF"}) {
+        const CGeneralINI::Change bad[] = {{"PARTY", "Name", unreadable}};
+        EXPECT_FALSE(CGeneralINI::IsWritableText(unreadable)) << unreadable;
+        ini.WriteChanges(bad);
+        EXPECT_EQ(ini.status(), CGeneralINI::Status::WriteFailed) << unreadable;
+    }
+    EXPECT_FALSE(CGeneralINI::IsWritableText(std::string(CGeneralINI::kMaxTextSize + 1, 'x')));
+    EXPECT_TRUE(CGeneralINI::IsWritableText(std::string(CGeneralINI::kMaxTextSize, 'x')));
+    EXPECT_EQ(CGeneralINI("a.ini").ReadString("PARTY", "NAME"), "혈맹 ; 42=x # y");
+}
+
+// A file of secrets is its owner's alone from before it has a name, also over an old file anyone could
+// read, and never written through a link.
+TEST_F(GeneralIniTest, AFileForTheOwnerIsReadableByTheOwnerAlone)
+{
+    const auto mode = [](const char* path) {
+        struct stat st
+        {
+        };
+        return ::lstat(path, &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    const mode_t oldMask = ::umask(0);
+    EXPECT_TRUE(CGeneralINI::ReplaceFileForOwner("new", "secret\n"));
+    writeFile("open", "old\n");
+    ASSERT_EQ(::chmod("open", 0666), 0);
+    EXPECT_TRUE(CGeneralINI::ReplaceFileForOwner("open", "secret\n"));
+    EXPECT_TRUE(CGeneralINI::ReplaceFile("plain", "x\n"));
+    ::umask(oldMask);
+    EXPECT_EQ(mode("new"), 0600u);
+    EXPECT_EQ(mode("open"), 0600u);
+    EXPECT_EQ(mode("plain"), 0666u) << "an ordinary file keeps the default permissions";
+    EXPECT_EQ(readFile("open"), "secret\n");
+
+    std::filesystem::create_symlink("open", "link");
+    EXPECT_EQ(CGeneralINI::ReplaceFileForOwner("link", "other\n").status, CGeneralINI::Status::Link);
+    EXPECT_EQ(readFile("open"), "secret\n");
+    EXPECT_EQ(listFolder(dir()), (std::vector<std::string>{"link", "new", "open", "plain"}));
+}
+
 } // namespace

@@ -93,6 +93,49 @@ TEST_F(PreferenceTest, SavedValuesComeBack)
     EXPECT_NE(readFile(kFile).find("KindOf=-2147483648\n"), std::string::npos);
 }
 
+// The party's section: written once a party value is set, read back as written, kept once in the file
+// (also when sharing is off again); never written for a player who never shared, whose file stays as it
+// was. The broker's password and the passphrase are never among the values.
+TEST_F(PreferenceTest, ThePartySectionComesBackAndIsWrittenOnlyOnceUsed)
+{
+    record(true, false, 80, true, 1, true).Save();
+    const std::string untouched = readFile(kFile);
+    loaded().Save();
+    EXPECT_EQ(readFile(kFile), untouched);
+    EXPECT_EQ(untouched.find("PARTY"), std::string::npos);
+
+    CPreference p = loaded();
+    p.partyShare = true;
+    p.partyBroker = "mqtts://guild@guild.example:8883";
+    p.partyName = "검은 달 혈맹";
+    p.partyNickname = "철수";
+    p.Save();
+    EXPECT_EQ(readFile(kFile), untouched + "[PARTY]\nShare=1\nBroker=mqtts://guild@guild.example:8883\n"
+                                           "Name=검은 달 혈맹\nNickname=철수\n");
+    CPreference back = loaded();
+    EXPECT_TRUE(back.partyShare);
+    EXPECT_EQ(back.partyBroker, p.partyBroker);
+    EXPECT_EQ(back.partyName, p.partyName);
+    EXPECT_EQ(back.partyNickname, p.partyNickname);
+
+    // Off again, and emptied: the section stays, saying so.
+    back.partyShare = false;
+    back.partyBroker = back.partyName = back.partyNickname = "";
+    back.Save();
+    EXPECT_EQ(readFile(kFile), untouched + "[PARTY]\nShare=0\nBroker=\nName=\nNickname=\n");
+    loaded().Save();
+    EXPECT_EQ(readFile(kFile), untouched + "[PARTY]\nShare=0\nBroker=\nName=\nNickname=\n");
+
+    // A value that would not read back as it is (a line break pasted in) is not kept; the rest is.
+    CPreference odd = loaded();
+    odd.partyName = "two\nlines";
+    odd.partyNickname = "영희";
+    odd.Save();
+    EXPECT_EQ(odd.SaveNote(), "");
+    EXPECT_EQ(loaded().partyName, "");
+    EXPECT_EQ(loaded().partyNickname, "영희");
+}
+
 TEST_F(PreferenceTest, SavingAgainKeepsOneLinePerKey)
 {
     record(true, true, 100, true, 1, true).Save();

@@ -820,11 +820,12 @@ TEST_F(SettingsPageTest, TabFollowsTheControlsTopToBottomAndLeftToRight)
         if (at == &page.mostTopBox())
             break;
     }
-    EXPECT_EQ(order, (QStringList{
-                         QStringLiteral("항상 위로"), QStringLiteral("배경 투명"), QStringLiteral("투명도"),
-                         QStringLiteral("알람 On/Off"), QStringLiteral("음성 알림"), QStringLiteral("듣기"),
-                         QStringLiteral("알람 소리"), QStringLiteral("마우스 사용"),
-                         QStringLiteral("키 설정"), QStringLiteral("사용법"), QStringLiteral("설정 저장")}));
+    EXPECT_EQ(order,
+              (QStringList{QStringLiteral("항상 위로"), QStringLiteral("배경 투명"), QStringLiteral("투명도"),
+                           QStringLiteral("알람 On/Off"), QStringLiteral("음성 알림"), QStringLiteral("듣기"),
+                           QStringLiteral("알람 소리"), QStringLiteral("마우스 사용"),
+                           QStringLiteral("파티 공유"), QStringLiteral("파티..."), QStringLiteral("키 설정"),
+                           QStringLiteral("사용법"), QStringLiteral("설정 저장")}));
 }
 
 // ---------------------------------------------------------------------------------------------------

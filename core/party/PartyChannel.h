@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/party/PartyEvent.h"
+#include "core/party/PartyInbox.h"
+#include "core/party/PartyKey.h"
+#include "core/party/PartyMerge.h"
+#include "core/party/PartySender.h"
+#include "core/party/TokenBucket.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vek {
+
+// A message for the broker: QoS 1, retained or not.
+struct PartyPublication
+{
+    std::string topic;
+    std::vector<std::uint8_t> payload;
+    bool retain = false;
+
+    // What it carries, so that one the broker could not be handed is tried again (notPublished).
+    PartyMessageKind kind = PartyMessageKind::Hello;
+    bool asksForReplies = false;
+    PartyBoard board = PartyBoard::Hyulpoong;
+    std::vector<PartySlotReport> slots; // an Operation's
+};
+
+// What a received payload, or the passing of time, asks of the program.
+struct PartyDelivery
+{
+    // For the boards (PartyBoardLink::applyRemote on the boards' thread), in this order.
+    std::vector<PartyBoardReports> reports;
+    // Members who came or went.
+    std::vector<PartyEvent> events;
+};
+
+// This member's side of a joined party, between the boards' merges and the broker: what to publish when,
+// and what each received payload means. The connection (platform/mqtt) only carries bytes and says when it
+// is connected; everything else is decided here, so it can be tested without a broker.
+//
+// Publishing, only while connected:
+//   - on (re)connecting, a Hello that asks the members here to answer (their answers give their clock
+//     offsets, which place their retained board states);
+//   - the slots of the player's operations as soon as the merge marks them unsent, all of a board's in
+//     one Operation message, each slot with its own time: presses made while the broker was away go out
+//     when it is back, with their times kept;
+//   - a Hello in answer to a joiner's, and again the slots of Operations sent since the board's last
+//     state went out (the joiner missed them live, and the broker does not have them yet: after the
+//     broker's return, members come back in any order);
+//   - each board's whole merged state, retained, kStateDelayMs after the last operation sent of it (so a
+//     run of presses makes one retained message), and kStateAfterJoinMs after (re)connecting, once the
+//     states kept on the broker have come in and been merged, so that a member who restarts does not
+//     replace the party's state with what its own board alone held. A board with no known slot is not
+//     published.
+// Every message counts against a send budget of kSendBurst at once and kSendPerSecond a second, under what
+// receivers accept of one sender (PartyInbox::kRateBurst, kRatePerSecond); what waits for the budget is
+// not lost: unsent slots stay marked in the merge, a due state stays due.
+//
+// Units: milliseconds on this member's party clock. Not thread-safe: the party thread only (the merges it
+// shares with the boards are).
+class PartyChannel
+{
+public:
+    static constexpr std::int64_t kStateDelayMs = 1000;
+    static constexpr std::int64_t kStateAfterJoinMs = PartyInbox::kPendingWaitMs + 1000;
+    static constexpr int kSendBurst = 8;
+    static constexpr int kSendPerSecond = 4;
+
+    // An invalid nickname goes out empty (PartySender). `id` all zero draws a random one.
+    PartyChannel(const PartyKey& key, std::string nickname, const PartySenderId& id = {});
+
+    const PartySenderId& id() const { return m_sender.id(); }
+    // The party's view of each board, which the boards' links share (PartyBoardLink::attach).
+    const std::shared_ptr<PartyMerge>& merge(PartyBoard board) const { return m_merges[indexOf(board)]; }
+    // What to subscribe to: "<prefix>/#".
+    std::string subscription() const;
+    // A Leave for the connection's last will, sealed now (receivers take a Leave whatever its age).
+    PartyPublication lastWill(std::int64_t nowMs);
+    // A Leave for an orderly goodbye.
+    PartyPublication leave(std::int64_t nowMs);
+
+    // The broker took us in (after the subscription was asked for), or the connection is gone.
+    void connected(std::int64_t nowMs);
+    void disconnected();
+    bool isConnected() const { return m_connected; }
+
+    PartyDelivery receive(std::span<const std::uint8_t> payload, bool retained, std::int64_t nowMs);
+    // What is due by now: held retained states released (PartyInbox::releaseOverdue) and, while connected,
+    // the messages to publish, in order.
+    struct Tick
+    {
+        PartyDelivery delivery;
+        std::vector<PartyPublication> publications;
+    };
+    Tick tick(std::int64_t nowMs);
+    // A publication of tick() that the connection could not hand to the broker: what it carried is due
+    // again (an Operation's slots unsent in their merge, a state due, a hello owed). A Leave is not.
+    void notPublished(const PartyPublication& publication, std::int64_t nowMs);
+    // When tick() has something to do next, asked right after tick(): empty when nothing is waiting.
+    std::optional<std::int64_t> nextWakeAtMs(std::int64_t nowMs) const;
+
+    const PartyInbox& inbox() const { return m_inbox; }
+
+private:
+    static constexpr int kBoards = 2;
+    static int indexOf(PartyBoard board) { return board == PartyBoard::Hyulpoong ? 0 : 1; }
+    static PartyBoard boardAt(int index) { return index == 0 ? PartyBoard::Hyulpoong : PartyBoard::Buyodo; }
+    bool pendingWork() const;
+
+    PartySender m_sender;
+    PartyInbox m_inbox;
+    std::string m_prefix;
+    std::array<std::shared_ptr<PartyMerge>, kBoards> m_merges;
+    std::array<std::optional<std::int64_t>, kBoards> m_stateDueAt;
+    // The slots sent in Operations since the board's last state: what a member who (re)joins cannot get
+    // from the broker yet. Sent again when one's Hello asks (at most one report a slot).
+    std::array<std::vector<PartySlotReport>, kBoards> m_sentSinceState;
+    TokenBucket m_budget{kSendBurst, kSendPerSecond};
+    bool m_connected = false;
+    bool m_helloAsking = false;
+    bool m_helloReplying = false;
+};
+
+} // namespace vek

@@ -1,0 +1,62 @@
+#include "core/party/PartyStatus.h"
+
+namespace vek {
+
+namespace {
+
+constexpr std::size_t kMembersNamed = 4;
+
+std::string membersText(const std::vector<std::string>& members)
+{
+    if (members.empty())
+        return "아직 아무도 없음 (모두 같은 파티 이름과 암호인지 확인하세요)";
+    std::string text = "함께: ";
+    for (std::size_t i = 0; i < members.size() && i < kMembersNamed; ++i) {
+        if (i > 0)
+            text += ", ";
+        text += members[i].empty() ? "이름 없는 멤버" : members[i];
+    }
+    if (members.size() > kMembersNamed)
+        text += " 외 " + std::to_string(members.size() - kMembersNamed) + "명";
+    return text;
+}
+
+} // namespace
+
+std::string partyStatusText(const PartyStatus& status)
+{
+    std::string text = "파티: ";
+    switch (status.state) {
+    case PartyStatus::State::Off:
+        return text + "꺼짐";
+    case PartyStatus::State::NeedsSettings:
+        return text + "'파티...'에서 브로커, 파티 이름, 암호를 넣어 주세요";
+    case PartyStatus::State::BadAddress:
+        return text + "브로커 주소가 잘못되었습니다 (예: mqtts://guild.example:8883)";
+    case PartyStatus::State::NeedsPassphrase:
+        return text + "이 파티 이름의 암호를 '파티...'에서 넣어 주세요";
+    case PartyStatus::State::DerivingKey:
+        return text + "암호로 파티 키를 만드는 중...";
+    case PartyStatus::State::Connecting:
+        text += status.broker + "에 연결하는 중...";
+        break;
+    case PartyStatus::State::Connected:
+        text += status.broker + " 연결됨 · " + membersText(status.members);
+        break;
+    case PartyStatus::State::Retrying:
+        text += status.broker + "에 연결 못 함";
+        if (!status.problem.empty())
+            text += " (" + status.problem + ")";
+        text += " · " + std::to_string(status.retryInSeconds) + "초 뒤 다시 시도";
+        if (status.attempts > 1)
+            text += " (" + std::to_string(status.attempts) + "번째 실패)";
+        break;
+    }
+    if (status.unencrypted)
+        text += " · 암호화 안 된 연결(mqtt://), 메시지는 봉인됨";
+    if (status.anotherPartySeen)
+        text += " · 다른 파티(다른 암호)의 메시지를 무시함";
+    return text;
+}
+
+} // namespace vek

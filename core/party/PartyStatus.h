@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vek {
+
+// What the party's status line says, as facts: made by the connection (on the party thread) and by the
+// program before there is one, turned into the line by partyStatusText().
+struct PartyStatus
+{
+    enum class State : std::uint8_t
+    {
+        Off,             // sharing is off
+        NeedsSettings,   // no broker, party name or passphrase yet
+        BadAddress,      // the broker's address is none of the forms BrokerAddress reads
+        NeedsPassphrase, // a party name without the key of that name: its passphrase is wanted
+        DerivingKey,     // the passphrase is turned into the key
+        Connecting,
+        Connected,
+        Retrying, // the last attempt failed (`problem` says how), the next comes in `retryInSeconds`
+    };
+
+    State state = State::Off;
+    std::string broker;       // "host:port"
+    bool unencrypted = false; // mqtt://: the messages are sealed, the wire is not
+    // The other members here, by nickname (checked ones; an empty one is a member without a name).
+    std::vector<std::string> members;
+    // Why the last attempt failed, in a few words of ours (never text received from the network).
+    std::string problem;
+    int retryInSeconds = 0;
+    int attempts = 0; // attempts that failed in a row
+    // A message sealed with another key came within the last kAnotherPartyShownMs.
+    bool anotherPartySeen = false;
+
+    bool operator==(const PartyStatus&) const = default;
+};
+
+// How long a message of another party keeps the line saying so.
+constexpr std::int64_t kAnotherPartyShownMs = 60'000;
+
+// "파티: ...", one line for the player (Korean, UTF-8).
+std::string partyStatusText(const PartyStatus& status);
+
+} // namespace vek

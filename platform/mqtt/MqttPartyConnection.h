@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/party/BrokerAddress.h"
+#include "core/party/PartyChannel.h"
+#include "core/party/PartyClock.h"
+#include "core/party/PartyStatus.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vek {
+
+// Where the connection's news goes. Called on the party thread; an implementation hands it on to where it
+// is used (the UI thread) and returns at once.
+class PartyConnectionObserver
+{
+public:
+    virtual ~PartyConnectionObserver() = default;
+    // Told whenever the status line would say something else.
+    virtual void partyStatus(const PartyStatus& status) = 0;
+    // Reports for the boards' links and members who came or went.
+    virtual void partyDelivery(PartyDelivery delivery) = 0;
+};
+
+struct MqttPartyOptions
+{
+    BrokerAddress address;
+    // The broker's password, when its user has one (the address's own, if it held one, goes first).
+    std::string password;
+    // Where the broker's certificate is verified for mqtts://: the system's certificate authorities; a
+    // file of one authority instead when set (tests run a broker of their own).
+    std::string caPath = "/etc/ssl/certs";
+    std::string caFile;
+    int keepaliveSeconds = 20;
+    // Waits before the attempts after a failure; the last one repeats. Short: a broker that comes back
+    // should find the party again within seconds, and an attempt costs a connection's opening.
+    std::vector<int> retryDelaysMs = {500, 1000, 2000, 3000};
+    // An attempt that has no answer after this counts as failed.
+    int connectTimeoutMs = 10'000;
+};
+
+// The party's connection to its MQTT broker, with libmosquitto, on a thread of its own named "party":
+// it connects (with a last will that says the member left), subscribes to the party's topics (MQTT 5,
+// QoS 1, a clean session, its own messages not sent back), hands every received payload to the channel,
+// publishes what the channel says is due, and when the connection fails or is lost tries again after
+// MqttPartyOptions::retryDelaysMs, saying so on the status line. Nothing outside this thread waits for
+// the network: wake() and stop() only set a flag and wake it.
+//
+// What the broker delivers is taken only up to kPartyMaxPayloadBytes per message (longer ones are
+// dropped unread) and only on the party's own topics; nothing received is logged, and no text of it but
+// a checked nickname goes further. TLS (mqtts://) verifies the broker's certificate and name.
+//
+// Threads: construct, start, wake and stop from any one thread (the UI thread in the program); the
+// observer is called on the party thread. The channel and the clock are the thread's from start() on
+// (the merges inside the channel may be shared, PartyMerge is thread-safe).
+class MqttPartyConnection
+{
+public:
+    // How long the destructor waits for the thread to say goodbye before it leaves it to end alone.
+    static constexpr std::chrono::milliseconds kStopWait{1500};
+
+    MqttPartyConnection(MqttPartyOptions options, std::unique_ptr<PartyChannel> channel,
+                        std::shared_ptr<PartyClock> clock, std::shared_ptr<PartyConnectionObserver> observer);
+    // stop(), then waits up to kStopWait for the thread; one still busy (a name lookup that hangs) ends
+    // by itself later and calls no observer any more.
+    ~MqttPartyConnection();
+    MqttPartyConnection(const MqttPartyConnection&) = delete;
+    MqttPartyConnection& operator=(const MqttPartyConnection&) = delete;
+
+    void start();
+    // Something for the channel to do (an operation marked in a merge): the thread looks at once.
+    void wake();
+    // The thread publishes a Leave if connected, disconnects and ends; the observer is not called again.
+    void stop();
+    // True once the thread has ended.
+    bool waitStopped(std::chrono::milliseconds timeout);
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+    bool m_started = false;
+};
+
+} // namespace vek
