@@ -55,7 +55,10 @@ class SettingsPlaceTest(unittest.TestCase):
         self.assertEqual(overlay.find(role="slider", name="투명도").queryValue().currentValue, 55)
         overlay.select_tab(HYULPOONG)
         wait_for(lambda: os.path.exists(os.path.join(self.workdir, SESSION)), what="the session file beside it")
-        self.assertEqual(os.listdir(self.config_home), [], "nothing in the configuration folder")
+        # The sound server's client library keeps its own folder there ("pulse"), once the player has
+        # looked for the server; nothing of the overlay's is there.
+        self.assertEqual([name for name in os.listdir(self.config_home) if name != "pulse"], [],
+                         "nothing of ours in the configuration folder")
 
 
 if __name__ == "__main__":
