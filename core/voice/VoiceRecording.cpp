@@ -52,7 +52,6 @@ VoiceFileResult VoiceRecording::read(const std::string& path)
         return {VoiceFileStatus::DanglingLink, {}};
     case CGeneralINI::Status::TooLarge:
         return {VoiceFileStatus::TooLarge, {}};
-    case CGeneralINI::Status::Link: // a read that follows links never says so
     case CGeneralINI::Status::Unreadable:
     case CGeneralINI::Status::WriteFailed:
         break;
