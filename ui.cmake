@@ -24,7 +24,7 @@ target_sources(vekui PRIVATE
     platform/x11/WindowEffects.cpp
     platform/x11/XcbWindowFilter.cpp
     settings/CDlgHelp.cpp
-    settings/CDlgParty.cpp
+    settings/PartyDialog.cpp
     settings/KeyBindingsDialog.cpp
     settings/StatusLines.cpp
     widgets/DialogUnits.cpp

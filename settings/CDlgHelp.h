@@ -3,8 +3,8 @@
 #include "core/keys/KeyStatus.h"
 #include "core/sounds/AlarmSound.h"
 #include "manual/CDlgManual.h"
-#include "settings/CDlgParty.h"
 #include "settings/OptionPort.h"
+#include "settings/PartyDialog.h"
 #include "settings/PartyPort.h"
 #include "settings/StatusLines.h"
 #include "widgets/StretchedPicture.h"
@@ -65,7 +65,7 @@ public:
     CDlgManual& manual() { return m_dlgManual; }
     QCheckBox& partyBox() { return m_chkParty; }
     QPushButton& partyButton() { return m_btnParty; }
-    CDlgParty& partyDialog() { return m_dlgParty; }
+    vek::PartyDialog& partyDialog() { return m_dlgParty; }
     const vek::PartyOptions& partyOptions() const { return m_partyOptions; }
 
     // The party's status line ("파티: ...") and its last five events, the newest first: shown on the page
@@ -149,7 +149,7 @@ private:
     QPushButton m_btnKeys;
     QCheckBox m_chkParty;
     QPushButton m_btnParty;
-    CDlgParty m_dlgParty;
+    vek::PartyDialog m_dlgParty;
     QString m_partyStatus;
     vek::StatusLines m_status;
     double m_layoutScale = 0.0;

@@ -7,7 +7,7 @@
 #include "core/party/PartySecretFile.h"
 #include "core/settings/CPreference.h"
 #include "settings/CDlgHelp.h"
-#include "settings/CDlgParty.h"
+#include "settings/PartyDialog.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
 
 #include <QCoreApplication>
@@ -53,7 +53,7 @@ class PartyDialogTest : public ::testing::TestWithParam<DialogCase>
 TEST_P(PartyDialogTest, ApplyHandsOnTheFieldsAndEmptiesThePassphrase)
 {
     const DialogCase& c = GetParam();
-    CDlgParty dialog;
+    vek::PartyDialog dialog;
     std::vector<Applied> applied;
     dialog.onApply([&](const vek::PartyOptions& options, std::string& passphrase) {
         applied.push_back({options, passphrase});
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PartyDialog, FieldsAreNamedAndThePassphraseShowsDots)
 {
-    CDlgParty dialog;
+    vek::PartyDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("파티"));
     EXPECT_EQ(dialog.brokerField().accessibleName(), QStringLiteral("브로커"));
     EXPECT_EQ(dialog.nameField().accessibleName(), QStringLiteral("파티 이름"));
@@ -116,13 +116,13 @@ TEST(PartyDialog, FieldsAreNamedAndThePassphraseShowsDots)
 
 TEST(PartyDialog, ShowsTheNewestEventsAndClearsLinesLeftOverAndNeverReadsMarkup)
 {
-    CDlgParty dialog;
+    vek::PartyDialog dialog;
     dialog.setEvents({"a", "b", "c", "d", "e"});
     dialog.setEvents({QStringLiteral("22:01:13 <b>철수</b>: 혈풍사막 3 시작"), "x"});
     EXPECT_EQ(dialog.eventLabel(0).text(), QStringLiteral("22:01:13 <b>철수</b>: 혈풍사막 3 시작"));
     EXPECT_EQ(dialog.eventLabel(0).textFormat(), Qt::PlainText);
     EXPECT_EQ(dialog.eventLabel(1).text(), QStringLiteral("x"));
-    for (int i = 2; i < CDlgParty::kEventLines; ++i)
+    for (int i = 2; i < vek::PartyDialog::kEventLines; ++i)
         EXPECT_TRUE(dialog.eventLabel(i).text().isEmpty()) << i;
     dialog.setStatus(QStringLiteral("파티: <i>연결됨</i>"));
     EXPECT_EQ(dialog.statusLabel().textFormat(), Qt::PlainText);
@@ -130,7 +130,7 @@ TEST(PartyDialog, ShowsTheNewestEventsAndClearsLinesLeftOverAndNeverReadsMarkup)
 
 TEST(PartyDialog, OpeningAgainForgetsAPassphraseTypedAndSaysWhetherAKeyIsKept)
 {
-    CDlgParty dialog;
+    vek::PartyDialog dialog;
     dialog.passphraseField().setText(QStringLiteral("typed, not applied"));
     dialog.showOptions({"mqtt://h", "p", "n"}, true);
     EXPECT_TRUE(dialog.passphraseField().text().isEmpty());
@@ -258,7 +258,7 @@ TEST_F(PartyPageTest, ApplyPassesThePassphraseOnceAndSaveKeepsTheAddressWithoutI
 {
     CDlgHelp& page = createPage();
     page.partyButton().click();
-    CDlgParty& dialog = page.partyDialog();
+    vek::PartyDialog& dialog = page.partyDialog();
     EXPECT_TRUE(dialog.isVisible());
     dialog.brokerField().setText(QStringLiteral("mqtt://u:pw@h"));
     dialog.nameField().setText(QStringLiteral("검은 달"));

@@ -1,4 +1,4 @@
-#include "settings/CDlgParty.h"
+#include "settings/PartyDialog.h"
 
 #include "core/party/PartyMessage.h"
 
@@ -22,10 +22,12 @@ QString fittingNickname(const QString& text)
 
 } // namespace
 
-CDlgParty::CDlgParty(QWidget* parent)
+namespace vek {
+
+PartyDialog::PartyDialog(QWidget* parent)
     : QDialog(parent), m_apply(QStringLiteral("적용")), m_close(QStringLiteral("닫기"))
 {
-    setObjectName(QStringLiteral("CDlgParty"));
+    setObjectName(QStringLiteral("PartyDialog"));
     setWindowTitle(QStringLiteral("파티"));
     m_broker.setAccessibleName(QStringLiteral("브로커"));
     m_broker.setPlaceholderText(QStringLiteral("mqtts://guild.example:8883"));
@@ -63,11 +65,11 @@ CDlgParty::CDlgParty(QWidget* parent)
     layout->addLayout(buttons);
     setMinimumWidth(360);
 
-    connect(&m_apply, &QPushButton::clicked, this, &CDlgParty::apply);
+    connect(&m_apply, &QPushButton::clicked, this, &PartyDialog::apply);
     connect(&m_close, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void CDlgParty::showOptions(const vek::PartyOptions& options, bool keyKept)
+void PartyDialog::showOptions(const vek::PartyOptions& options, bool keyKept)
 {
     m_broker.setText(QString::fromStdString(options.broker));
     m_name.setText(QString::fromStdString(options.name));
@@ -76,12 +78,12 @@ void CDlgParty::showOptions(const vek::PartyOptions& options, bool keyKept)
     m_passphrase.setPlaceholderText(keyKept ? QStringLiteral("(저장된 키를 씀)") : QString());
 }
 
-void CDlgParty::onApply(std::function<void(const vek::PartyOptions&, std::string&)> apply)
+void PartyDialog::onApply(std::function<void(const vek::PartyOptions&, std::string&)> apply)
 {
     m_onApply = std::move(apply);
 }
 
-void CDlgParty::apply()
+void PartyDialog::apply()
 {
     vek::PartyOptions options;
     options.broker = m_broker.text().trimmed().toStdString();
@@ -96,13 +98,15 @@ void CDlgParty::apply()
     std::fill(passphrase.begin(), passphrase.end(), '\0');
 }
 
-void CDlgParty::setStatus(const QString& text)
+void PartyDialog::setStatus(const QString& text)
 {
     m_status.setText(text);
 }
 
-void CDlgParty::setEvents(const QStringList& lines)
+void PartyDialog::setEvents(const QStringList& lines)
 {
     for (int i = 0; i < kEventLines; ++i)
         m_events[std::size_t(i)].setText(i < lines.size() ? lines[i] : QString());
 }
+
+} // namespace vek

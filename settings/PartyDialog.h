@@ -10,17 +10,19 @@
 #include <array>
 #include <functional>
 
+namespace vek {
+
 // The "파티" dialog that "파티..." on the settings page opens: where the party's broker, name, passphrase and
 // the player's nickname are written, with the party's status line and its last five events below them.
 // It stays open beside the overlay; "적용" hands the fields to the page, "닫기" closes it.
-class CDlgParty : public QDialog
+class PartyDialog : public QDialog
 {
     Q_OBJECT
 
 public:
     static constexpr int kEventLines = 5;
 
-    explicit CDlgParty(QWidget* parent = nullptr);
+    explicit PartyDialog(QWidget* parent = nullptr);
 
     // Fills the fields; the passphrase field is left empty, saying whether a kept key will do.
     void showOptions(const vek::PartyOptions& options, bool keyKept);
@@ -52,3 +54,5 @@ private:
     QPushButton m_close;
     std::function<void(const vek::PartyOptions&, std::string&)> m_onApply;
 };
+
+} // namespace vek
