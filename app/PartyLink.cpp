@@ -1,6 +1,7 @@
 #include "app/PartyLink.h"
 
 #include "core/boards/Board.h"
+#include "core/settings/FileNotes.h"
 #include "settings/CDlgHelp.h"
 
 #include <QMetaObject>
@@ -191,7 +192,7 @@ void PartyLink::writeSecrets()
     const CGeneralINI::WriteOutcome outcome = PartySecretFile::save(m_secretsPath, secrets);
     wipe(secrets.brokerPassword);
     m_secretsNote = outcome.ok() ? std::string()
-                                 : "파티 키를 저장하지 못했습니다(" + CGeneralINI::ReasonText(outcome) + ")";
+                                 : "파티 키를 저장하지 못했습니다(" + FileNotes::reasonText(outcome) + ")";
     showStatus(m_status);
 }
 

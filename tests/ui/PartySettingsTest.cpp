@@ -170,6 +170,9 @@ public:
     void setAlarmSwitch(std::int32_t) override {}
     void setAlarmKind(std::int32_t) override {}
     void setMouseOption(std::int32_t) override {}
+    void setKeyBindings(const vek::KeyBindings&) override {}
+    vek::KeysymTable keyboardLayout() override { return {}; }
+    void setSpokenAlarm(std::int32_t) override {}
 };
 
 class PartyPageTest : public ::testing::Test
