@@ -12,15 +12,15 @@ constexpr int IDC_SLOT4 = 1014, IDC_SLOT5 = 1015, IDC_SLOT6 = 1024;
 
 // 폭열신조, 월석고룡, 수호신장 above; 빙백신조, 대왕고룡, 월각수 below; 54 x 72 units each.
 const vek::BoardPage::Template kTemplate{IDC_SUMMARY,
-                                    {
-                                        {4, IDC_SLOT4, QRect(6, 54, 54, 72)},
-                                        {5, IDC_SLOT5, QRect(66, 54, 54, 72)},
-                                        {6, IDC_SLOT6, QRect(126, 54, 54, 72)},
-                                        {1, IDC_SLOT1, QRect(6, 132, 54, 72)},
-                                        {2, IDC_SLOT2, QRect(66, 132, 54, 72)},
-                                        {3, IDC_SLOT3, QRect(126, 132, 54, 72)},
-                                    },
-                                    true};
+                                         {
+                                             {4, IDC_SLOT4, QRect(6, 54, 54, 72)},
+                                             {5, IDC_SLOT5, QRect(66, 54, 54, 72)},
+                                             {6, IDC_SLOT6, QRect(126, 54, 54, 72)},
+                                             {1, IDC_SLOT1, QRect(6, 132, 54, 72)},
+                                             {2, IDC_SLOT2, QRect(66, 132, 54, 72)},
+                                             {3, IDC_SLOT3, QRect(126, 132, 54, 72)},
+                                         },
+                                         true};
 
 } // namespace
 

@@ -298,7 +298,6 @@ QImage makeMetalShade(QSize size, QColor face, int granularity, int highlight, q
     return image;
 }
 
-
 SlotButton::SlotButton(QWidget* parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);

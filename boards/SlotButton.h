@@ -119,7 +119,6 @@ SlotLayout layoutSlot(QSize size, const QFont& font, const QString& text, bool h
 // The metal face: random diagonal strokes over a diagonal gradient with noise, from the button colours.
 QImage makeMetalShade(QSize size, QColor face, int granularity, int highlight, quint32 seed);
 
-
 // A board's slot view: several lines of text under a 24 x 24 icon, on a brushed-metal face tinted by
 // the slot's state.
 class SlotButton : public QAbstractButton

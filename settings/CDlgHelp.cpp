@@ -110,8 +110,8 @@ void CDlgHelp::placeControls()
     m_chkMouse.setGeometry(units.rect(42, 132, 60, 10));
     m_chkVoice.setGeometry(units.rect(105, 95, 70, 10));
     m_btnKeys.setGeometry(units.rect(24, 174, 50, 14));
-    m_chkParty.setGeometry(units.rect(104, 132, 44, 10));
-    m_btnParty.setGeometry(units.rect(150, 131, 36, 12));
+    m_chkParty.setGeometry(units.rect(104, 132, 48, 10));
+    m_btnParty.setGeometry(units.rect(154, 131, 34, 12));
     // Status lines where the template leaves room: above the first option and above the buttons.
     QFont statusFont = vek::dialogFont(kStatusPointSize);
     statusFont.setPointSizeF(statusFont.pointSizeF() * scale);
