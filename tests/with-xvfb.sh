@@ -113,28 +113,37 @@ else
     fi
     export DISPLAY=":$n"
 
-    case "$wm" in
-        openbox)
-            openbox --sm-disable --debug-focus >"$wm_log" 2>&1 &
-            pids+=($!) ;;
-        *)
-            # These managers read their settings over a session bus: one of their own, which the command
-            # shares (the accessibility bus joins it).
-            eval "$(dbus-launch --sh-syntax)"
-            pids+=("$DBUS_SESSION_BUS_PID")
-            own_bus=1
-            case "$wm" in
-                xfwm4) xfwm4 --compositor=off --sm-client-disable >"$wm_log" 2>&1 & ;;
-                # Not part of a Plasma session: no session manager, no Plasma shell asked for.
-                kwin) env KDE_FULL_SESSION= kwin_x11 >"$wm_log" 2>&1 & ;;
-                mutter) mutter --x11 --sm-disable >"$wm_log" 2>&1 & ;;
-            esac
-            pids+=($!) ;;
-    esac
+    if [ "$wm" != openbox ]; then
+        # These managers read their settings over a session bus: one of their own, which the command
+        # shares (the accessibility bus joins it).
+        eval "$(dbus-launch --sh-syntax)"
+        pids+=("$DBUS_SESSION_BUS_PID")
+        own_bus=1
+    fi
+    start_wm() {
+        case "$wm" in
+            openbox) openbox --sm-disable --debug-focus >>"$wm_log" 2>&1 & ;;
+            xfwm4) xfwm4 --compositor=off --sm-client-disable >>"$wm_log" 2>&1 & ;;
+            # Not part of a Plasma session: no session manager, no Plasma shell asked for.
+            kwin) env KDE_FULL_SESSION= kwin_x11 >>"$wm_log" 2>&1 & ;;
+            mutter) mutter --x11 --sm-disable >>"$wm_log" 2>&1 & ;;
+        esac
+        wm_pid=$!
+        pids+=("$wm_pid")
+    }
+    start_wm
     # Ready once it says what it supports: a command that activates a window before then is refused.
-    # KWin and Mutter start a compositor first, which takes a while on a loaded machine.
+    # KWin and Mutter start a compositor first, which takes a while on a loaded machine. A manager that
+    # gave up at start (on a machine loaded enough, openbox has been seen to miss the new display) is
+    # started again, a few times at most.
+    restarts=0
     for _ in $(seq 600); do
         xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break
+        if ! kill -0 "$wm_pid" 2>/dev/null && [ "$restarts" -lt 3 ]; then
+            restarts=$((restarts + 1))
+            echo "--- the window manager ended at start; starting it again" >>"$wm_log"
+            start_wm
+        fi
         sleep 0.05
     done
 
