@@ -97,6 +97,17 @@ template <typename Work> void Board::act(Work&& work)
     wakeLoops();
 }
 
+// act() for what evaluates slots as a pass does (a restore, states from the party): the slots that enter
+// Ready are announced.
+template <typename Work> void Board::actAnnouncing(Work&& work)
+{
+    operateAnnouncing([&](BoardEffects& fx) {
+        work(fx);
+        ++m_operations;
+    });
+    wakeLoops();
+}
+
 void Board::wakeLoops()
 {
     m_loopClock.wakeAll(m_wake);
@@ -748,8 +759,7 @@ int Board::restoreSession(const BoardSession& session)
     clockPass();
     int dropped = 0;
     // A restore is an operation: the loops are woken as after one.
-    operateAnnouncing([&](BoardEffects& fx) {
-        ++m_operations;
+    actAnnouncing([&](BoardEffects& fx) {
         if (!m_anchor)
             return;
         const ClockAnchor anchor = *m_anchor;
@@ -791,7 +801,6 @@ int Board::restoreSession(const BoardSession& session)
         // write leaves them out.
         m_sessionChanged = false;
     });
-    wakeLoops();
     return dropped;
 }
 
@@ -839,8 +848,7 @@ void Board::applySlotStates(std::span<const BoardSlotState> states)
 {
     // Shown at once like an operation of the player's, which wakes the parked loops; a slot already
     // Ready is announced as a pass would.
-    operateAnnouncing([&](BoardEffects& fx) {
-        ++m_operations;
+    actAnnouncing([&](BoardEffects& fx) {
         bool changed = false;
         for (const BoardSlotState& given : states) {
             if (given.key < 1 || given.key > slotCount())
@@ -880,7 +888,6 @@ void Board::applySlotStates(std::span<const BoardSlotState> states)
             sessionChangedLocked();
         }
     });
-    wakeLoops();
     notifySession();
 }
 

@@ -269,6 +269,7 @@ private:
     // entered Ready once the pass is delivered.
     template <typename Work> void operateAnnouncing(Work&& work);
     template <typename Work> void act(Work&& work);
+    template <typename Work> void actAnnouncing(Work&& work);
     void wakeLoops();
     void deliver(const BoardEffects& fx);
     void refreshLocked(int index, BoardEffects& fx);

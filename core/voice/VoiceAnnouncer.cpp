@@ -110,17 +110,15 @@ std::optional<VoiceClock::TimePoint> VoiceAnnouncer::pump()
 
     // Outside the lock: joining the speech copies a few hundred kilobytes, and the player is not ours.
     const int waveId = alarmWaveFor(next->alarmKind);
-    std::chrono::milliseconds length{0};
-    bool spoken = false;
+    std::shared_ptr<const PcmWave> speech = m_cache.utterance(next->board, next->slots);
+    const bool spoken = speech != nullptr;
     // The turn is counted from when the sound starts, not from when the queue was looked at: joining
     // the pieces takes its time, and a busy machine stretches it.
-    VoiceClock::TimePoint startedAt = now;
-    if (std::shared_ptr<const PcmWave> speech = m_cache.utterance(next->board, next->slots)) {
-        startedAt = m_clock.now();
+    const VoiceClock::TimePoint startedAt = m_clock.now();
+    std::chrono::milliseconds length{0};
+    if (spoken) {
         length = m_player.playSpoken(waveId, kAttention, std::move(speech));
-        spoken = true;
     } else {
-        startedAt = m_clock.now();
         m_player.playWave(waveId);
         length = waveLength(waveId);
     }
