@@ -166,6 +166,11 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Every repaint of a shared-memory backing store that touches what the last one sent (the clock
+    // label, once a second) first waits for a round trip to the X server, which wakes two threads for
+    // nothing. The overlay's repaints are a few small labels: sent over the socket they cost less.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
 
     CVekDozov2App application(argc, argv);
     application.setSettingsGiven(settingsGiven);

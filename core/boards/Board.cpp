@@ -91,6 +91,7 @@ template <typename Work> void Board::operateAnnouncing(Work&& work)
 template <typename Work> void Board::act(Work&& work)
 {
     operate([&](BoardEffects& fx) {
+        catchUpClockLocked(fx);
         work(fx);
         ++m_operations;
     });
@@ -102,10 +103,19 @@ template <typename Work> void Board::act(Work&& work)
 template <typename Work> void Board::actAnnouncing(Work&& work)
 {
     operateAnnouncing([&](BoardEffects& fx) {
+        catchUpClockLocked(fx);
         work(fx);
         ++m_operations;
     });
     wakeLoops();
+}
+
+// A parked clock loop keeps no counted time: an operation then reads the clock first, so that it counts
+// from the time it is made, not from the reading the loop made before it parked.
+void Board::catchUpClockLocked(BoardEffects& fx)
+{
+    if (m_clockParked)
+        applyClockReadingLocked(m_time.now(), fx);
 }
 
 void Board::wakeLoops()
@@ -195,10 +205,12 @@ void Board::runLoop(Loop loop)
     std::uint64_t seen = m_operations;
     while (!m_stopRequested) {
         if (parked) {
-            if (m_operations == seen) {
+            if (m_operations == seen && loopIdleLocked(loop)) {
                 m_loopClock.sleep(lock, m_wake);
                 continue;
             }
+            if (loop == kClockLoop)
+                m_clockParked = false;
             // The passes skipped meanwhile would have found nothing to do; the next one falls where it
             // would have, had the loop run on. `next` is where the first skipped pass would have fallen
             // (a skipped pass takes no time worth counting).
@@ -218,7 +230,11 @@ void Board::runLoop(Loop loop)
         // Looked at after the pass, lock held: an operation since the pass began may have changed what
         // the pass saw, so the loop parks only when there was none.
         parked = m_operations == seen && loopIdleLocked(loop);
+        if (loop == kClockLoop)
+            m_clockParked = parked;
     }
+    if (loop == kClockLoop)
+        m_clockParked = false;
 }
 
 // Whether, after the pass it has just made, this loop's passes would change nothing anyone sees until the
@@ -227,7 +243,9 @@ bool Board::loopIdleLocked(Loop loop) const
 {
     switch (loop) {
     case kClockLoop:
-        return false; // it shows the time
+        // Its time is shown only on a shown page and counted only by passes over running slots; an
+        // operation or the page's showing reads the clock afresh (catchUpClockLocked, setPageVisible).
+        return !m_visible && !anySlotRunningLocked();
     case kStateLoop:
         // It refreshes running slots only. On the field-boss board it also clears an Idle 대왕고룡 again,
         // which shows the bare label and idle icon it shows already: every way to Idle shows them.
@@ -290,7 +308,20 @@ bool Board::anySlotRunningLocked() const
 
 void Board::setPageVisible(bool visible)
 {
-    m_visible = visible;
+    bool catchUp = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_visible == visible)
+            return;
+        m_visible = visible;
+        catchUp = visible && m_clockParked;
+    }
+    if (!catchUp)
+        return;
+    // The page shows the time now, not the last one read before the clock loop parked; the loop passes
+    // next on its grid.
+    clockPass();
+    wakeLoops();
 }
 
 bool Board::pageVisible() const
@@ -528,32 +559,35 @@ std::int32_t Board::clampToInt32(std::int64_t value)
 void Board::clockPass()
 {
     const LocalTimeReading reading = m_time.now();
-    operate([&](BoardEffects& fx) {
-        if (reading.ok) {
-            // The label shows the wall time; the timers count by the counted time where there is one.
-            const CountedTime counted = reading.counted.value_or(
-                CountedTime{reading.dayNumber, reading.second + 60 * reading.minute + 3600 * reading.hour});
-            if (!m_firstDay)
-                m_firstDay = counted.dayNumber;
-            m_hour = reading.hour;
-            m_minute = reading.minute;
-            m_second = reading.second;
-            const std::int64_t days = counted.dayNumber - *m_firstDay;
-            m_daySecond = clampToInt32(days * kSecondsPerDay + counted.secondOfDay);
-            m_anchor = ClockAnchor{m_daySecond, reading.epoch};
-            if (reading.counted && reading.counted->bootNanos)
-                m_clockLink = BoardClockLink{std::int64_t(m_daySecond) * 1000 + counted.nanos / 1'000'000,
-                                             *reading.counted->bootNanos};
-            else
-                m_clockLink.reset();
-        } else {
-            m_hour = m_minute = m_second = -1;
-            m_daySecond = kFailedDaySecond;
-            m_anchor.reset();
+    operate([&](BoardEffects& fx) { applyClockReadingLocked(reading, fx); });
+}
+
+void Board::applyClockReadingLocked(const LocalTimeReading& reading, BoardEffects& fx)
+{
+    if (reading.ok) {
+        // The label shows the wall time; the timers count by the counted time where there is one.
+        const CountedTime counted = reading.counted.value_or(
+            CountedTime{reading.dayNumber, reading.second + 60 * reading.minute + 3600 * reading.hour});
+        if (!m_firstDay)
+            m_firstDay = counted.dayNumber;
+        m_hour = reading.hour;
+        m_minute = reading.minute;
+        m_second = reading.second;
+        const std::int64_t days = counted.dayNumber - *m_firstDay;
+        m_daySecond = clampToInt32(days * kSecondsPerDay + counted.secondOfDay);
+        m_anchor = ClockAnchor{m_daySecond, reading.epoch};
+        if (reading.counted && reading.counted->bootNanos)
+            m_clockLink = BoardClockLink{std::int64_t(m_daySecond) * 1000 + counted.nanos / 1'000'000,
+                                         *reading.counted->bootNanos};
+        else
             m_clockLink.reset();
-        }
-        appendClockText(fx.textOf(BoardEffects::Kind::ClockText, 0), m_hour, m_minute, m_second);
-    });
+    } else {
+        m_hour = m_minute = m_second = -1;
+        m_daySecond = kFailedDaySecond;
+        m_anchor.reset();
+        m_clockLink.reset();
+    }
+    appendClockText(fx.textOf(BoardEffects::Kind::ClockText, 0), m_hour, m_minute, m_second);
 }
 
 void Board::statePass()

@@ -72,10 +72,13 @@ struct BoardSnapshot
 // Loops: threads of normal priority, each one pass then its period of sleep; stopLoops() wakes them
 // from the sleep. A loop whose next passes cannot change anything parks instead of sleeping on: the
 // state, countdown and summary loops while no slot runs, the pulse loop while every pulse counter has
-// reached kPulseThreshold; the clock loop, which shows the time, never. Every operation of the player
-// (a click, a key, a reset, a restore) wakes the parked loops, and each runs its next pass where that
-// would have fallen had it kept running: on its own grid, a whole number of periods after the last pass
-// it skipped. So every pass that runs falls where it always did, and an idle board wakes once a second.
+// reached kPulseThreshold, the clock loop while no slot runs and the page is hidden. Every operation of
+// the player (a click, a key, a reset, a restore) wakes the parked loops, and each runs its next pass
+// where that would have fallen had it kept running: on its own grid, a whole number of periods after the
+// last pass it skipped. So every pass that runs falls where it always did; an idle board wakes once a
+// second while its page is shown, and not at all while it is hidden. As the clock loop keeps the
+// day-second, an operation made while it is parked reads the clock first, and a page shown again reads
+// it at once (its clock text is the time now), before the loop's next pass on its grid.
 //
 // Session: sessionState() gives what a restart needs, with due moments as seconds since the epoch;
 // pageStart(session) takes it back after the reset and before the loops start. After every click or
@@ -144,7 +147,8 @@ public:
     // Asks all loops to stop, wakes them and waits for them. Idempotent; the destructors call it.
     void stopLoops();
 
-    // The page shows or hides; a new board counts as hidden until told otherwise.
+    // The page shows or hides; a new board counts as hidden until told otherwise. Shown again while the
+    // clock loop is parked, the page gets the time at once.
     void setPageVisible(bool visible);
     bool pageVisible() const;
 
@@ -271,6 +275,8 @@ private:
     template <typename Work> void act(Work&& work);
     template <typename Work> void actAnnouncing(Work&& work);
     void wakeLoops();
+    void applyClockReadingLocked(const LocalTimeReading& reading, BoardEffects& fx);
+    void catchUpClockLocked(BoardEffects& fx);
     void deliver(const BoardEffects& fx);
     void refreshLocked(int index, BoardEffects& fx);
     void evaluateSlotLocked(int index, BoardEffects& fx);
@@ -327,6 +333,8 @@ private:
     std::condition_variable m_wake;
     // Counts the player's operations: a parked loop wakes when it moves. Under m_mutex.
     std::uint64_t m_operations = 0;
+    // The clock loop is parked: nothing keeps the day-second. Under m_mutex.
+    bool m_clockParked = false;
     bool m_stopRequested = false;
     bool m_loopsStarted = false;
     std::array<std::thread, kLoopCount> m_threads;

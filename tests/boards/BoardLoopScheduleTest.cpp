@@ -1,7 +1,7 @@
-// When the loops wake, on virtual time with real threads: idle boards wake once a second, for their
-// clocks; each operation of the player wakes the parked loops, whose next passes fall on their own grids
-// (where they would have fallen had the loops run on); and the loops park again once nothing runs, also
-// when 대왕고룡's time-out ends the last timer.
+// When the loops wake, on virtual time with real threads: an idle board wakes once a second for its clock
+// while its page is shown, and not at all while it is hidden; each operation of the player wakes the parked
+// loops, whose next passes fall on their own grids (where they would have fallen had the loops run on); and
+// the loops park again once nothing runs, also when 대왕고룡's time-out ends the last timer.
 #include "core/boards/BuyodoBoard.h"
 #include "core/boards/HyulpoongBoard.h"
 #include "tests/boards/BoardFakes.h"
@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -104,14 +105,14 @@ const std::vector<std::pair<const char*, Board::Loop>> kParkingLoops = {{"state"
                                                                         {"summary", Board::kSummaryLoop},
                                                                         {"pulse", Board::kPulseLoop}};
 
-// One board on virtual time, its page shown and its loops started at 0 ms.
+// One board on virtual time, its page shown (unless told otherwise) and its loops started at 0 ms.
 struct VirtualBoard
 {
-    explicit VirtualBoard(Kind kind, const BoardSession* session = nullptr)
+    explicit VirtualBoard(Kind kind, const BoardSession* session = nullptr, bool shown = true)
         : tag(kind == Kind::Hyulpoong ? "hyul-" : "buyo-")
     {
         board = makeBoard(kind, display, time, clock);
-        board->setPageVisible(true);
+        board->setPageVisible(shown);
         board->pageStart(session);
         clock.settle();
     }
@@ -131,7 +132,7 @@ struct VirtualBoard
     std::unique_ptr<Board> board; // goes first: its loops stop before the clock goes
 };
 
-TEST(BoardLoopScheduleTest, IdleBoardsWakeOnlyForTheirClocks)
+TEST(BoardLoopScheduleTest, IdleBoardsWakeOnlyForTheShownClock)
 {
     VirtualLoopClock clock(2 * Board::kLoopCount);
     VirtualTimeSource time(clock);
@@ -144,28 +145,82 @@ TEST(BoardLoopScheduleTest, IdleBoardsWakeOnlyForTheirClocks)
     clock.advanceTo(1000);
 
     // Each loop's first pass at 0; then only the pulse loops ran on, until every counter had reached the
-    // threshold (17 passes, the last at 160 ms), and the clocks ticked.
+    // threshold (17 passes, the last at 160 ms), and the shown board's clock ticked.
     auto wakes = byLoop(clock.takeWakes());
     for (const char* tag : {"hyul-", "buyo-"}) {
         SCOPED_TRACE(tag);
         EXPECT_EQ(wakes[tag + std::string("pulse")], grid(10, 10, 160));
-        EXPECT_EQ(wakes[tag + std::string("clock")], grid(1000, 1000, 1000));
         for (const char* loop : {"state", "countdown", "summary"})
             EXPECT_EQ(wakes.count(tag + std::string(loop)), 0u) << loop;
     }
+    EXPECT_EQ(wakes["hyul-clock"], grid(1000, 1000, 1000));
+    EXPECT_EQ(wakes.count("buyo-clock"), 0u) << "the hidden board's clock shows nothing and counts nothing";
     display.take();
 
-    // A minute with no timer: two wakes a second, one for each clock, which shows the time.
+    // A minute with no timer: one wake a second, for the clock that shows the time.
     clock.advanceTo(61000);
     wakes = byLoop(clock.takeWakes());
-    EXPECT_EQ(wakes.size(), 2u);
+    EXPECT_EQ(wakes.size(), 1u);
     EXPECT_EQ(wakes["hyul-clock"], grid(2000, 1000, 61000));
-    EXPECT_EQ(wakes["buyo-clock"], grid(2000, 1000, 61000));
     const auto lines = display.take();
-    ASSERT_EQ(lines.size(), 120u);
+    ASSERT_EQ(lines.size(), 60u);
     EXPECT_EQ(lines.back(), "@61000 clock 현재 시간 : 12:01:01");
     for (const auto& line : lines)
         EXPECT_NE(line.find(" clock "), std::string::npos) << line;
+}
+
+// The clock loop of a hidden idle board is parked, so nothing keeps its day-second: an operation counts
+// from the time it is made (a click starts its timer from then; a party member's state that is overdue by
+// then owes no alarm), and the page shown again shows the time at once. The clock then passes on its
+// grid, every second while a timer runs or the page is shown.
+TEST(BoardLoopScheduleTest, AParkedClockIsReadAfreshByAnOperationAndByTheShownPage)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Board&)> operate;
+        bool owesAlarm;
+    };
+    const Case cases[] = {{"click", [](Board& board) { board.clickSlot(1); }, true},
+                          {"party",
+                           [](Board& board) {
+                               const BoardSlotState overdue{2, true, 43230, false, 0};
+                               board.applySlotStates(std::span(&overdue, 1));
+                           },
+                           false}};
+    for (const auto& [name, operate, owesAlarm] : cases) {
+        SCOPED_TRACE(name);
+        VirtualBoard v(Kind::Hyulpoong, nullptr, /*shown=*/false);
+        v.clock.advanceTo(60500);
+        EXPECT_EQ(v.wakes().count("clock"), 0u);
+        v.display.take();
+        operate(*v.board); // at 12:01:00, not at the 12:00:00 the clock read before it parked
+        const BoardSnapshot after = v.board->snapshot();
+        EXPECT_EQ(after.daySecond, 43260);
+        EXPECT_EQ(after.alarmPending, owesAlarm);
+        if (std::string(name) == "click") {
+            EXPECT_EQ(after.slots[0].due, 43260 + 419);
+        }
+        EXPECT_TRUE(v.display.contains("@60500 clock 현재 시간 : 12:01:00"));
+        v.clock.advanceTo(63000);
+        EXPECT_EQ(v.wakes()["clock"], (std::vector<std::string>{"~60500", "61000", "62000", "63000"}));
+    }
+
+    // Nothing runs after a reset: the clock passes once more and parks, until the page is shown.
+    VirtualBoard v(Kind::Hyulpoong, nullptr, /*shown=*/false);
+    v.clock.advanceTo(200);
+    v.board->clickSlot(1);
+    v.clock.advanceTo(3000);
+    v.board->clickReset();
+    v.clock.advanceTo(30300);
+    EXPECT_EQ(v.wakes()["clock"],
+              (std::vector<std::string>{"~200", "1000", "2000", "3000", "~3000", "4000"}));
+    v.display.take();
+    v.board->setPageVisible(true);
+    EXPECT_TRUE(v.display.contains("@30300 clock 현재 시간 : 12:00:30"));
+    v.clock.advanceTo(33000);
+    EXPECT_EQ(v.wakes()["clock"], (std::vector<std::string>{"~30300", "31000", "32000", "33000"}));
+    EXPECT_EQ(v.display.take().back(), "@33000 clock 현재 시간 : 12:00:33");
 }
 
 struct OperationCase

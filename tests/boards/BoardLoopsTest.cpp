@@ -217,12 +217,13 @@ std::map<std::string, long> sleepsOf(const std::string& prefix)
     return counts;
 }
 
-TEST(BoardLoopsTest, IdleBoardsSleepButForTheirClocks)
+TEST(BoardLoopsTest, IdleBoardsSleepButForTheShownClock)
 {
     RecordingDisplay display;
     FakeTimeSource time;
     HyulpoongBoard hyulpoong(display, time, display, display);
     BuyodoBoard buyodo(display, time, display, display);
+    hyulpoong.setPageVisible(true); // the other page is hidden
     hyulpoong.pageStart();
     buyodo.pageStart();
     auto pulsesParked = [&] {
@@ -247,7 +248,7 @@ TEST(BoardLoopsTest, IdleBoardsSleepButForTheirClocks)
     ASSERT_EQ(all.size(), 2u * Board::kLoopCount);
     for (const auto& [name, count] : all) {
         SCOPED_TRACE(name);
-        if (name.size() > 6 && name.compare(name.size() - 6, 6, "-clock") == 0)
+        if (name == "hyul-clock")
             EXPECT_GE(after[name] - count, 1);
         else
             EXPECT_EQ(after[name] - count, 0);
