@@ -19,6 +19,7 @@ target_sources(vekcore PRIVATE
     ${CMAKE_SOURCE_DIR}/core/boards/SystemTimeSource.cpp
     ${CMAKE_SOURCE_DIR}/core/boards/TimeText.cpp
     ${CMAKE_SOURCE_DIR}/core/desktop/DisplayProblem.cpp
+    ${CMAKE_SOURCE_DIR}/core/desktop/HomeFolder.cpp
     ${CMAKE_SOURCE_DIR}/core/keys/HookKeyRecord.cpp
     ${CMAKE_SOURCE_DIR}/core/keys/KeyAction.cpp
     ${CMAKE_SOURCE_DIR}/core/keys/KeyBinding.cpp

@@ -239,19 +239,7 @@ void CDlgHelp::OnInitDialog()
 vek::OptionPort& CDlgHelp::port()
 {
     // A page made without a window changes nothing but itself.
-    struct NoWindow final : vek::OptionPort
-    {
-        void setOpacity(std::int32_t) override {}
-        void setTopmost(std::int32_t) override {}
-        void setTransparentBackground(std::int32_t) override {}
-        void setAlarmSwitch(std::int32_t) override {}
-        void setAlarmKind(std::int32_t) override {}
-        void setMouseOption(std::int32_t) override {}
-        void setKeyBindings(const vek::KeyBindings&) override {}
-        vek::KeysymTable keyboardLayout() override { return {}; }
-        void setSpokenAlarm(std::int32_t) override {}
-    };
-    static NoWindow none;
+    static vek::NullOptionPort none;
     return m_window != nullptr ? *m_window : none;
 }
 

@@ -37,4 +37,19 @@ public:
     virtual void setSpokenAlarm(std::int32_t on) = 0;
 };
 
+// The port of a page made without a window: every option stays with the page, and no key is known.
+class NullOptionPort final : public OptionPort
+{
+public:
+    void setOpacity(std::int32_t) override {}
+    void setTopmost(std::int32_t) override {}
+    void setTransparentBackground(std::int32_t) override {}
+    void setAlarmSwitch(std::int32_t) override {}
+    void setAlarmKind(std::int32_t) override {}
+    void setMouseOption(std::int32_t) override {}
+    void setKeyBindings(const KeyBindings&) override {}
+    KeysymTable keyboardLayout() override { return {}; }
+    void setSpokenAlarm(std::int32_t) override {}
+};
+
 } // namespace vek

@@ -1,11 +1,11 @@
 #include "core/settings/CPreference.h"
 
+#include "core/desktop/HomeFolder.h"
 #include "core/settings/CGeneralINI.h"
 #include "core/settings/FileNotes.h"
 
 #include <climits>
 #include <cstdlib>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -96,21 +96,8 @@ std::string CPreference::FileFoundAtStart(const std::string& workingFolder, cons
 void CPreference::UseFileFoundAtStart()
 {
     const std::string workingFolder = currentFolder();
-    // HOME is unset for some services; the password database still knows the home folder.
-    const char* home = std::getenv("HOME");
-    std::string homeFromDatabase;
-    if (home == nullptr || home[0] != '/') {
-        struct passwd entry
-        {
-        };
-        struct passwd* found = nullptr;
-        std::vector<char> buffer(16384);
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-            found->pw_dir != nullptr)
-            homeFromDatabase = found->pw_dir;
-        home = homeFromDatabase.c_str();
-    }
-    SetPathOverride(FileFoundAtStart(workingFolder, std::getenv("XDG_CONFIG_HOME"), home));
+    const std::string home = vek::homeFolder();
+    SetPathOverride(FileFoundAtStart(workingFolder, std::getenv("XDG_CONFIG_HOME"), home.c_str()));
 }
 
 std::string CPreference::pathInFolder(const std::string& name)

@@ -1,11 +1,12 @@
 #include "core/voice/VoiceFolder.h"
 
+#include "core/desktop/HomeFolder.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace vek {
@@ -127,21 +128,8 @@ std::string VoiceFolder::path(const char* dataHome, const char* home)
 
 std::string VoiceFolder::standardPath()
 {
-    const char* home = std::getenv("HOME");
-    std::string homeFromDatabase;
-    if (home == nullptr || home[0] != '/') {
-        // HOME is unset for some services; the password database still knows the home folder.
-        struct passwd entry
-        {
-        };
-        struct passwd* found = nullptr;
-        std::vector<char> buffer(16384);
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-            found->pw_dir != nullptr)
-            homeFromDatabase = found->pw_dir;
-        home = homeFromDatabase.c_str();
-    }
-    return path(std::getenv("XDG_DATA_HOME"), home);
+    const std::string home = homeFolder();
+    return path(std::getenv("XDG_DATA_HOME"), home.c_str());
 }
 
 VoiceFolderScan VoiceFolder::scan(const std::string& folder)

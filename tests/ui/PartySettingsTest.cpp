@@ -8,7 +8,7 @@
 #include "core/settings/CPreference.h"
 #include "settings/CDlgHelp.h"
 #include "settings/PartyDialog.h"
-#include "tests/sounds/RecordingAlarmPlayer.h"
+#include "tests/ui/SettingsPageFolder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -161,65 +161,13 @@ public:
     std::vector<std::string> calls;
 };
 
-class NullOptions : public vek::OptionPort
-{
-public:
-    void setOpacity(std::int32_t) override {}
-    void setTopmost(std::int32_t) override {}
-    void setTransparentBackground(std::int32_t) override {}
-    void setAlarmSwitch(std::int32_t) override {}
-    void setAlarmKind(std::int32_t) override {}
-    void setMouseOption(std::int32_t) override {}
-    void setKeyBindings(const vek::KeyBindings&) override {}
-    vek::KeysymTable keyboardLayout() override { return {}; }
-    void setSpokenAlarm(std::int32_t) override {}
-};
-
-class PartyPageTest : public ::testing::Test
+class PartyPageTest : public vek::test::SettingsPageFolder
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_oldDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
-    }
-    void TearDown() override
-    {
-        m_page.reset();
-        m_parent.reset();
-        QDir::setCurrent(m_oldDir);
-    }
-    void writeSettings(const std::string& text)
-    {
-        QFile file(m_dir.filePath("Vek Timer Setting.ini"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.data(), qint64(text.size()));
-    }
-    std::string readSettings() const
-    {
-        QFile file(m_dir.filePath("Vek Timer Setting.ini"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "(no file)";
-    }
-    CDlgHelp& createPage()
-    {
-        m_record.Load();
-        m_parent = std::make_unique<QWidget>();
-        m_page = std::make_unique<CDlgHelp>(m_player);
-        m_page->SetPartyPort(&m_port);
-        m_page->Create(m_parent.get(), &m_sink, &m_record);
-        m_page->setGeometry(0, 0, 480, 580);
-        return *m_page;
-    }
+    CDlgHelp& createPage() { return createPageFor(m_sink, &m_port); }
 
-    QTemporaryDir m_dir;
-    QString m_oldDir;
-    NullOptions m_sink;
+    vek::NullOptionPort m_sink;
     RecordingPartyPort m_port;
-    CPreference m_record;
-    vek::test::RecordingAlarmPlayer m_player;
-    std::unique_ptr<QWidget> m_parent;
-    std::unique_ptr<CDlgHelp> m_page;
 };
 
 TEST_F(PartyPageTest, StartUpHandsTheFilesOptionsOnBeforeTheSwitch)

@@ -7,6 +7,7 @@
 #include "settings/KeyBindingsDialog.h"
 #include "tests/keys/FakeKeyboards.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
+#include "tests/ui/SettingsPageFolder.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/Resources.h"
 
@@ -145,7 +146,7 @@ public:
 
 using vek::test::RecordingAlarmPlayer;
 
-constexpr const char* kFileName = "Vek Timer Setting.ini";
+constexpr const char* kFileName = vek::test::kSettingsFileName;
 
 QPushButton* buttonOf(CDlgHelp& page, const QString& text)
 {
@@ -156,49 +157,15 @@ QPushButton* buttonOf(CDlgHelp& page, const QString& text)
 }
 
 // A page made in a working directory of its own, from whatever settings file the test put there.
-class SettingsPageTest : public ::testing::Test
+class SettingsPageTest : public vek::test::SettingsPageFolder
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_oldDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
-    }
-
-    void TearDown() override
-    {
-        m_page.reset();
-        m_parent.reset();
-        QDir::setCurrent(m_oldDir);
-    }
-
-    void writeSettings(const std::string& text)
-    {
-        QFile file(m_dir.filePath(kFileName));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.data(), static_cast<qint64>(text.size()));
-    }
-
-    std::string readSettings() const
-    {
-        QFile file(m_dir.filePath(kFileName));
-        if (!file.open(QIODevice::ReadOnly))
-            return "(no file)";
-        return file.readAll().toStdString();
-    }
-
     // Loads the record from the folder's file and creates the page on it, as the main window does.
     CDlgHelp& createPage()
     {
-        m_record.Load();
-        m_parent = std::make_unique<QWidget>();
-        m_parent->resize(500, 600);
-        m_page = std::make_unique<CDlgHelp>(m_player);
-        m_page->Create(m_parent.get(), &m_sink, &m_record);
-        m_page->setGeometry(0, 0, 480, 580);
+        CDlgHelp& page = createPageFor(m_sink);
         m_parent->show();
-        return *m_page;
+        return page;
     }
 
     // The messages sent since the last call.
@@ -217,13 +184,7 @@ protected:
         QApplication::sendEvent(&target, &release);
     }
 
-    QTemporaryDir m_dir;
-    QString m_oldDir;
     RecordingSink m_sink;
-    CPreference m_record;
-    RecordingAlarmPlayer m_player; // outlives the page, as the application's does
-    std::unique_ptr<QWidget> m_parent;
-    std::unique_ptr<CDlgHelp> m_page;
 };
 
 // ---------------------------------------------------------------------------------------------------
