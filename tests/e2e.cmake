@@ -20,7 +20,10 @@ foreach(script ${VEK_E2E_TESTS})
     set_tests_properties(e2e.${name} PROPERTIES
         ENVIRONMENT "VEK_APP=$<TARGET_FILE:vekdozov2>;VEK_GRAB=$<TARGET_FILE:vek-grab-keyboard>;VEK_SHOTS=${CMAKE_BINARY_DIR}/screenshots;PYTHONDONTWRITEBYTECODE=1"
         TIMEOUT 300
-        RESOURCE_LOCK desktop)
+        RESOURCE_LOCK desktop
+        # One desktop test at a time, so they are the run's longest chain: started first, they keep one slot
+        # busy from the start while the rest share the other, instead of running on alone at the end.
+        COST 1000)
 endforeach()
 # Two overlays on two desktops and a broker, one start each for most of the steps (about two minutes
 # here): longer than the rest.

@@ -19,11 +19,12 @@ TEXT = re.compile(r"^\[\d Key\]\n[^\n]+\n(▷DIE◁|▷▶READY◀◁|▶▶LIVE
 
 
 def session(now):
-    """Slots that will be due one after another over the next minute, one long Live and one far off: at
-    any moment in that minute each board shows a Ready slot, a Live one and a counting one."""
-    hyulpoong = "".join("Slot=%d,%d,0\n" % (key, now + 16 + 6 * key) for key in range(1, 8))
+    """Slots that will be due one after another over the next minute, one long Live and one far off: from
+    a few seconds after the overlay starts to the end of that minute, each board shows a Ready slot, a Live
+    one and a counting one."""
+    hyulpoong = "".join("Slot=%d,%d,0\n" % (key, now + 6 + 6 * key) for key in range(1, 8))
     hyulpoong += "Slot=8,%d,0\nSlot=9,%d,0\n" % (now - 30, now + 600)
-    buyodo = "".join("Slot=%d,%d,0\n" % (key, now + 16 + 9 * key) for key in range(1, 5))
+    buyodo = "".join("Slot=%d,%d,0\n" % (key, now + 6 + 9 * key) for key in range(1, 5))
     buyodo += "Slot=5,%d,0\nSlot=6,%d,0\n" % (now - 30, now + 600)
     return ("[VekTimerSession]\nVersion=1\nTab=1\n[Hyulpoong]\nMinusTen=0\n" + hyulpoong +
             "[Buyodo]\nMinusTen=0\n" + buyodo + "[End]\n")
