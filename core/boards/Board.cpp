@@ -86,15 +86,21 @@ template <typename Work> void Board::operateAnnouncing(Work&& work)
         voice->announce(m_config.voiceBoard, entered, kind);
 }
 
-// An operation of the player: as operate(), then the loops are woken, as it may have given a parked one
-// work.
-template <typename Work> void Board::act(Work&& work)
+// The work of an operation, lock held: the clock caught up, the work, and the operation counted.
+template <typename Work> auto Board::asOperation(Work& work)
 {
-    operate([&](BoardEffects& fx) {
+    return [this, &work](BoardEffects& fx) {
         catchUpClockLocked(fx);
         work(fx);
         ++m_operations;
-    });
+    };
+}
+
+// An operation of the player: as operate(), with the clock caught up first (catchUpClockLocked), then the
+// loops are woken, as it may have given a parked one work.
+template <typename Work> void Board::act(Work&& work)
+{
+    operate(asOperation(work));
     wakeLoops();
 }
 
@@ -102,11 +108,7 @@ template <typename Work> void Board::act(Work&& work)
 // Ready are announced.
 template <typename Work> void Board::actAnnouncing(Work&& work)
 {
-    operateAnnouncing([&](BoardEffects& fx) {
-        catchUpClockLocked(fx);
-        work(fx);
-        ++m_operations;
-    });
+    operateAnnouncing(asOperation(work));
     wakeLoops();
 }
 

@@ -274,6 +274,7 @@ private:
     template <typename Work> void operateAnnouncing(Work&& work);
     template <typename Work> void act(Work&& work);
     template <typename Work> void actAnnouncing(Work&& work);
+    template <typename Work> auto asOperation(Work& work);
     void wakeLoops();
     void applyClockReadingLocked(const LocalTimeReading& reading, BoardEffects& fx);
     void catchUpClockLocked(BoardEffects& fx);
