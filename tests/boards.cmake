@@ -27,4 +27,5 @@ foreach(script ${VEK_BOARD_SCENARIOS})
                      -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/boards/scenarios/${name}.expected
                      -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/scenarios/${name}.actual
                      -P ${CMAKE_CURRENT_LIST_DIR}/boards/RunScenario.cmake)
+    set_tests_properties(boards.scenario.${name} PROPERTIES LABELS core)
 endforeach()

@@ -6,14 +6,15 @@ set(VEK_PACKAGE_OUT ${CMAKE_BINARY_DIR}/package-test)
 add_test(NAME package.desktop_files
          COMMAND ${VEK_PACKAGE_TESTS}/check-desktop-files.sh ${CMAKE_SOURCE_DIR}/resources/vekdozov2.desktop
                  ${CMAKE_BINARY_DIR}/generated/package/org.vekdozov2.vekdozov2.metainfo.xml)
+set_tests_properties(package.desktop_files PROPERTIES LABELS package)
 
 # Two compile jobs: ctest gives it both slots, so timing-sensitive tests do not run beside the build.
 add_test(NAME package.build
          COMMAND ${VEK_PACKAGE_TESTS}/check-package.sh ${CMAKE_SOURCE_DIR} ${VEK_PACKAGE_OUT} ${PROJECT_VERSION})
-set_tests_properties(package.build PROPERTIES TIMEOUT 1500 PROCESSORS 2 FIXTURES_SETUP vek_deb)
+set_tests_properties(package.build PROPERTIES TIMEOUT 1500 PROCESSORS 2 FIXTURES_SETUP vek_deb LABELS package)
 
 # Installs system-wide with apt-get, so nothing else runs meanwhile; skipped when not root.
 add_test(NAME package.install
          COMMAND ${VEK_PACKAGE_TESTS}/install-round-trip.sh ${CMAKE_SOURCE_DIR} ${VEK_PACKAGE_OUT} ${PROJECT_VERSION})
 set_tests_properties(package.install PROPERTIES TIMEOUT 300 RUN_SERIAL ON FIXTURES_REQUIRED vek_deb
-                                                SKIP_RETURN_CODE 77 RESOURCE_LOCK desktop)
+                                                SKIP_RETURN_CODE 77 LABELS package)

@@ -7,7 +7,7 @@ function(vek_sound_test name)
     target_link_libraries(${name} PRIVATE vekui GTest::gtest)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}." NO_PRETTY_VALUES
                          PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp"
-                                    TIMEOUT 180)
+                                    TIMEOUT 180 LABELS sound)
 endfunction()
 
 vek_sound_test(test_alarm_player_silent pulse/AlarmPlayerSilentTest.cpp)

@@ -13,6 +13,7 @@ add_test(NAME vornax.listener
          COMMAND ${CMAKE_SOURCE_DIR}/tests/with-xvfb.sh $<TARGET_FILE:vornax_listener_test>)
 set_tests_properties(vornax.listener PROPERTIES
     TIMEOUT 120
+    LABELS desktop
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
 
 # Holds a keyboard grab for the tests that check keys are heard through one.

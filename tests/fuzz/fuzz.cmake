@@ -28,7 +28,7 @@ if(VEK_FUZZ_TESTS)
                  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run-target.sh ${CMAKE_BINARY_DIR}/fuzz/fuzz_${name}
                          ${name} ${VEK_FUZZ_SECONDS})
         math(EXPR limit "${VEK_FUZZ_SECONDS} + 120")
-        set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT ${limit})
+        set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT ${limit} LABELS fuzz)
     endfunction()
     include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 endif()
