@@ -10,6 +10,12 @@ namespace {
 // Our clock as the inbox reckons with it: bounded so that no difference of two times can overflow.
 constexpr std::int64_t kClockLimitMs = std::int64_t(1) << 50;
 
+// Whether a retained state sent at `sentMs` (on our clock) was young enough to act on when it came.
+bool youngEnough(std::int64_t sentMs, std::int64_t receivedAtMs)
+{
+    return receivedAtMs - sentMs <= PartyInbox::kMaxRetainedAgeMs;
+}
+
 } // namespace
 
 const char* partyVerdictName(PartyVerdict verdict)
@@ -139,7 +145,7 @@ PartyInboxResult PartyInbox::receive(std::span<const std::uint8_t> payload, bool
             return finish(std::move(result));
         }
         const std::int64_t sent = std::min(m.sentAtMs - *offset, now);
-        if (now - sent > kMaxRetainedAgeMs) {
+        if (!youngEnough(sent, now)) {
             result.verdict = PartyVerdict::TooOld;
             return finish(std::move(result));
         }
@@ -177,7 +183,7 @@ PartyInboxResult PartyInbox::receive(std::span<const std::uint8_t> payload, bool
             continue;
         }
         const std::int64_t sent = std::min(held->message.sentAtMs - offset, held->receivedAtMs);
-        if (held->receivedAtMs - sent <= kMaxRetainedAgeMs)
+        if (youngEnough(sent, held->receivedAtMs))
             result.boards.push_back(onOurClock(held->message, sent));
         held = m_held.erase(held);
     }
@@ -194,8 +200,10 @@ std::vector<PartyBoardReports> PartyInbox::releaseOverdue(std::int64_t nowMs)
             ++held;
             continue;
         }
-        // Nobody can say how far its sender's clock was off: take it as right.
-        released.push_back(onOurClock(held->message, std::min(held->message.sentAtMs, held->receivedAtMs)));
+        // Nobody can say how far its sender's clock was off: take it as right, for its age too.
+        const std::int64_t sent = std::min(held->message.sentAtMs, held->receivedAtMs);
+        if (youngEnough(sent, held->receivedAtMs))
+            released.push_back(onOurClock(held->message, sent));
         held = m_held.erase(held);
     }
     return released;

@@ -85,7 +85,8 @@ struct PartyMember
 //     a sender with no estimate yet is held (Pending) until a live message of that sender comes (a
 //     joiner's Hello asks each member to answer with one), then released with that message; after
 //     kPendingWaitMs with none (its sender has gone), releaseOverdue() releases it trusting the sender's
-//     clock, which is then right to the degree that clock is.
+//     clock, which is then right to the degree that clock is. Either way, a held state that turns out
+//     to have been sent more than kMaxRetainedAgeMs before it came is dropped, never released.
 // Each slot's times come out as dueAt = send instant + remaining, doneAt = send instant - done-ago.
 //
 // Limits: at most kMaxSenders senders are remembered (the one heard from longest ago is forgotten);

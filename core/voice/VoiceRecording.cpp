@@ -15,8 +15,8 @@ const char* voiceFileStatusText(VoiceFileStatus status)
         return "읽기 전에 없어졌습니다";
     case VoiceFileStatus::NotRegularFile:
         return "보통 파일이 아닙니다";
-    case VoiceFileStatus::DanglingLink:
-        return "가리키는 파일이 없는 링크입니다";
+    case VoiceFileStatus::Link:
+        return "심볼릭 링크입니다 (보통 파일만 씁니다)";
     case VoiceFileStatus::TooLarge:
         return "파일이 너무 큽니다 (1 MB까지)";
     case VoiceFileStatus::Unreadable:
@@ -40,16 +40,16 @@ const char* voiceFileStatusText(VoiceFileStatus status)
 VoiceFileResult VoiceRecording::read(const std::string& path)
 {
     std::string bytes;
-    switch (CGeneralINI::ReadFile(path, bytes)) {
+    switch (CGeneralINI::ReadFile(path, bytes, CGeneralINI::Links::Refuse)) {
     case CGeneralINI::Status::Ok:
         return decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     case CGeneralINI::Status::Missing:
         return {VoiceFileStatus::Missing, {}};
     case CGeneralINI::Status::NotRegularFile:
-    case CGeneralINI::Status::Link: // links are followed here: only a link that is not read says so
         return {VoiceFileStatus::NotRegularFile, {}};
-    case CGeneralINI::Status::DanglingLink:
-        return {VoiceFileStatus::DanglingLink, {}};
+    case CGeneralINI::Status::Link:
+    case CGeneralINI::Status::DanglingLink: // links are not followed: only a race could say this
+        return {VoiceFileStatus::Link, {}};
     case CGeneralINI::Status::TooLarge:
         return {VoiceFileStatus::TooLarge, {}};
     case CGeneralINI::Status::Unreadable:

@@ -13,8 +13,8 @@ enum class VoiceFileStatus
 {
     Ok,             // used: it replaces its piece's synthesised speech
     Missing,        // gone before it could be read
-    NotRegularFile, // a folder, a FIFO, a device, a socket, or links in a circle
-    DanglingLink,   // a symbolic link whose file is not there
+    NotRegularFile, // a folder, a FIFO, a device or a socket
+    Link,           // a symbolic link, whatever it leads to: never followed
     TooLarge,       // more than VoiceRecording::kMaxFileBytes
     Unreadable,     // there, but it could not be read
     NotPcmWave,     // not a RIFF wave of uncompressed 8- or 16-bit PCM, or cut short
@@ -36,12 +36,14 @@ struct VoiceFileResult
 
 // A recording of the player's own that replaces a piece of synthesised speech.
 //
-// The file is read under the rules of the settings file (CGeneralINI::ReadFile): only a regular file,
-// or a link to one, of at most kMaxFileBytes is opened, and its type and size are looked at first, so
-// a FIFO, a device, a folder or a huge file never blocks or stalls the reader; a file that grows while
-// it is read is cut off at the limit and refused. Its content goes through the same decoding as the
-// alarm waves (PcmWave::decode), which takes nothing but uncompressed 8- or 16-bit PCM whose chunks
-// lie wholly inside the file.
+// The file is read under the rules of the settings file (CGeneralINI::ReadFile, links refused): only a
+// regular file of at most kMaxFileBytes is opened, and its type and size are looked at first, so a FIFO,
+// a device, a folder or a huge file never blocks or stalls the reader. A symbolic link is never
+// followed, whatever it leads to: the file is opened with O_NOFOLLOW and without waiting, and what was
+// opened is looked at again (fstat), so a name that became a link or a FIFO meanwhile is refused too. A
+// file that grows while it is read is cut off at the limit and refused. Its content goes through the same
+// decoding as the alarm waves (PcmWave::decode), which takes nothing but uncompressed 8- or 16-bit PCM whose
+// chunks lie wholly inside the file.
 class VoiceRecording
 {
 public:

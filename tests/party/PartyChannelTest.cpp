@@ -80,7 +80,7 @@ TEST(PartyChannelTest, AfterConnectingAHelloAsksThenHeldOperationsGoThenTheState
     f.press(*f.hyulpoong, 5, kT0 - 30'000);
     f.channel.connected(kT0);
     const auto first = f.channel.tick(kT0).publications;
-    EXPECT_EQ(describe(first), (std::vector<std::string>{"hello?", "op 1: 3 5"}));
+    ASSERT_EQ(describe(first), (std::vector<std::string>{"hello?", "op 1: 3 5"}));
     // Each slot keeps its own time: the operations were done 60 and 30 s before this send.
     const PartyMessage op = opened(first[1]);
     EXPECT_EQ(op.slots[0].doneAgoMs, 60'000u);
@@ -176,6 +176,7 @@ TEST(PartyChannelTest, ReceivedMessagesGiveReportsEventsAndAnswers)
         kT0 + 230);
     ASSERT_EQ(op.reports.size(), 1u);
     EXPECT_EQ(op.reports[0].board, PartyBoard::Buyodo);
+    ASSERT_EQ(op.reports[0].slots.size(), 1u);
     EXPECT_TRUE(op.reports[0].slots[0].state.killed);
     EXPECT_TRUE(op.events.empty());
 
@@ -205,7 +206,7 @@ TEST(PartyChannelTest, AJoinersHelloGetsTheOperationsSentSinceTheLastState)
     PartySender other(partyKey(), "영희", senderId(2));
     f.channel.receive(other.sealHello(true, kT0 + 2000), false, kT0 + 2000);
     const auto again = f.channel.tick(kT0 + 2000).publications;
-    EXPECT_EQ(describe(again), (std::vector<std::string>{"op 1: 5 6", "op 2: 2", "hello"}));
+    ASSERT_EQ(describe(again), (std::vector<std::string>{"op 1: 5 6", "op 2: 2", "hello"}));
     // With their own times.
     EXPECT_EQ(opened(again[0]).slots[0].doneAgoMs, 5000u);
 

@@ -51,6 +51,13 @@ public:
     std::int64_t skew = 0;
 };
 
+// Slot 3, pressed at `pressedAt` on the sender's clock.
+std::vector<PartySlotReport> oneSlotAt(std::int64_t pressedAt)
+{
+    return {{3, {true, pressedAt + 419'000, false, 0}, pressedAt}};
+}
+const std::vector<PartySlotReport> kOneSlot = oneSlotAt(kT0);
+
 void expectNear(std::int64_t actual, std::int64_t expected, const char* what)
 {
     EXPECT_LE(std::abs(actual - expected), kTolerance) << what << " is off by " << actual - expected << " ms";
@@ -91,12 +98,57 @@ TEST_P(PartyInboxSkewTest, PlacesTimesOnOurClockWhateverTheSendersClock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Skews, PartyInboxSkewTest,
-                         ::testing::Values(-kHour, -1000, 0, 30 * kMinute, kHour, 89 * kMinute),
+                         // The last: the hello, 40 ms on the way, reads exactly the most ahead taken.
+                         ::testing::Values(-kHour, -1000, 0, 30 * kMinute, kHour, 89 * kMinute,
+                                           PartyInbox::kMaxClockSkewMs + 40),
                          [](const auto& info) {
                              const std::int64_t seconds = info.param / 1000;
                              return (seconds < 0 ? "Behind" : "Ahead") + std::to_string(std::abs(seconds)) +
                                     "s";
                          });
+
+// A sender's clock reading at exactly the furthest from ours that is taken, and a millisecond past it.
+struct ClockBoundCase
+{
+    const char* name;
+    bool retained;
+    std::int64_t readingLessArrival; // the sender's clock reading in the message, less our clock
+    PartyVerdict expected;
+};
+
+class PartyInboxClockBoundTest : public PartyInboxTest, public ::testing::WithParamInterface<ClockBoundCase>
+{
+};
+
+TEST_P(PartyInboxClockBoundTest, TakesAReadingUpToTheBoundAndNotPast)
+{
+    const ClockBoundCase& c = GetParam();
+    const std::int64_t reading = kT0 + c.readingLessArrival;
+    const Bytes payload = c.retained ? a.sealReports(PartyMessageKind::BoardState, PartyBoard::Hyulpoong,
+                                                     oneSlotAt(reading), reading)
+                                     : a.sealHello(false, reading);
+    const PartyInboxResult r = inbox.receive(payload, c.retained, kT0);
+    EXPECT_EQ(r.verdict, c.expected) << partyVerdictName(r.verdict);
+    EXPECT_EQ(inbox.members().size(), c.expected == PartyVerdict::Accepted ? 1u : 0u);
+}
+
+constexpr std::int64_t kMostSkew = PartyInbox::kMaxClockSkewMs;
+constexpr std::int64_t kOldestRetained = PartyInbox::kMaxClockSkewMs + PartyInbox::kMaxRetainedAgeMs;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, PartyInboxClockBoundTest,
+    ::testing::Values(
+        ClockBoundCase{"LiveMostAhead", false, kMostSkew, PartyVerdict::Accepted},
+        ClockBoundCase{"LiveJustPastMostAhead", false, kMostSkew + 1, PartyVerdict::ClockOutOfRange},
+        ClockBoundCase{"LiveMostBehind", false, -kMostSkew, PartyVerdict::Accepted},
+        ClockBoundCase{"LiveJustPastMostBehind", false, -kMostSkew - 1, PartyVerdict::ClockOutOfRange},
+        // A retained state waits for its sender's clock, so it may read as far back as a clock behind
+        // by the most skew taken would show a state of the greatest age.
+        ClockBoundCase{"RetainedMostAhead", true, kMostSkew, PartyVerdict::Pending},
+        ClockBoundCase{"RetainedJustPastMostAhead", true, kMostSkew + 1, PartyVerdict::ClockOutOfRange},
+        ClockBoundCase{"RetainedOldest", true, -kOldestRetained, PartyVerdict::Pending},
+        ClockBoundCase{"RetainedJustPastOldest", true, -kOldestRetained - 1, PartyVerdict::ClockOutOfRange}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DropCase
 {
@@ -125,8 +177,6 @@ TEST_P(PartyInboxDropTest, DropsWithTheReason)
     EXPECT_EQ(inbox.count(GetParam().expected), 1u);
     EXPECT_EQ(inbox.lastAnotherPartyAtMs().has_value(), GetParam().expected == PartyVerdict::AnotherParty);
 }
-
-const std::vector<PartySlotReport> kOneSlot = {{3, {true, kT0 + 419'000, false, 0}, kT0}};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PartyInboxDropTest,
@@ -284,6 +334,59 @@ TEST_F(PartyInboxTest, ReleasesARetainedStateOfASilentSenderTrustingItsClock)
     // Nobody spoke live: nobody is listed as here.
     EXPECT_TRUE(inbox.members().empty());
 }
+
+// A held retained state is as old as its sender's clock, once known, says: one sent more than a day
+// before it came is never handed to the merge, whether its sender answers (and its clock shows the age)
+// or stays silent (and its clock is trusted).
+struct HeldAgeCase
+{
+    const char* name;
+    std::int64_t skew;    // the sender's clock less ours
+    bool answers;         // the sender answers our hello; otherwise it is released as overdue
+    std::int64_t sentAgo; // by our clock, when it came
+    bool kept;
+};
+
+class PartyInboxHeldAgeTest : public PartyInboxTest, public ::testing::WithParamInterface<HeldAgeCase>
+{
+};
+
+TEST_P(PartyInboxHeldAgeTest, MergesAHeldStateOnlyWhenItIsNotADayOld)
+{
+    const HeldAgeCase& c = GetParam();
+    skew = c.skew;
+    const std::int64_t sent = kT0 - c.sentAgo;
+    ASSERT_EQ(inbox.receive(aState(sent - 1000, sent), true, kT0).verdict, PartyVerdict::Pending);
+
+    std::vector<PartyBoardReports> merged;
+    if (c.answers) {
+        const PartyInboxResult r = inbox.receive(a.sealHello(false, theirs(kT0 + 300)), false, kT0 + 330);
+        ASSERT_EQ(r.verdict, PartyVerdict::Accepted) << partyVerdictName(r.verdict);
+        merged = r.boards;
+    } else {
+        merged = inbox.releaseOverdue(kT0 + PartyInbox::kPendingWaitMs);
+    }
+    ASSERT_EQ(merged.size(), c.kept ? 1u : 0u);
+    if (c.kept) {
+        ASSERT_EQ(merged[0].slots.size(), 1u);
+        expectNear(merged[0].slots[0].doneAtMs, sent - 1000, "the press");
+    }
+    // Nothing stays held to come out later.
+    EXPECT_FALSE(inbox.nextReleaseAtMs().has_value());
+    EXPECT_TRUE(inbox.releaseOverdue(kT0 + kHour).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PartyInboxHeldAgeTest,
+    ::testing::Values(
+        // The reading alone says 23 hours; the clock, once known, a day and a minute.
+        HeldAgeCase{"AnswersClockAheadADayOld", kHour, true, 24 * kHour + kMinute, false},
+        // The reading alone says 24.5 hours; the clock, once known, 23.5.
+        HeldAgeCase{"AnswersClockBehindYounger", -kHour, true, 23 * kHour + 30 * kMinute, true},
+        HeldAgeCase{"SilentADayOld", 0, false, 24 * kHour + kMinute, false},
+        HeldAgeCase{"SilentClockBehindADayOldByIt", -kHour, false, 23 * kHour + 30 * kMinute, false},
+        HeldAgeCase{"SilentYounger", 0, false, 24 * kHour - kMinute, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PartyInboxTest, DropsARetainedStateOlderThanADay)
 {

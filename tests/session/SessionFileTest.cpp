@@ -53,6 +53,17 @@ TEST(SessionFileTest, WritesTheDocumentedLinesAndReadsThemBack)
     EXPECT_FALSE(emptyRead->window.has_value());
 }
 
+TEST(SessionFileTest, TheFurthestTimesAndTheLeastCorrectionReadBack)
+{
+    Session session;
+    session.hyulpoong = {false, -(std::int64_t(1) << 37), {{1, std::int64_t(1) << 37, -1073741820}}, {}};
+    session.buyodo = {false, std::int64_t(1) << 37, {{6, -(std::int64_t(1) << 37), 0}}, {}};
+    std::string why;
+    const auto read = parseSession(formatSession(session), &why);
+    ASSERT_TRUE(read.has_value()) << why;
+    EXPECT_EQ(*read, session);
+}
+
 TEST(SessionFileTest, EveryCutOfAWholeFileIsRefused)
 {
     const std::string text = kFullText;
@@ -98,6 +109,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"LeadingZero", "Slot=5,", "Slot=05,"}, BadCase{"PlusSign", "Slot=5,", "Slot=+5,"},
         BadCase{"Blank", "Slot=5,", "Slot= 5,"},
         BadCase{"DueBeyondAnyClock", "1765800899,-30", "99999999999999,-30"},
+        // The times are 2^37 s either way of the epoch at most, corrections -2^30 s at least.
+        BadCase{"DueJustBeyondAnyClock", "1765800899,-30", "137438953473,-30"},
+        BadCase{"DueJustBeforeAnyClock", "1765800899,-30", "-137438953473,-30"},
+        BadCase{"AlarmOwedSinceJustBeyondAnyClock", "AlarmOwedSince=1765800000",
+                "AlarmOwedSince=137438953473"},
+        BadCase{"AlarmOwedSinceJustBeforeAnyClock", "AlarmOwedSince=1765800000",
+                "AlarmOwedSince=-137438953473"},
+        BadCase{"AlarmOwedSinceNotANumber", "AlarmOwedSince=1765800000", "AlarmOwedSince=soon"},
+        BadCase{"CorrectionJustBelowTheLeast", "-30\n", "-1073741830\n"},
+        // Past 32 bits: a cut to 32 bits would read it as +2147483646.
+        BadCase{"CorrectionBeyond32Bits", "-30\n", "-2147483650\n"},
         BadCase{"MinusTenTwo", "MinusTen=1", "MinusTen=2"}, BadCase{"MinusTenMissing", "MinusTen=0\n", ""},
         BadCase{"MinusTenTwice", "MinusTen=0\n", "MinusTen=0\nMinusTen=0\n"},
         BadCase{"KilledAfterSlots", "Killed=5\nSlot=3,1765801020,-10\n", "Slot=3,1765801020,-10\nKilled=5\n"},

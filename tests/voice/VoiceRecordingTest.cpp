@@ -5,6 +5,7 @@
 
 #include "core/voice/VoiceFolder.h"
 #include "core/voice/VoicePcm.h"
+#include "core/voice/VoiceStatus.h"
 #include "tests/voice/VoiceTestWaves.h"
 
 #include <chrono>
@@ -111,12 +112,6 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"good_48k_stereo_5s_just_fits",
                  [](const fs::path& p) { writeBytes(p, riffOf(tone(2, 48000, 16, 5.0))); },
                  VoiceFileStatus::Ok},
-        FileCase{"link_to_a_good_file",
-                 [](const fs::path& p) {
-                     kGood(p.parent_path() / "elsewhere");
-                     fs::create_symlink(p.parent_path() / "elsewhere", p);
-                 },
-                 VoiceFileStatus::Ok},
         FileCase{"not_riff", [](const fs::path& p) { writeBytes(p, Bytes(4000, 'x')); },
                  VoiceFileStatus::NotPcmWave},
         FileCase{"empty", [](const fs::path& p) { writeBytes(p, {}); }, VoiceFileStatus::NotPcmWave},
@@ -163,12 +158,30 @@ INSTANTIATE_TEST_SUITE_P(
                  VoiceFileStatus::NotRegularFile},
         FileCase{"fifo_without_writer", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
                  VoiceFileStatus::NotRegularFile},
-        FileCase{"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
-                 VoiceFileStatus::NotRegularFile},
+        // A link is never followed, whatever it leads to.
+        FileCase{"link_to_a_good_file",
+                 [](const fs::path& p) {
+                     kGood(p.parent_path() / "elsewhere");
+                     fs::create_symlink(p.parent_path() / "elsewhere", p);
+                 },
+                 VoiceFileStatus::Link},
+        FileCase{"relative_link_to_a_good_file",
+                 [](const fs::path& p) {
+                     kGood(p.parent_path() / "elsewhere");
+                     fs::create_symlink("elsewhere", p);
+                 },
+                 VoiceFileStatus::Link},
+        FileCase{"link_to_a_device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+                 VoiceFileStatus::Link},
+        FileCase{"link_to_a_fifo",
+                 [](const fs::path& p) {
+                     ASSERT_EQ(::mkfifo((p.parent_path() / "fifo").c_str(), 0600), 0);
+                     fs::create_symlink(p.parent_path() / "fifo", p);
+                 },
+                 VoiceFileStatus::Link},
         FileCase{"dangling_link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone", p); },
-                 VoiceFileStatus::DanglingLink},
-        FileCase{"link_loop", [](const fs::path& p) { fs::create_symlink(p, p); },
-                 VoiceFileStatus::NotRegularFile}),
+                 VoiceFileStatus::Link},
+        FileCase{"link_loop", [](const fs::path& p) { fs::create_symlink(p, p); }, VoiceFileStatus::Link}),
     [](const testing::TestParamInfo<FileCase>& info) { return info.param.what; });
 
 TEST_F(VoiceFolderFixture, UnreadableFileIsSaidSo)
@@ -238,6 +251,45 @@ TEST_F(VoiceFolderFixture, NamesDecideWhichPieceAFileReplaces)
         vek::voicePieceOf(vek::VoiceBoard::Buyodo, 2), vek::voicePieceOf(vek::VoiceBoard::Buyodo, 5),
         vek::kSuffixPiece};
     EXPECT_EQ(replaced, expectedPieces);
+}
+
+// A folder holding a recording and things named like recordings that are none: only the regular file
+// is used, the rest is listed on the settings page with its reason, and the FIFO holds nothing up.
+TEST_F(VoiceFolderFixture, OnlyARegularFileIsUsedAndTheRestIsListedWithItsReason)
+{
+    kGood(m_dir / "혈돼.wav");
+    kGood(m_dir / "elsewhere");
+    fs::create_symlink(m_dir / "elsewhere", m_dir / "월각수.wav");
+    fs::create_symlink(m_dir / "gone", m_dir / "대왕고룡.wav");
+    ASSERT_EQ(::mkfifo((m_dir / "빙백신조.wav").c_str(), 0600), 0);
+    fs::create_directory(m_dir / "수호신장.wav");
+
+    const std::optional<vek::VoiceFolderScan> scan = scanWithin(m_dir);
+    ASSERT_TRUE(scan) << "the scan blocked";
+    std::vector<std::pair<std::string, VoiceFileStatus>> notes;
+    for (const vek::VoiceFileNote& note : scan->notes)
+        notes.emplace_back(note.fileName, note.status);
+    const std::vector<std::pair<std::string, VoiceFileStatus>> expected = {
+        {"대왕고룡.wav", VoiceFileStatus::Link},
+        {"빙백신조.wav", VoiceFileStatus::NotRegularFile},
+        {"수호신장.wav", VoiceFileStatus::NotRegularFile},
+        {"월각수.wav", VoiceFileStatus::Link},
+        {"혈돼.wav", VoiceFileStatus::Ok},
+    };
+    EXPECT_EQ(notes, expected);
+    for (int piece = 0; piece < vek::kVoicePieceCount; ++piece)
+        EXPECT_EQ(scan->recordings[std::size_t(piece)].has_value(),
+                  piece == vek::voicePieceOf(vek::VoiceBoard::Hyulpoong, 6))
+            << vek::voicePieces()[std::size_t(piece)].name;
+
+    vek::VoiceWorker::Preparation preparation;
+    preparation.folderFound = scan->found;
+    preparation.notes = scan->notes;
+    EXPECT_EQ(
+        vek::voiceStatusText(preparation),
+        "내 녹음 1개를 씁니다. 쓰지 않은 음성 파일: 대왕고룡.wav (심볼릭 링크입니다 (보통 파일만 "
+        "씁니다)), 빙백신조.wav (보통 파일이 아닙니다), 수호신장.wav (보통 파일이 아닙니다), 월각수.wav "
+        "(심볼릭 링크입니다 (보통 파일만 씁니다)).");
 }
 
 // A bad file does not keep a good one of the same piece out, whichever comes first.
