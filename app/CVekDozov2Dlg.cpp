@@ -492,7 +492,7 @@ void CVekDozov2Dlg::OnHookKey(const HookKeyRecord& record)
         return;
     if (record.virtualKey == vek::vk::kShowHide)
         ToggleShown();
-    else if (record.virtualKey == vek::vk::kMouseToggle)
+    else if (record.virtualKey == vek::vk::kClickThrough)
         ToggleMouseOption();
 }
 

@@ -35,7 +35,7 @@ protected:
         m_atStart = m_keys.bindings();
         // F7 and Ctrl+Alt+M for the toggles, Ctrl+Alt+3 for 3번 키, as the key dialog would hand them.
         m_chosen.bind(KeyAction::ShowHide, KeyBinding::physical(73), nullptr);
-        m_chosen.bind(KeyAction::MouseToggle, KeyBinding::physical(58, kCtrlAlt), nullptr);
+        m_chosen.bind(KeyAction::ClickThrough, KeyBinding::physical(58, kCtrlAlt), nullptr);
         m_chosen.bind(KeyAction::Slot3, KeyBinding::physical(12, kCtrlAlt), nullptr);
         m_window->setKeyBindings(m_chosen);
     }
@@ -77,7 +77,7 @@ TEST_F(KeyToggles, TheListenerGetsTheBindingsAndTheLastKeyLineNamesThemAsTheDial
     EXPECT_EQ(lastKey(), "마지막 키: Ctrl+Alt+3") << "a release names nothing";
     send(KeyAction::Reset);
     EXPECT_EQ(lastKey(), "마지막 키: Delete");
-    send(KeyAction::MouseToggle);
+    send(KeyAction::ClickThrough);
     EXPECT_EQ(lastKey(), "마지막 키: Ctrl+Alt+M");
 
     // A code of no action, or of an action without a key now, names nothing.
@@ -128,17 +128,17 @@ TEST_F(KeyToggles, MouseToggleActsAsAClickOnTheCheckBoxOnAnyTab)
     ASSERT_TRUE(page.mouseBox().isChecked());
     ASSERT_TRUE(page.backgroundBox().isChecked());
     selectTab(2);
-    send(KeyAction::MouseToggle);
+    send(KeyAction::ClickThrough);
     EXPECT_FALSE(page.mouseBox().isChecked());
     EXPECT_FALSE(page.backgroundBox().isChecked());
     EXPECT_FALSE(m_window->transparentBackground());
     EXPECT_EQ(m_window->buyodo().board().mouseOption(), 0);
     EXPECT_EQ(m_window->hyulpoong().board().mouseOption(), 0);
-    send(KeyAction::MouseToggle, true);
+    send(KeyAction::ClickThrough, true);
     EXPECT_FALSE(page.mouseBox().isChecked()) << "a release toggles nothing";
 
     selectTab(0);
-    send(KeyAction::MouseToggle);
+    send(KeyAction::ClickThrough);
     EXPECT_TRUE(page.mouseBox().isChecked());
     EXPECT_FALSE(page.backgroundBox().isChecked()) << "the see-through background stays off";
     EXPECT_EQ(m_window->buyodo().board().mouseOption(), 1);
@@ -152,7 +152,7 @@ TEST_F(KeyToggles, TheTogglesDoNothingWhileADialogOfTheOverlayIsOpen)
     bool ran = false;
     QTimer::singleShot(0, &dialog, [&] {
         send(KeyAction::ShowHide);
-        send(KeyAction::MouseToggle);
+        send(KeyAction::ClickThrough);
         EXPECT_FALSE(m_window->isHidden());
         EXPECT_TRUE(m_window->help().mouseBox().isChecked());
         EXPECT_EQ(lastKey(), "마지막 키: Ctrl+Alt+M") << "still named";
