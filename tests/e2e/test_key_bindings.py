@@ -2,7 +2,7 @@
 "키 설정" dialog, then Ctrl+Alt+3 starts slot 3 with the game focused while keypad 3 and a plain 3 do not;
 the saved file brings the same keys back at the next start; a Ctrl released during another program's
 keyboard grab does not stick; and the two toggles, bound in the dialog by pressing their keys, hide and
-show the overlay and switch "마우스 사용" on any tab."""
+show the overlay and switch "클릭 통과" on any tab (test_click_through.py has what that mode does)."""
 
 import os
 import subprocess
@@ -43,6 +43,13 @@ def read_text(path):
         return ""
     with open(path) as f:
         return f.read()
+
+
+def _succeeds(attempt):
+    try:
+        return attempt()
+    except AssertionError:
+        return False
 
 
 def is_mapped(window):
@@ -149,10 +156,10 @@ class KeyBindingsTest(unittest.TestCase):
         key("ctrl+alt+3")
         wait_for(lambda: counting(overlay.slot_text(3)), timeout=5, what="slot 3 counting")
 
-    def test_the_toggles_bound_by_their_keys_hide_the_overlay_and_switch_the_mouse_on_any_tab(self):
+    def test_the_toggles_bound_by_their_keys_hide_the_overlay_and_switch_click_through_on_any_tab(self):
         overlay = self.start()
         self.open_key_dialog(overlay)
-        for name, keys, shown in (("보이기/숨기기", "F7", "F7"), ("마우스 사용 전환", "ctrl+alt+m", "Ctrl+Alt+M")):
+        for name, keys, shown in (("보이기/숨기기", "F7", "F7"), ("클릭 통과", "ctrl+alt+m", "Ctrl+Alt+M")):
             overlay.click(button_starting(overlay, name + ": "))
             wait_for(lambda: button_starting(overlay, name + ": 키를 누르세요"), what=f"{name} waiting")
             key(keys)
@@ -178,15 +185,33 @@ class KeyBindingsTest(unittest.TestCase):
                              "the game keeps the keyboard")
             self.assertEqual(overlay.selected_tab(), tab)
 
-        overlay.select_tab(HYULPOONG)
+        def mark_shown():
+            return bool(overlay.find_all(role="label", name="클릭 통과", showing=True))
+
+        # On the settings page: a click on a tab caption goes past the overlay while the mode is on.
+        overlay.select_tab(SETTINGS)
         self.game.focus()
         key("ctrl+alt+m")
-        wait_for(lambda: not overlay.is_checked(overlay.find(role="check box", name="마우스 사용", showing=None)),
-                 timeout=5, what="마우스 사용 unticked")
-        self.assertFalse(overlay.is_checked(overlay.find(role="check box", name="배경 투명", showing=None)))
+        wait_for(lambda: last_key_line(overlay) == "마지막 키: Ctrl+Alt+M", timeout=5, what="the key heard")
+        overlay.click(overlay.find(role="page tab", name=HYULPOONG))
+        time.sleep(SETTLE)
+        self.assertEqual(overlay.selected_tab(), SETTINGS)
         key("ctrl+alt+m")
-        wait_for(lambda: overlay.is_checked(overlay.find(role="check box", name="마우스 사용", showing=None)),
-                 timeout=5, what="마우스 사용 ticked again")
+
+        def tab_taken():
+            overlay.click(overlay.find(role="page tab", name=HYULPOONG))
+            return wait_for(lambda: overlay.selected_tab() == HYULPOONG, timeout=0.5, what="the tab")
+
+        # Off again: the caption takes the click, once the key has been heard.
+        wait_for(lambda: _succeeds(tab_taken), timeout=15, what="the tab taking clicks again")
+        # On a board: its mark comes and goes with the key.
+        self.game.focus()
+        key("ctrl+alt+m")
+        wait_for(mark_shown, timeout=5, what="the click-through mark")
+        key("ctrl+alt+m")
+        wait_for(lambda: not mark_shown(), timeout=5, what="the mark gone after the second press")
+        self.assertTrue(overlay.is_checked(overlay.find(role="check box", name="마우스 사용", showing=None)))
+        self.assertTrue(overlay.is_checked(overlay.find(role="check box", name="배경 투명", showing=None)))
         self.assertEqual(last_key_line(overlay), "마지막 키: Ctrl+Alt+M")
 
 

@@ -1,5 +1,5 @@
 // The main window and the chosen keys: the bindings it hands the listener, the last-key line naming a
-// key as the key dialog does, and the two toggles, "보이기/숨기기" and "마우스 사용 전환", on any tab.
+// key as the key dialog does, and the two toggles, "보이기/숨기기" and "클릭 통과", on any tab.
 #include "app/CVekDozov2Dlg.h"
 #include "core/keys/HookKeyRecord.h"
 #include "core/keys/KeyAction.h"
@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -121,27 +122,42 @@ TEST_F(KeyToggles, ShowHideHidesTheWholeOverlayAndShowsItAgainWhereItWas)
     }
 }
 
-// As a click on "마우스 사용": unticking it unticks "배경 투명" too, the boards follow, and so does the box.
-TEST_F(KeyToggles, MouseToggleActsAsAClickOnTheCheckBoxOnAnyTab)
+// A mode of its own: the options stay as they are, "마우스 사용" and "배경 투명" included; the window takes
+// no click while it is on, and both boards show its mark. The key turns it off again, on any tab.
+TEST_F(KeyToggles, ClickThroughIsAModeOfItsOwnWithAMarkOnEachBoard)
 {
     CDlgHelp& page = m_window->help();
     ASSERT_TRUE(page.mouseBox().isChecked());
     ASSERT_TRUE(page.backgroundBox().isChecked());
+    const auto marks = [this] {
+        return std::vector<bool>{m_window->hyulpoong().clickThroughMark().isVisibleTo(&m_window->hyulpoong()),
+                                 m_window->buyodo().clickThroughMark().isVisibleTo(&m_window->buyodo())};
+    };
+    EXPECT_EQ(marks(), (std::vector<bool>{false, false}));
     selectTab(2);
     send(KeyAction::ClickThrough);
-    EXPECT_FALSE(page.mouseBox().isChecked());
-    EXPECT_FALSE(page.backgroundBox().isChecked());
-    EXPECT_FALSE(m_window->transparentBackground());
-    EXPECT_EQ(m_window->buyodo().board().mouseOption(), 0);
-    EXPECT_EQ(m_window->hyulpoong().board().mouseOption(), 0);
+    EXPECT_TRUE(m_window->clickThrough());
+    EXPECT_TRUE(m_window->effects().clickThrough());
+    EXPECT_EQ(marks(), (std::vector<bool>{true, true}));
+    EXPECT_EQ(m_window->hyulpoong().clickThroughMark().text(), QStringLiteral("클릭 통과"));
+    EXPECT_TRUE(page.mouseBox().isChecked());
+    EXPECT_TRUE(page.backgroundBox().isChecked());
+    EXPECT_TRUE(m_window->transparentBackground());
+    EXPECT_EQ(m_window->buyodo().board().mouseOption(), 1);
     send(KeyAction::ClickThrough, true);
-    EXPECT_FALSE(page.mouseBox().isChecked()) << "a release toggles nothing";
+    EXPECT_TRUE(m_window->clickThrough()) << "a release toggles nothing";
+
+    // The see-through board keeps its mark among its controls.
+    EXPECT_TRUE(m_window->effects().shape().intersects(
+        QRect(m_window->buyodo().clickThroughMark().mapTo(m_window.get(), QPoint(0, 0)),
+              m_window->buyodo().clickThroughMark().size())));
 
     selectTab(0);
     send(KeyAction::ClickThrough);
+    EXPECT_FALSE(m_window->clickThrough());
+    EXPECT_FALSE(m_window->effects().clickThrough());
+    EXPECT_EQ(marks(), (std::vector<bool>{false, false}));
     EXPECT_TRUE(page.mouseBox().isChecked());
-    EXPECT_FALSE(page.backgroundBox().isChecked()) << "the see-through background stays off";
-    EXPECT_EQ(m_window->buyodo().board().mouseOption(), 1);
     EXPECT_EQ(m_window->tab().GetCurSel(), 0);
 }
 
@@ -154,7 +170,7 @@ TEST_F(KeyToggles, TheTogglesDoNothingWhileADialogOfTheOverlayIsOpen)
         send(KeyAction::ShowHide);
         send(KeyAction::ClickThrough);
         EXPECT_FALSE(m_window->isHidden());
-        EXPECT_TRUE(m_window->help().mouseBox().isChecked());
+        EXPECT_FALSE(m_window->clickThrough());
         EXPECT_EQ(lastKey(), "마지막 키: Ctrl+Alt+M") << "still named";
         ran = true;
         dialog.reject();
