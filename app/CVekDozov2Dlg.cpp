@@ -551,10 +551,12 @@ void CVekDozov2Dlg::setVisible(bool visible)
 void CVekDozov2Dlg::setKeyBindings(const vek::KeyBindings& bindings)
 {
     m_keyBindings = bindings;
-    if (m_keyListener == nullptr)
-        return;
-    m_keyListener->setBindings(bindings);
-    m_keyLayout = m_keyListener->keyboardMap();
+    if (m_keyListener != nullptr) {
+        m_keyListener->setBindings(bindings);
+        m_keyLayout = m_keyListener->keyboardMap();
+    }
+    m_dlgHyulpoong.SetSlotKeys(bindings, &m_keyLayout);
+    m_dlgBuyodo.SetSlotKeys(bindings, &m_keyLayout);
 }
 
 vek::KeysymTable CVekDozov2Dlg::keyboardLayout()

@@ -1,6 +1,7 @@
 #include "boards/BoardPage.h"
 
 #include "core/ResourceIds.h"
+#include "core/keys/KeyStatus.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/Resources.h"
 
@@ -313,6 +314,14 @@ void BoardPage::SetMouseOption(std::int32_t value)
 void BoardPage::SetClickThroughMark(bool on)
 {
     m_clickThroughMark.setVisible(on);
+}
+
+void BoardPage::SetSlotKeys(const vek::KeyBindings& bindings, const vek::KeyboardMap* layout)
+{
+    for (std::size_t key = 1; key < m_slots.size(); ++key) {
+        if (SlotButton* button = m_slots[key])
+            button->setKeyLine(fromUtf8(vek::slotKeyLine(vek::slotAction(int(key)), bindings, layout)));
+    }
 }
 
 void BoardPage::applyMouseOption()

@@ -6,6 +6,8 @@
 #include "core/boards/LoopErrorReporter.h"
 #include "core/boards/SystemTimeSource.h"
 #include "core/keys/HookKeyRecord.h"
+#include "core/keys/KeyBindings.h"
+#include "core/keys/KeyboardMap.h"
 #include "core/sounds/AlarmSound.h"
 #include "widgets/StretchedPicture.h"
 
@@ -44,6 +46,9 @@ public:
     // Shows or hides the mark that says "클릭 통과" is on: every click on the overlay goes to the window
     // beneath.
     void SetClickThroughMark(bool on);
+    // Each slot button names its key in place of its first line ("[1 Key]") while that key is not the
+    // default one; with the default it shows the board's text as it is.
+    void SetSlotKeys(const vek::KeyBindings& bindings, const vek::KeyboardMap* layout);
 
     // Replaces the background picture; painted from the next repaint on.
     void SetBackgroundPicture(int bitmapId);

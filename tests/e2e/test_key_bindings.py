@@ -9,12 +9,13 @@ import subprocess
 import time
 import unittest
 
-from harness import (GameWindow, Overlay, key, key_down, key_up, run, wait_for, window_geometry)
+from harness import (GameWindow, Overlay, key, key_down, key_up, run, screenshot, wait_for, window_geometry)
 
 HYULPOONG = "혈풍사막"
 SETTINGS = "시작하기전에..."
 FILE = "Vek Timer Setting.ini"
-IDLE_3 = "[3 Key]\n지휘 사갈\n"
+# Slot 3 with Ctrl+Alt+3 for its key: its button names that key in place of "[3 Key]".
+IDLE_3 = "[Ctrl+Alt+3]\n지휘 사갈\n"
 GRAB_HELPER = os.environ.get("VEK_GRAB", "")
 # Typed keys travel through the X server, the listener's thread and the overlay's event loop; anything
 # that has not happened after this long will not happen.
@@ -29,6 +30,19 @@ def button_starting(overlay, prefix):
     """The dialog's push button whose name starts with the prefix ("3번 키: ")."""
     found = [n for n in overlay.find_all(role="push button", showing=True) if (n.name or "").startswith(prefix)]
     return found[0] if found else None
+
+
+def slot_3_text(overlay):
+    """The shown 혈풍사막 slot 3 button's text, found by its place's name whatever key it names."""
+    found = [n.name for n in overlay.find_all(role="push button", showing=True) if "\n지휘 사갈\n" in (n.name or "")]
+    return found[0] if found else None
+
+
+def line_starting(overlay, prefix):
+    for node in overlay.find_all(role="label"):
+        if (node.name or "").startswith(prefix):
+            return node.name
+    return None
 
 
 def last_key_line(overlay):
@@ -94,7 +108,7 @@ class KeyBindingsTest(unittest.TestCase):
     def assert_slot_3_idle_after(self, overlay, *keys):
         key(*keys)
         time.sleep(SETTLE)
-        self.assertEqual(overlay.slot_text(3), IDLE_3, f"after {keys}")
+        self.assertEqual(slot_3_text(overlay), IDLE_3, f"after {keys}")
 
     def test_the_no_keypad_preset_binds_ctrl_alt_and_comes_back_from_the_saved_file(self):
         overlay = self.start()
@@ -105,15 +119,28 @@ class KeyBindingsTest(unittest.TestCase):
         self.assertIsNotNone(button_starting(overlay, "보이기/숨기기: 없음"))
         self.close_key_dialog(overlay)
 
+        # The key line and the slot buttons name the keys bound now.
+        self.assertEqual(line_starting(overlay, "전역 키:"),
+                         "전역 키: 켜짐. 게임 창에 초점이 있어도 Ctrl+Alt+1~9 키를 듣습니다.")
+        for board, place, shown in ((HYULPOONG, "\n언덕 돼지\n", "[Ctrl+Alt+9]\n언덕 돼지\n"),
+                                    ("부유도", "\n빙백신조\n", "[Ctrl+Alt+1]\n빙백신조\n")):
+            overlay.select_tab(board)
+            names = [n.name for n in overlay.find_all(role="push button", showing=True)]
+            self.assertIn(shown, names)
+            self.assertFalse([n for n in names if n.startswith("[") and " Key]" in n], board)
+            screenshot(f"key-lines-ctrl-alt-{'hyulpoong' if board == HYULPOONG else 'buyodo'}")
+
         self.board_with_game_focused(overlay)
         # Keypad 3 and a plain 3 are no keys now; neither is Ctrl+Alt+3 with Shift held as well.
         self.assert_slot_3_idle_after(overlay, "KP_3", "3", "shift+ctrl+alt+3", "ctrl+3")
         key("ctrl+alt+3")
-        wait_for(lambda: counting(overlay.slot_text(3)), timeout=5, what="slot 3 counting")
+        wait_for(lambda: counting(slot_3_text(overlay)), timeout=5, what="slot 3 counting")
+        self.assertTrue(slot_3_text(overlay).startswith("[Ctrl+Alt+3]\n지휘 사갈\n▷DIE◁\n"))
+        screenshot("key-lines-ctrl-alt-hyulpoong-counting")
         self.assertEqual(last_key_line(overlay), "마지막 키: Ctrl+Alt+3")
         # Ctrl+Alt+0 is "리셋" now.
         key("ctrl+alt+0")
-        wait_for(lambda: overlay.slot_text(3) == IDLE_3, timeout=5, what="the board reset")
+        wait_for(lambda: slot_3_text(overlay) == IDLE_3, timeout=5, what="the board reset")
 
         # Saved, and read back at the next start.
         overlay.select_tab(SETTINGS)
@@ -130,7 +157,7 @@ class KeyBindingsTest(unittest.TestCase):
         self.board_with_game_focused(again)
         self.assert_slot_3_idle_after(again, "KP_3", "3")
         key("ctrl+alt+3")
-        wait_for(lambda: counting(again.slot_text(3)), timeout=5, what="slot 3 counting after the restart")
+        wait_for(lambda: counting(slot_3_text(again)), timeout=5, what="slot 3 counting after the restart")
 
     def test_a_ctrl_released_during_another_programs_keyboard_grab_does_not_stick(self):
         self.assertTrue(GRAB_HELPER, "VEK_GRAB names the grab helper")
@@ -154,7 +181,7 @@ class KeyBindingsTest(unittest.TestCase):
         # Had Ctrl and Alt stuck down, the plain 3 would be Ctrl+Alt+3.
         self.assert_slot_3_idle_after(overlay, "3")
         key("ctrl+alt+3")
-        wait_for(lambda: counting(overlay.slot_text(3)), timeout=5, what="slot 3 counting")
+        wait_for(lambda: counting(slot_3_text(overlay)), timeout=5, what="slot 3 counting")
 
     def test_the_toggles_bound_by_their_keys_hide_the_overlay_and_switch_click_through_on_any_tab(self):
         overlay = self.start()

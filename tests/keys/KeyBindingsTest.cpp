@@ -3,6 +3,7 @@
 #include "core/keys/KeyBindings.h"
 
 #include "core/keys/KeyLabel.h"
+#include "core/keys/KeyStatus.h"
 #include "tests/keys/FakeKeyboards.h"
 
 #include <X11/keysym.h>
@@ -268,6 +269,87 @@ TEST(KeyBindings, ALineSaysWhichActionAPresetLeftWithoutAKey)
     EXPECT_EQ(vek::displacedText({KeyAction::ShowHide, KeyAction::Slot1}),
               "'1번 키'에 '보이기/숨기기'의 키를 써서 '보이기/숨기기'에는 키가 없습니다.");
 }
+
+// How the settings page's key line and the slot buttons name the slot keys.
+struct NamedCase
+{
+    const char* name;
+    KeyBindings (*bindings)();
+    std::string line;  // the key line while the keys are heard
+    std::string slot3; // 3번 키's button line
+};
+
+class SlotKeysNamed : public ::testing::TestWithParam<NamedCase>
+{
+};
+
+TEST_P(SlotKeysNamed, ByTheKeysBoundNow)
+{
+    const vek::KeysymTable us = keytest::usLayout();
+    const KeyBindings bindings = GetParam().bindings();
+    EXPECT_EQ(vek::keyStatusText(vek::KeyListenerState::Listening, false, vek::slotKeysName(bindings, &us)),
+              GetParam().line);
+    EXPECT_EQ(vek::slotKeyLine(KeyAction::Slot3, bindings, &us), GetParam().slot3);
+}
+
+KeyBindings noKeypad()
+{
+    return vek::presetBindings(KeyPreset::NoKeypad, keytest::usLayout());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SlotKeysNamed,
+    ::testing::Values(
+        NamedCase{"TheDefaults", [] { return KeyBindings(); },
+                  "전역 키: 켜짐. 게임 창에 초점이 있어도 숫자패드 키를 듣습니다.", ""},
+        // The toggles and "리셋" are not slot keys.
+        NamedCase{"OtherKeysChanged",
+                  [] {
+                      KeyBindings b;
+                      b.bind(KeyAction::ShowHide, KeyBinding::physical(73), nullptr);
+                      b.unbind(KeyAction::Reset);
+                      return b;
+                  },
+                  "전역 키: 켜짐. 게임 창에 초점이 있어도 숫자패드 키를 듣습니다.", ""},
+        NamedCase{"NoKeypad", noKeypad, "전역 키: 켜짐. 게임 창에 초점이 있어도 Ctrl+Alt+1~9 키를 듣습니다.",
+                  "[Ctrl+Alt+3]"},
+        NamedCase{"FunctionKeys",
+                  [] {
+                      KeyBindings b = noKeypad();
+                      for (int n = 1; n <= 9; ++n)
+                          b.bind(vek::slotAction(n), KeyBinding::physical(66 + n, vek::kModShift), nullptr);
+                      return b;
+                  },
+                  "전역 키: 켜짐. 게임 창에 초점이 있어도 Shift+F1~9 키를 듣습니다.", "[Shift+F3]"},
+        NamedCase{"OneSlotOfItsOwn",
+                  [] {
+                      KeyBindings b;
+                      b.bind(KeyAction::Slot3, KeyBinding::physical(12, kCtrlAlt), nullptr);
+                      return b;
+                  },
+                  "전역 키: 켜짐. 게임 창에 초점이 있어도 숫자패드 1, 숫자패드 2, Ctrl+Alt+3, 숫자패드 4, "
+                  "숫자패드 5, "
+                  "숫자패드 6, 숫자패드 7, 숫자패드 8, 숫자패드 9 키를 듣습니다.",
+                  "[Ctrl+Alt+3]"},
+        NamedCase{"AGapInTheRun",
+                  [] {
+                      KeyBindings b = noKeypad();
+                      b.unbind(KeyAction::Slot3);
+                      b.unbind(KeyAction::Slot9);
+                      return b;
+                  },
+                  "전역 키: 켜짐. 게임 창에 초점이 있어도 Ctrl+Alt+1, Ctrl+Alt+2, Ctrl+Alt+4, Ctrl+Alt+5, "
+                  "Ctrl+Alt+6, Ctrl+Alt+7, Ctrl+Alt+8 키를 듣습니다.",
+                  "[키 없음]"},
+        NamedCase{"NoSlotKeyAtAll",
+                  [] {
+                      KeyBindings b;
+                      for (int n = 1; n <= 9; ++n)
+                          b.unbind(vek::slotAction(n));
+                      return b;
+                  },
+                  "전역 키: 켜짐. 보드 키가 하나도 없습니다. \"키 설정\"에서 정하세요.", "[키 없음]"}),
+    [](const ::testing::TestParamInfo<NamedCase>& info) { return std::string(info.param.name); });
 
 TEST(KeyBindings, TheListenerGetsEachBoundActionWithItsCodeKeyAndModifiers)
 {

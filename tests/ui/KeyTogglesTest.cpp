@@ -3,6 +3,7 @@
 #include "app/CVekDozov2Dlg.h"
 #include "core/keys/HookKeyRecord.h"
 #include "core/keys/KeyAction.h"
+#include "settings/KeyBindingsDialog.h"
 #include "tests/keys/FakeKeyboards.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
 #include "tests/ui/FakeKeyListener.h"
@@ -54,6 +55,21 @@ protected:
     {
         m_window->tab().SetCurSel(position);
         QApplication::processEvents();
+    }
+
+    // "키 설정", a preset, "확인", as the player chooses it.
+    void choosePreset(vek::KeyPreset preset)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, m_window.get(), [&] {
+            auto* dialog = qobject_cast<vek::KeyBindingsDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->presetButton(preset).click();
+            dialog->okButton().click();
+            ran = true;
+        });
+        m_window->help().keysButton().click();
+        ASSERT_TRUE(ran);
     }
 
     std::string lastKey() const
@@ -159,6 +175,46 @@ TEST_F(KeyToggles, ClickThroughIsAModeOfItsOwnWithAMarkOnEachBoard)
     EXPECT_EQ(marks(), (std::vector<bool>{false, false}));
     EXPECT_TRUE(page.mouseBox().isChecked());
     EXPECT_EQ(m_window->tab().GetCurSel(), 0);
+}
+
+// The settings page's key line and the slot buttons name the slot keys bound now; with the defaults, the
+// buttons show the boards' texts byte for byte.
+TEST_F(KeyToggles, TheKeyLineAndTheSlotButtonsNameTheKeysBoundNow)
+{
+    const auto text = [](vek::BoardPage& page, int key) {
+        QElapsedTimer waited;
+        waited.start();
+        while (page.slotButton(key)->text().isEmpty() && waited.elapsed() < 5000)
+            QApplication::processEvents();
+        return page.slotButton(key)->text().toStdString();
+    };
+    const auto keyLine = [this] { return m_window->help().statusText(vek::StatusLine::Keys).toStdString(); };
+    vek::BoardPage& hyulpoong = m_window->hyulpoong();
+    vek::BoardPage& buyodo = m_window->buyodo();
+
+    // The fixture's keys: Ctrl+Alt+3 for 3번 키, the keypad for the others.
+    EXPECT_EQ(text(hyulpoong, 3), "[Ctrl+Alt+3]\n지휘 사갈\n");
+    EXPECT_EQ(text(buyodo, 3), "[Ctrl+Alt+3]\n월각수\n");
+    EXPECT_EQ(text(hyulpoong, 2), "[2 Key]\n흰길 사갈\n");
+
+    choosePreset(vek::KeyPreset::NoKeypad);
+    EXPECT_EQ(keyLine(), "전역 키: 켜짐. 게임 창에 초점이 있어도 Ctrl+Alt+1~9 키를 듣습니다.");
+    EXPECT_EQ(text(hyulpoong, 9), "[Ctrl+Alt+9]\n언덕 돼지\n");
+    EXPECT_EQ(text(buyodo, 1), "[Ctrl+Alt+1]\n빙백신조\n");
+
+    choosePreset(vek::KeyPreset::Keypad);
+    EXPECT_EQ(keyLine(), "전역 키: 켜짐. 게임 창에 초점이 있어도 숫자패드 키를 듣습니다.");
+    const std::vector<std::string> hyulpoongTexts = {
+        "[1 Key]\n무막 옆 사갈\n", "[2 Key]\n흰길 사갈\n",  "[3 Key]\n지휘 사갈\n",
+        "[4 Key]\n무막 뒤 사갈\n", "[5 Key]\n중앙 돼지2\n", "[6 Key]\n혼막 사갈\n",
+        "[7 Key]\n혈돼\n",         "[8 Key]\n중앙 돼지1\n", "[9 Key]\n언덕 돼지\n"};
+    const std::vector<std::string> buyodoTexts = {"[1 Key]\n빙백신조\n", "[2 Key]\n대왕고룡\n",
+                                                  "[3 Key]\n월각수\n",   "[4 Key]\n폭열신조\n",
+                                                  "[5 Key]\n월석고룡\n", "[6 Key]\n수호신장\n"};
+    for (int key = 1; key <= 9; ++key)
+        EXPECT_EQ(text(hyulpoong, key), hyulpoongTexts[std::size_t(key - 1)]);
+    for (int key = 1; key <= 6; ++key)
+        EXPECT_EQ(text(buyodo, key), buyodoTexts[std::size_t(key - 1)]);
 }
 
 // While a dialog of the overlay is open (the key dialog waits for the very key), the toggles wait too.
