@@ -417,6 +417,7 @@ void CVekDozov2Dlg::placeTab()
         // only its input shape (see WindowEffects). Its native window is never asked for sooner, with
         // winId(): that would make every widget of this window a native window of its own.
         refreshColourKeyShape();
+        m_surfaceEffects.setClickThrough(&m_aboveSurface, m_clickThrough);
         if (m_fullscreenWatch)
             m_fullscreenWatch->setSurface(&m_aboveSurface);
     }
@@ -492,8 +493,8 @@ void CVekDozov2Dlg::OnHookKey(const HookKeyRecord& record)
         return;
     if (record.virtualKey == vek::vk::kShowHide)
         ToggleShown();
-    else if (record.virtualKey == vek::vk::kMouseToggle)
-        ToggleMouseOption();
+    else if (record.virtualKey == vek::vk::kClickThrough)
+        ToggleClickThrough();
 }
 
 void CVekDozov2Dlg::ToggleShown()
@@ -523,9 +524,17 @@ void CVekDozov2Dlg::ToggleShown()
         move(m_hiddenAt);
 }
 
-void CVekDozov2Dlg::ToggleMouseOption()
+void CVekDozov2Dlg::ToggleClickThrough()
 {
-    m_dlgHelp.mouseBox().click();
+    m_clickThrough = !m_clickThrough;
+    m_dlgHyulpoong.SetClickThroughMark(m_clickThrough);
+    m_dlgBuyodo.SetClickThroughMark(m_clickThrough);
+    // The mark is one of the controls a see-through board keeps.
+    refreshColourKeyShape();
+    // The window and, while it holds the tab control, its copy above a fullscreen window.
+    m_effects.setClickThrough(this, m_clickThrough);
+    if (m_tabAbove)
+        m_surfaceEffects.setClickThrough(&m_aboveSurface, m_clickThrough);
 }
 
 void CVekDozov2Dlg::setVisible(bool visible)
@@ -542,10 +551,12 @@ void CVekDozov2Dlg::setVisible(bool visible)
 void CVekDozov2Dlg::setKeyBindings(const vek::KeyBindings& bindings)
 {
     m_keyBindings = bindings;
-    if (m_keyListener == nullptr)
-        return;
-    m_keyListener->setBindings(bindings);
-    m_keyLayout = m_keyListener->keyboardMap();
+    if (m_keyListener != nullptr) {
+        m_keyListener->setBindings(bindings);
+        m_keyLayout = m_keyListener->keyboardMap();
+    }
+    m_dlgHyulpoong.SetSlotKeys(bindings, &m_keyLayout);
+    m_dlgBuyodo.SetSlotKeys(bindings, &m_keyLayout);
 }
 
 vek::KeysymTable CVekDozov2Dlg::keyboardLayout()

@@ -74,9 +74,12 @@ public:
     // "보이기/숨기기": hides the whole overlay, or shows it again where it was without taking the focus
     // from the game. Keys are heard all the while, and the board whose tab is shown still acts on them.
     void ToggleShown();
-    // "마우스 사용 전환": what a click on the settings page's "마우스 사용" does, its rule for "배경 투명"
-    // included; the check box follows.
-    void ToggleMouseOption();
+    // "클릭 통과": while on, every click on the overlay, on any tab, goes to the window beneath (the game);
+    // the overlay still shows and hears its keys, and each board shows a mark. The options, "마우스 사용"
+    // and "배경 투명" among them, stay as they are. Not kept across a restart: an overlay that starts
+    // taking no click, with nothing but a key to undo it, would look broken.
+    void ToggleClickThrough();
+    bool clickThrough() const { return m_clickThrough; }
 
     enum class LayoutMode
     {
@@ -149,6 +152,7 @@ private:
     bool m_bTransparentBackground = false;
     bool m_bAlarmSwitch = false;
     bool m_bSpokenAlarm = false;
+    bool m_clickThrough = false;
     vek::VoiceAnnouncer* m_voiceAnnouncer = nullptr;
     vek::VoiceWorker* m_voiceWorker = nullptr;
 

@@ -1,6 +1,7 @@
 #include "boards/BoardPage.h"
 
 #include "core/ResourceIds.h"
+#include "core/keys/KeyStatus.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/Resources.h"
 
@@ -20,6 +21,7 @@ namespace {
 constexpr int kUsedWidth = 182;
 constexpr int kPointSize = 8;
 const QColor kPureGreen(0, 255, 0);
+const QColor kClickThroughAmber(0xff, 0xc8, 0x40);
 const QString kPlaceholderCaption = QStringLiteral("다음에 나올 몬스터");
 // The see-through picture is all this colour; the page leaves its pixels transparent.
 const QColor kSeeThroughKey(255, 0, 255);
@@ -170,7 +172,7 @@ BoardPage::BoardPage(const char* objectName, int backgroundId, const Template& p
     : m_template(page), m_boardFactory(boardFactory), m_display(std::make_unique<Display>(this)),
       m_alarm(alarm), m_backgroundId(backgroundId), m_clock(QStringLiteral("현재 시간"), this),
       m_summary(this), m_reset(QStringLiteral("리셋"), this), m_minusTen(QStringLiteral("- 10 초"), this),
-      m_caption(kPlaceholderCaption, this)
+      m_caption(kPlaceholderCaption, this), m_clickThroughMark(QStringLiteral("클릭 통과"), this)
 {
     setObjectName(QString::fromLatin1(objectName));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -180,6 +182,7 @@ BoardPage::BoardPage(const char* objectName, int backgroundId, const Template& p
     m_reset.setObjectName(QStringLiteral("ctl1032"));
     m_minusTen.setObjectName(QStringLiteral("ctl1040"));
     m_caption.setObjectName(QStringLiteral("ctl1029"));
+    m_clickThroughMark.setObjectName(QStringLiteral("clickThroughMark"));
 }
 
 BoardPage::~BoardPage()
@@ -237,6 +240,22 @@ void BoardPage::Create(QWidget* parent, const vek::BoardSession* session)
         m_caption.setParent(nullptr);
     }
 
+    // In the gap between "리셋" and "- 10 초", which both pages leave free: dark on amber, so that it reads
+    // on the map and on a see-through background alike.
+    m_clickThroughMark.setGeometry(units.rect(126, 16, 54, 10));
+    m_clickThroughMark.setAlignment(Qt::AlignCenter);
+    m_clickThroughMark.setTextFormat(Qt::PlainText);
+    m_clickThroughMark.setFrameShape(QFrame::Box);
+    QPalette markLook = m_clickThroughMark.palette();
+    markLook.setColor(QPalette::Window, kClickThroughAmber);
+    markLook.setColor(QPalette::WindowText, Qt::black);
+    m_clickThroughMark.setPalette(markLook);
+    m_clickThroughMark.setAutoFillBackground(true);
+    QFont markFont = shownFont;
+    markFont.setBold(true);
+    m_clickThroughMark.setFont(markFont);
+    m_clickThroughMark.hide();
+
     m_slots.assign(m_template.slotPlaces.size() + 1, nullptr);
     for (const SlotPlace& place : m_template.slotPlaces) {
         auto* button = new SlotButton(this);
@@ -290,6 +309,19 @@ void BoardPage::SetMouseOption(std::int32_t value)
 {
     m_board->setMouseOption(value);
     applyMouseOption();
+}
+
+void BoardPage::SetClickThroughMark(bool on)
+{
+    m_clickThroughMark.setVisible(on);
+}
+
+void BoardPage::SetSlotKeys(const vek::KeyBindings& bindings, const vek::KeyboardMap* layout)
+{
+    for (std::size_t key = 1; key < m_slots.size(); ++key) {
+        if (SlotButton* button = m_slots[key])
+            button->setKeyLine(fromUtf8(vek::slotKeyLine(vek::slotAction(int(key)), bindings, layout)));
+    }
 }
 
 void BoardPage::applyMouseOption()

@@ -6,6 +6,8 @@
 #include "core/boards/LoopErrorReporter.h"
 #include "core/boards/SystemTimeSource.h"
 #include "core/keys/HookKeyRecord.h"
+#include "core/keys/KeyBindings.h"
+#include "core/keys/KeyboardMap.h"
 #include "core/sounds/AlarmSound.h"
 #include "widgets/StretchedPicture.h"
 
@@ -41,6 +43,12 @@ public:
     void SetAlarmKind(std::int32_t kind);
     void SetAlarmSwitch(bool on);
     void SetMouseOption(std::int32_t value);
+    // Shows or hides the mark that says "클릭 통과" is on: every click on the overlay goes to the window
+    // beneath.
+    void SetClickThroughMark(bool on);
+    // Each slot button names its key in place of its first line ("[1 Key]") while that key is not the
+    // default one; with the default it shows the board's text as it is.
+    void SetSlotKeys(const vek::KeyBindings& bindings, const vek::KeyboardMap* layout);
 
     // Replaces the background picture; painted from the next repaint on.
     void SetBackgroundPicture(int bitmapId);
@@ -57,6 +65,7 @@ public:
     QPlainTextEdit& summaryBox() { return m_summary; }
     QPushButton& resetButton() { return m_reset; }
     QCheckBox& minusTenBox() { return m_minusTen; }
+    QLabel& clickThroughMark() { return m_clickThroughMark; }
 
     // Where a page's controls go, as its dialog template has them.
     struct SlotPlace
@@ -125,6 +134,7 @@ private:
     QPushButton m_reset;              // 1032
     QCheckBox m_minusTen;             // 1040
     QLabel m_caption;                 // 1029, hidden
+    QLabel m_clickThroughMark;        // shown while "클릭 통과" is on
     std::vector<SlotButton*> m_slots; // by key, children of the page
 };
 

@@ -86,6 +86,17 @@ QColor slotFaceColour(SlotLook look, const QColor& button)
     return button;
 }
 
+QString slotTextWithKeyLine(const QString& text, const QString& keyLine)
+{
+    if (keyLine.isEmpty())
+        return text;
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    const QString first = text.left(end);
+    if (!first.startsWith(QLatin1Char('[')) || !first.endsWith(QLatin1Char(']')))
+        return text;
+    return keyLine + (end < 0 ? QString() : text.mid(end));
+}
+
 SlotLine fitSlotLine(const QFont& font, const QString& line, int width, qreal smallestScale)
 {
     const QFontMetricsF metrics(font);
@@ -307,9 +318,22 @@ SlotButton::SlotButton(QWidget* parent) : QAbstractButton(parent)
 
 void SlotButton::setSlotText(const QString& text)
 {
-    if (text == this->text())
+    m_boardText = text;
+    showText();
+}
+
+void SlotButton::setKeyLine(const QString& line)
+{
+    m_keyLine = line;
+    showText();
+}
+
+void SlotButton::showText()
+{
+    const QString shown = vek::slotTextWithKeyLine(m_boardText, m_keyLine);
+    if (shown == text())
         return;
-    setText(text); // repaints and tells the accessibility bus
+    setText(shown); // repaints and tells the accessibility bus
 }
 
 void SlotButton::setSlotIcon(int iconId)

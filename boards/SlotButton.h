@@ -50,6 +50,10 @@ struct SlotLine
     std::shared_ptr<ShapedSlotLine> shaped;
 };
 
+// The text with its first line replaced by the key line, where the line is a key's name in brackets and
+// the key line is not empty; else the text as it is.
+QString slotTextWithKeyLine(const QString& text, const QString& keyLine);
+
 SlotLine fitSlotLine(const QFont& font, const QString& line, int width);
 // The same, going down to smallestScale of the font's size at most.
 SlotLine fitSlotLine(const QFont& font, const QString& line, int width, qreal smallestScale);
@@ -130,6 +134,9 @@ public:
 
     // Both repaint only when something changed.
     void setSlotText(const QString& text);
+    // A line shown in place of the text's first line while it is a key's name in brackets ("[1 Key]"): the
+    // key the player bound to the slot ("[Ctrl+Alt+1]"). Empty shows the text as it is.
+    void setKeyLine(const QString& line);
     void setSlotIcon(int iconId);
     int slotIcon() const { return m_iconId; }
     vek::SlotLook look() const { return vek::slotLookForIcon(m_iconId); }
@@ -145,6 +152,10 @@ private:
     const QPixmap& face(vek::SlotLook look);
     void loadIcon();
 
+    void showText();
+
+    QString m_boardText; // as the board gives it
+    QString m_keyLine;
     int m_iconId = 0;
     QPixmap m_icon;
     qreal m_iconRatio = 1; // the device pixel ratio the icon was taken for

@@ -232,7 +232,7 @@ void CDlgHelp::OnInitDialog()
     connect(&m_sldOpacity, &QSlider::valueChanged, this, changed);
     // The advice of the keys' line names what the mouse box allows.
     connect(&m_chkMouse, &QCheckBox::toggled, this, [this] { showKeyStatus(); });
-    port().setKeyBindings(m_pPreference->keyBindings);
+    applyKeyBindings();
     port().setSpokenAlarm(m_chkVoice.isChecked() ? 1 : 0);
 }
 
@@ -317,7 +317,15 @@ void CDlgHelp::OnKeys()
         return;
     // Applied at once, as every option is; the file gets them with the others from "설정 저장".
     m_pPreference->keyBindings = dialog.bindings();
+    applyKeyBindings();
+}
+
+void CDlgHelp::applyKeyBindings()
+{
     port().setKeyBindings(m_pPreference->keyBindings);
+    const vek::KeysymTable layout = port().keyboardLayout();
+    m_slotKeys = vek::slotKeysName(m_pPreference->keyBindings, &layout);
+    showKeyStatus();
 }
 
 void CDlgHelp::OnSave()
@@ -447,7 +455,7 @@ void CDlgHelp::showKeyStatus()
     if (!m_keysKnown)
         return;
     const bool heard = m_keyState == vek::KeyListenerState::Listening;
-    QString text = QString::fromStdString(vek::keyStatusText(m_keyState, m_waylandSession));
+    QString text = QString::fromStdString(vek::keyStatusText(m_keyState, m_waylandSession, m_slotKeys));
     if (!heard)
         text += QLatin1Char(' ') + QString::fromStdString(vek::withoutKeysText(m_chkMouse.isChecked()));
     setStatusLine(vek::StatusLine::Keys, text, heard ? vek::StatusTone::Good : vek::StatusTone::Problem);

@@ -111,6 +111,8 @@ private:
     void showFileNote(const std::string& note);
     void showFilePlace();
     void showKeyStatus();
+    // Hands the record's bindings to the window and names them on the key line.
+    void applyKeyBindings();
     void showSaveState();
     void showPartyStatus();
 
@@ -156,6 +158,8 @@ private:
     bool m_keysKnown = false;
     vek::KeyListenerState m_keyState = vek::KeyListenerState::NotInstalled;
     bool m_waylandSession = false;
+    // The slot keys as the key line names them.
+    std::string m_slotKeys = "숫자패드";
     // What the settings file holds, as the controls would show it, and when this run last saved it.
     Options m_saved;
     bool m_savedKnown = false;

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace vek {
@@ -58,6 +59,12 @@ bool isModifierOrLock(int key)
     default:
         return false;
     }
+}
+
+bool isEnterKey(const QKeyEvent& event)
+{
+    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) && !event.isAutoRepeat() &&
+           (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 QString waitingText()
@@ -212,7 +219,20 @@ void KeyBindingsDialog::endCapture()
 
 bool KeyBindingsDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_capturing || watched != &row(*m_capturing).key)
+    if (!m_capturing) {
+        // Enter on a row's key presses that key, as Space does: the row waits. It never reaches the
+        // dialog, whose default button would apply the keys chosen so far.
+        if (event->type() == QEvent::KeyPress && isEnterKey(static_cast<const QKeyEvent&>(*event))) {
+            for (KeyAction action : kKeyActions) {
+                if (watched == &row(action).key) {
+                    startCapture(action);
+                    return true;
+                }
+            }
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (watched != &row(*m_capturing).key)
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::ShortcutOverride:
@@ -270,10 +290,14 @@ void KeyBindingsDialog::bindRow(KeyAction action, const KeyBinding& binding)
 void KeyBindingsDialog::applyPreset(KeyPreset preset)
 {
     endCapture();
-    m_bindings = presetBindings(preset, m_layout);
+    const PresetApplied applied = vek::applyPreset(m_bindings, preset, m_layout);
+    m_bindings = applied.bindings;
     for (KeyAction action : kKeyActions)
         showRow(action);
-    m_note.clear();
+    QStringList lost;
+    for (const PresetDisplaced& displaced : applied.displaced)
+        lost.append(text(displacedText(displaced)));
+    m_note.setText(lost.join(QLatin1Char(' ')));
 }
 
 } // namespace vek

@@ -15,14 +15,16 @@ class QKeyEvent;
 
 namespace vek {
 
-// "키 설정": one row per action, its name and its key; a click on a row's key (or Space on it) waits for
-// the new key or combination, which the dialog takes from its own key events while it has the focus.
-// The desktop's listener is never asked for it: it keeps passing on the bound keys only. While a row
-// waits, Esc gives up the wait, a modifier or lock key alone is waited past (Ctrl+Alt+3 binds at the 3),
-// and lock keys never count as modifiers. A combination another action has is refused with a line that
-// names it; a plain letter, digit or space is taken with a line saying the game gets it too. The row's
-// "지우기" leaves the action unbound. The presets "숫자패드" and "숫자패드 없음" replace every binding at
-// once. "확인" accepts and "취소" (or Esc while no row waits) rejects; bindings() has the edited set.
+// "키 설정": one row per action, its name and its key; a click on a row's key (or Space or Enter on it)
+// waits for the new key or combination, which the dialog takes from its own key events while it has the
+// focus. The desktop's listener is never asked for it: it keeps passing on the bound keys only. While a
+// row waits, every key is the row's (Enter and Tab too, never the dialog's): Esc gives up the wait, a
+// modifier or lock key alone is waited past (Ctrl+Alt+3 binds at the 3), and lock keys never count as
+// modifiers. A combination another action has is refused with a line that names it; a plain letter,
+// digit or space is taken with a line saying the game gets it too. The row's "지우기" leaves the action
+// unbound. The presets "숫자패드" and "숫자패드 없음" set the slot keys, "리셋" and "- 10 초" at once and
+// leave the toggles as they are, unless the preset takes a toggle's key: the line then says so. "확인"
+// accepts and "취소" (or Esc while no row waits) rejects; bindings() has the edited set.
 class KeyBindingsDialog : public QDialog
 {
     Q_OBJECT

@@ -5,9 +5,11 @@ foreach(source ${VEK_UI_TESTS})
     vek_ui_test(ui_${name} ${source})
 endforeach()
 
-# The manual's keys are pressed through Qt Test, which goes through the shortcut map as a real key does.
+# The manual's and the key dialog's keys are pressed through Qt Test, which goes through the shortcut map as
+# a real key does.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 target_link_libraries(ui_ManualTest PRIVATE Qt6::Test)
+target_link_libraries(ui_KeyBindingsDialogTest PRIVATE Qt6::Test)
 
 # Not a test: what painting one second of a running board costs, control by control (see its header).
 find_package(benchmark REQUIRED)

@@ -17,7 +17,7 @@ constexpr std::uint32_t kNumpad1 = 0x61;
 constexpr std::uint32_t kNumpad9 = 0x69;
 constexpr std::uint32_t kSubtract = 0x6D;
 constexpr std::uint32_t kShowHide = 0x97;
-constexpr std::uint32_t kMouseToggle = 0x98;
+constexpr std::uint32_t kClickThrough = 0x98;
 } // namespace vek::vk
 
 // One key event of the key listener, 12 bytes, little-endian:

@@ -23,8 +23,8 @@ std::string actionName(KeyAction action)
         return "- 10 초";
     case KeyAction::ShowHide:
         return "보이기/숨기기";
-    case KeyAction::MouseToggle:
-        return "마우스 사용 전환";
+    case KeyAction::ClickThrough:
+        return "클릭 통과";
     default:
         return std::to_string(actionIndex(action) + 1) + "번 키";
     }
@@ -53,8 +53,8 @@ std::uint32_t actionVirtualKey(KeyAction action)
         return vk::kSubtract;
     case KeyAction::ShowHide:
         return vk::kShowHide;
-    case KeyAction::MouseToggle:
-        return vk::kMouseToggle;
+    case KeyAction::ClickThrough:
+        return vk::kClickThrough;
     default:
         return vk::kNumpad1 + std::uint32_t(actionIndex(action));
     }

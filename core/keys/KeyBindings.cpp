@@ -12,7 +12,7 @@ KeyBinding defaultBinding(KeyAction action)
     case KeyAction::MinusTen:
         return KeyBinding::standardKey(StandardKey::KeypadMinus);
     case KeyAction::ShowHide:
-    case KeyAction::MouseToggle:
+    case KeyAction::ClickThrough:
         return KeyBinding::none();
     default:
         return KeyBinding::standardKey(StandardKey(int(StandardKey::Keypad1) + int(actionIndex(action))));
@@ -98,6 +98,29 @@ KeyBindings presetBindings(KeyPreset preset, const KeyboardMap& map)
     bindSymbol(KeyAction::Reset, keysym::kDigit0);
     bindSymbol(KeyAction::MinusTen, keysym::kMinus);
     return bindings;
+}
+
+bool presetSets(KeyAction action)
+{
+    return action != KeyAction::ShowHide && action != KeyAction::ClickThrough;
+}
+
+PresetApplied applyPreset(const KeyBindings& current, KeyPreset preset, const KeyboardMap& map)
+{
+    PresetApplied applied{presetBindings(preset, map), {}};
+    for (KeyAction action : kKeyActions) {
+        if (presetSets(action))
+            continue;
+        if (const auto by = applied.bindings.bind(action, current.binding(action), &map))
+            applied.displaced.push_back({action, *by});
+    }
+    return applied;
+}
+
+std::string displacedText(const PresetDisplaced& displaced)
+{
+    const std::string name = "'" + actionName(displaced.action) + "'";
+    return "'" + actionName(displaced.by) + "'에 " + name + "의 키를 써서 " + name + "에는 키가 없습니다.";
 }
 
 std::vector<ListenerBinding> listenerBindings(const KeyBindings& bindings)

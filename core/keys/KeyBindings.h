@@ -70,9 +70,36 @@ std::string presetName(KeyPreset preset);
 
 // The preset resolved through the current layout. "숫자패드 없음" binds Ctrl+Alt+1 ... Ctrl+Alt+9 to
 // the slot keys, Ctrl+Alt+0 to "리셋" and Ctrl+Alt+minus to "- 10 초", each on the key that carries
-// that symbol (keycodeOf); the toggles stay unbound. An action whose symbol no key carries, or whose
+// that symbol (keycodeOf); the toggles are unbound. An action whose symbol no key carries, or whose
 // key an earlier action already took (the French layout has "-" and "6" on one key), stays unbound.
 KeyBindings presetBindings(KeyPreset preset, const KeyboardMap& map);
+
+// Whether a preset sets the action: the slot keys, "리셋" and "- 10 초". The toggles are the player's own.
+bool presetSets(KeyAction action);
+
+// An action that kept its own key through a preset until the preset gave that key to another one.
+struct PresetDisplaced
+{
+    KeyAction action;
+    KeyAction by;
+
+    bool operator==(const PresetDisplaced&) const = default;
+};
+
+struct PresetApplied
+{
+    KeyBindings bindings;
+    std::vector<PresetDisplaced> displaced;
+};
+
+// The preset over the player's bindings: the actions it sets get its keys (or none, as presetBindings
+// has them), every other action keeps its key, unless the preset gives that very combination to one of
+// its actions; then that action is left without a key and listed.
+PresetApplied applyPreset(const KeyBindings& current, KeyPreset preset, const KeyboardMap& map);
+
+// The dialog's line for an action a preset left without a key: "'1번 키'에 '보이기/숨기기'의 키를 써서
+// '보이기/숨기기'에는 키가 없습니다."
+std::string displacedText(const PresetDisplaced& displaced);
 
 // One binding as the key listener takes it: the record's code for the action, the key (a keycode, or
 // when that is 0, whichever keycode carries one of the keysyms on its first two levels) and the exact

@@ -20,8 +20,19 @@ enum class KeyListenerState
 };
 
 // One line for the settings page: whether the keys are heard and, when not, why and what to do.
-// waylandSession is a Wayland desktop, where only keys typed into X11 windows reach the listener.
-std::string keyStatusText(KeyListenerState state, bool waylandSession);
+// waylandSession is a Wayland desktop, where only keys typed into X11 windows reach the listener. While
+// they are heard the line names the slot keys as slotKeysName has them ("숫자패드" for the defaults).
+std::string keyStatusText(KeyListenerState state, bool waylandSession,
+                          const std::string& slotKeys = "숫자패드");
+
+// The slot keys, 1번 키 to 9번 키, as the key line names them: "숫자패드" while they are the keypad's;
+// "Ctrl+Alt+1~9" while they differ only in a last digit running 1 to 9; else the bound ones one by one
+// ("F1, F2, 숫자패드 3"); "" when none has a key.
+std::string slotKeysName(const KeyBindings& bindings, const KeyboardMap* layout);
+
+// What a slot's button shows in place of its first line ("[3 Key]") while the slot's key is not its
+// default: the key as the dialog names it, in brackets ("[Ctrl+Alt+3]", "[키 없음]"); "" while it is.
+std::string slotKeyLine(KeyAction slot, const KeyBindings& bindings, const KeyboardMap* layout);
 
 // "마지막 키: " and the binding of the action the record's code names, as the key dialog shows it
 // ("마지막 키: 숫자패드 5", "마지막 키: Ctrl+Alt+3"); "" for a code that names no action, or an action

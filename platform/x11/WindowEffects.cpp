@@ -148,17 +148,37 @@ void WindowEffects::applyShape(QWidget* window, const QRegion& keep, bool inputO
     else
         window->setMask(keep);
 
-    // The input shape is set apart only under a compositor; else the bounding shape holds for input too.
+    applyInputShape(window);
     Display* display = x11Display();
-    const Window native = nativeWindow(window);
-    if (display == nullptr || native == 0)
+    if (display == nullptr || nativeWindow(window) == 0)
         return;
-    setInputShape(display, native, inputOnly ? keep : QRegion(), window->devicePixelRatioF());
-    XFlush(display);
     if (!m_watch) {
         m_watch = std::make_unique<CompositorWatch>(display, [this] { compositorChanged(); });
         qGuiApp->installNativeEventFilter(m_watch.get());
     }
+}
+
+void WindowEffects::setClickThrough(QWidget* window, bool on)
+{
+    m_clickThrough = on;
+    applyInputShape(window);
+}
+
+void WindowEffects::applyInputShape(QWidget* window)
+{
+    Display* display = x11Display();
+    const Window native = nativeWindow(window);
+    if (display == nullptr || native == 0)
+        return;
+    if (m_clickThrough) {
+        // No rectangle at all: the window takes no pointer event anywhere.
+        XShapeCombineRectangles(display, native, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    } else {
+        // The input shape is set apart only under a compositor; else the bounding shape holds for input too.
+        const bool shaped = m_shaped == window && m_inputOnly;
+        setInputShape(display, native, shaped ? m_shape : QRegion(), window->devicePixelRatioF());
+    }
+    XFlush(display);
 }
 
 void WindowEffects::compositorChanged()

@@ -30,6 +30,11 @@ public:
     void setAlpha(QWidget* window, int alpha);
     // The window keeps only the given region (in its own coordinates); an empty region keeps all.
     void setShape(QWidget* window, const QRegion& keep);
+    // While on, no part of the window takes the pointer: its input shape is empty, and every click goes to
+    // the window beneath. What the window shows, its shape included, stays as it is. The window must have
+    // its native window; one made later is given the state by calling this again.
+    void setClickThrough(QWidget* window, bool on);
+    bool clickThrough() const { return m_clickThrough; }
     // Puts the window into the window manager's above band or takes it out, without re-creating it.
     void setStaysOnTop(QWidget* window, bool on);
     // Re-applies the above state once the window is mapped.
@@ -50,12 +55,14 @@ private:
 
     void sendAboveState(QWidget* window, bool on);
     void applyShape(QWidget* window, const QRegion& keep, bool inputOnly);
+    void applyInputShape(QWidget* window);
     void compositorChanged();
 
     int m_alpha = 255;
     bool m_staysOnTop = false;
     QRegion m_shape;
     bool m_inputOnly = false;
+    bool m_clickThrough = false;
     QPointer<QWidget> m_shaped; // the window the shape was last set on
     std::unique_ptr<CompositorWatch> m_watch;
 };

@@ -38,12 +38,12 @@ TEST(KeyAction, TheBoardActionsKeepTheirKeysCodesAndEveryActionHasItsOwn)
     EXPECT_EQ(names.size(), vek::kKeyActionCount);
     EXPECT_EQ(storageKeys.size(), vek::kKeyActionCount);
     // The toggles' codes are no key of a keyboard's, so no record of a key could be taken for them.
-    for (std::uint32_t code : {vek::vk::kShowHide, vek::vk::kMouseToggle})
+    for (std::uint32_t code : {vek::vk::kShowHide, vek::vk::kClickThrough})
         EXPECT_EQ(vek::makeHookKeyRecord(code, false).keyState, 1) << "no scan code";
 
     EXPECT_EQ(vek::actionOfVirtualKey(0x41), std::nullopt);
     EXPECT_EQ(vek::actionName(KeyAction::Slot3), "3번 키");
-    EXPECT_EQ(vek::actionName(KeyAction::MouseToggle), "마우스 사용 전환");
+    EXPECT_EQ(vek::actionName(KeyAction::ClickThrough), "클릭 통과");
     EXPECT_EQ(vek::actionOfStorageKey("slot3"), KeyAction::Slot3);
     EXPECT_EQ(vek::actionOfStorageKey("SHOWHIDE"), KeyAction::ShowHide);
     EXPECT_EQ(vek::actionOfStorageKey("Slot10"), std::nullopt);

@@ -81,13 +81,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"OfTwoEntriesWithOneCombinationTheFirstIsKept",
                  {{"ShowHide", "Ctrl+#38"}, {"MouseToggle", "Ctrl+#38"}, {"Slot5", "Ctrl+#38"}},
                  {"ShowHide=Ctrl+#38"},
-                 {{KeyAction::MouseToggle, Kind::SameAsEarlier, KeyAction::ShowHide},
+                 {{KeyAction::ClickThrough, Kind::SameAsEarlier, KeyAction::ShowHide},
                   {KeyAction::Slot5, Kind::SameAsEarlier, KeyAction::ShowHide}}},
         // The file's order decides, not the actions' order.
         ReadCase{"FirstInTheFile",
                  {{"MouseToggle", "#70"}, {"ShowHide", "#70"}},
                  {"MouseToggle=#70"},
-                 {{KeyAction::ShowHide, Kind::SameAsEarlier, KeyAction::MouseToggle}}},
+                 {{KeyAction::ShowHide, Kind::SameAsEarlier, KeyAction::ClickThrough}}},
         ReadCase{"SwappedKeysAreNoConflict",
                  {{"Slot1", "Keypad2"}, {"Slot2", "Keypad1"}},
                  {"Slot1=Keypad2", "Slot2=Keypad1"},
@@ -110,16 +110,28 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"AKeycodeAndAStandardKeyBothInTheFile",
                  {{"ShowHide", "Alt+#89"}, {"MouseToggle", "Alt+Keypad3"}},
                  {"ShowHide=Alt+#89"},
-                 {{KeyAction::MouseToggle, Kind::SameAsEarlier, KeyAction::ShowHide}},
+                 {{KeyAction::ClickThrough, Kind::SameAsEarlier, KeyAction::ShowHide}},
                  true}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// "클릭 통과" is stored under the key of the toggle it replaced: a file that bound that one binds it.
+TEST(KeyBindingsSection, TheOlderToggleKeyBindsClickThrough)
+{
+    const auto read = vek::readKeyBindings({{"MouseToggle", "Ctrl+Alt+#58"}});
+    EXPECT_EQ(read.bindings.binding(KeyAction::ClickThrough),
+              KeyBinding::physical(58, vek::kModCtrl | vek::kModAlt));
+    EXPECT_TRUE(read.notes.empty());
+    const auto written = vek::keyBindingEntries(read.bindings);
+    EXPECT_EQ(written[vek::actionIndex(KeyAction::ClickThrough)],
+              (std::pair<std::string, std::optional<std::string>>{"MouseToggle", "Ctrl+Alt+#58"}));
+}
 
 TEST(KeyBindingsSection, NotesNameTheActions)
 {
     EXPECT_EQ(vek::keyBindingNoteText({KeyAction::Slot3, Kind::Unreadable, std::nullopt}),
               "키 설정의 '3번 키' 값을 읽을 수 없어 기본 키를 씁니다.");
-    EXPECT_EQ(vek::keyBindingNoteText({KeyAction::MouseToggle, Kind::SameAsEarlier, KeyAction::ShowHide}),
-              "키 설정의 '마우스 사용 전환' 키가 '보이기/숨기기' 키와 같아 기본 키를 씁니다.");
+    EXPECT_EQ(vek::keyBindingNoteText({KeyAction::ClickThrough, Kind::SameAsEarlier, KeyAction::ShowHide}),
+              "키 설정의 '클릭 통과' 키가 '보이기/숨기기' 키와 같아 기본 키를 씁니다.");
     EXPECT_EQ(vek::keyBindingNoteText({KeyAction::Slot2, Kind::DefaultTaken, KeyAction::Slot1}),
               "키 설정에서 '2번 키'의 기본 키를 '1번 키'에 쓰고 있어 '2번 키'에는 키가 없습니다.");
 }
@@ -145,7 +157,8 @@ TEST(KeyBindingsSection, WhatIsWrittenReadsBackTheSame)
     custom.unbind(KeyAction::Slot2);
     ASSERT_EQ(custom.bind(KeyAction::Slot1, KeyBinding::standardKey(vek::StandardKey::Keypad2), &us),
               std::nullopt);
-    ASSERT_EQ(custom.bind(KeyAction::MouseToggle, KeyBinding::physical(38, vek::kModAll), &us), std::nullopt);
+    ASSERT_EQ(custom.bind(KeyAction::ClickThrough, KeyBinding::physical(38, vek::kModAll), &us),
+              std::nullopt);
     ASSERT_EQ(
         custom.bind(KeyAction::Reset, KeyBinding::standardKey(vek::StandardKey::Delete, vek::kModShift), &us),
         std::nullopt);

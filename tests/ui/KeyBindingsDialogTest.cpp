@@ -1,7 +1,7 @@
-// The key dialog: its rows, capturing a key or combination from its own key events (Esc, a lone
-// modifier, lock keys, keys that Qt would otherwise use for itself), refusals and warnings, the presets,
-// and what "확인" and "취소" leave. Keys are sent as the X11 platform delivers them: Qt's key, its
-// modifiers and the X keycode as the native scan code.
+// The key dialog: its rows, capturing a key or combination from its own key events (Esc, Enter, a lone
+// modifier, lock keys, keys that Qt would otherwise use for itself), refusals and warnings, the presets
+// and the toggles they leave, and what "확인" and "취소" leave. Keys are sent as the X11 platform delivers
+// them: Qt's key, its modifiers and the X keycode as the native scan code.
 #include "settings/KeyBindingsDialog.h"
 
 #include "core/keys/KeyLabel.h"
@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyBinding::physical(73),
                     QString()},
         CaptureCase{"NumLockThenKeypadZero",
-                    KeyAction::MouseToggle,
+                    KeyAction::ClickThrough,
                     {kNumLock, {Qt::Key_0, Qt::KeypadModifier, 90}},
                     KeyBinding::physical(90),
                     QString()},
@@ -200,9 +201,9 @@ TEST(KeyDialog, EveryRowShowsItsKeyAndEveryControlHasAnAccessibleName)
     EXPECT_EQ(dialog.keyButton(KeyAction::Reset).text(), QStringLiteral("Delete"));
     EXPECT_EQ(dialog.keyButton(KeyAction::MinusTen).accessibleName(), QStringLiteral("- 10 초: 숫자패드 -"));
     EXPECT_EQ(dialog.keyButton(KeyAction::ShowHide).text(), QStringLiteral("Super+F7"));
-    EXPECT_EQ(dialog.keyButton(KeyAction::MouseToggle).text(), QStringLiteral("없음"));
-    EXPECT_EQ(dialog.clearButton(KeyAction::MouseToggle).accessibleName(),
-              QStringLiteral("마우스 사용 전환 지우기"));
+    EXPECT_EQ(dialog.keyButton(KeyAction::ClickThrough).text(), QStringLiteral("없음"));
+    EXPECT_EQ(dialog.clearButton(KeyAction::ClickThrough).accessibleName(),
+              QStringLiteral("클릭 통과 지우기"));
     EXPECT_EQ(dialog.presetButton(KeyPreset::NoKeypad).text(), QStringLiteral("숫자패드 없음"));
 
     const auto buttons = dialog.findChildren<QAbstractButton*>();
@@ -230,6 +231,80 @@ TEST(KeyDialog, PresetsReplaceEveryBindingAndARowCanBeCleared)
 
     dialog.presetButton(KeyPreset::Keypad).click();
     EXPECT_EQ(dialog.bindings(), KeyBindings());
+}
+
+// The presets set the slot keys, "리셋" and "- 10 초"; the toggles keep the player's keys, unless a preset
+// takes one, which the line then says.
+TEST(KeyDialog, PresetsLeaveTheTogglesAndSayWhichKeyTheyTook)
+{
+    const vek::KeysymTable us = keytest::usLayout();
+    KeyBindings mine;
+    ASSERT_EQ(mine.bind(KeyAction::ShowHide, KeyBinding::physical(73), &us), std::nullopt);
+    ASSERT_EQ(mine.bind(KeyAction::ClickThrough, KeyBinding::physical(10, kCtrlAlt), &us), std::nullopt);
+    ASSERT_EQ(mine.bind(KeyAction::Slot5, KeyBinding::physical(71), &us), std::nullopt);
+    vek::KeyBindingsDialog dialog(mine, us);
+
+    dialog.presetButton(KeyPreset::NoKeypad).click();
+    EXPECT_EQ(dialog.keyButton(KeyAction::Slot1).text(), QStringLiteral("Ctrl+Alt+1"));
+    EXPECT_EQ(dialog.keyButton(KeyAction::Slot5).text(), QStringLiteral("Ctrl+Alt+5"));
+    EXPECT_EQ(dialog.keyButton(KeyAction::ShowHide).text(), QStringLiteral("F7"));
+    EXPECT_EQ(dialog.keyButton(KeyAction::ClickThrough).text(), QStringLiteral("없음"));
+    EXPECT_EQ(dialog.noteLabel().text(),
+              QStringLiteral("'1번 키'에 '클릭 통과'의 키를 써서 '클릭 통과'에는 키가 없습니다."));
+
+    ASSERT_EQ(dialog.bindings().binding(KeyAction::ClickThrough), KeyBinding::none());
+    dialog.keyButton(KeyAction::ClickThrough).click();
+    press(dialog.keyButton(KeyAction::ClickThrough), {Qt::Key_M, Qt::ControlModifier | Qt::AltModifier, 58});
+    dialog.presetButton(KeyPreset::Keypad).click();
+    EXPECT_EQ(dialog.keyButton(KeyAction::Slot5).text(), QStringLiteral("숫자패드 5"));
+    EXPECT_EQ(dialog.keyButton(KeyAction::ShowHide).text(), QStringLiteral("F7"));
+    EXPECT_EQ(dialog.keyButton(KeyAction::ClickThrough).text(), QStringLiteral("Ctrl+Alt+M"));
+    EXPECT_EQ(dialog.noteLabel().text(), QString());
+}
+
+// A key as the X11 platform hands it over, with its X keycode: to the dialog's window, which passes it to
+// its focus widget.
+void deliver(QWidget& window, const Press& p)
+{
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, p.key, p.modifiers, p.keycode, 0, 0);
+        QApplication::sendEvent(window.windowHandle(), &key);
+    }
+}
+
+// Enter on a row's key starts its wait, as Space does; while a row waits, Enter is its key. Neither
+// reaches the dialog's default button "확인", which would apply the keys chosen so far.
+TEST(KeyDialog, EnterIsTheRowsNeverTheDialogsDefaultButton)
+{
+    const vek::KeysymTable us = keytest::usLayout();
+    vek::KeyBindingsDialog dialog(KeyBindings(), us);
+    bool ran = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        dialog.presetButton(KeyPreset::NoKeypad).click();
+        QWidget* const none = nullptr; // to the focus widget, as a key typed on the keyboard goes
+        for (const auto& [row, enter] :
+             {std::pair{KeyAction::Slot3, Press{Qt::Key_Return, Qt::NoModifier, 36}},
+              std::pair{KeyAction::Slot4, Press{Qt::Key_Enter, Qt::KeypadModifier, 104}}}) {
+            dialog.keyButton(row).setFocus(Qt::TabFocusReason);
+            QTest::keyClick(none, Qt::Key(enter.key), enter.modifiers);
+            EXPECT_EQ(dialog.capturing(), row);
+            EXPECT_EQ(dialog.noteLabel().text(), waiting());
+            // Qt Test's keys carry no keycode: no key to bind, and the row waits on.
+            QTest::keyClick(none, Qt::Key(enter.key), enter.modifiers);
+            EXPECT_EQ(dialog.capturing(), row);
+            deliver(dialog, enter);
+            EXPECT_EQ(dialog.capturing(), std::nullopt);
+            EXPECT_EQ(dialog.bindings().binding(row), KeyBinding::physical(int(enter.keycode)))
+                << vek::actionName(row);
+            ASSERT_TRUE(dialog.isVisible());
+        }
+        EXPECT_EQ(dialog.keyButton(KeyAction::Slot3).text(), QStringLiteral("Enter"));
+        ran = true;
+        dialog.reject();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_TRUE(ran);
 }
 
 // Waiting ends when the row's key loses the focus, and a wait on another row replaces it.

@@ -846,7 +846,9 @@ TEST_F(SettingsPageTest, TheKeyDialogsBindingsGoToTheWindowAtOnceAndToTheFileWit
         dialog.presetButton(vek::KeyPreset::NoKeypad).click();
         dialog.okButton().click();
     });
-    const vek::KeyBindings noKeypad = vek::presetBindings(vek::KeyPreset::NoKeypad, keytest::usLayout());
+    // The preset leaves the toggle's own key.
+    vek::KeyBindings noKeypad = vek::presetBindings(vek::KeyPreset::NoKeypad, keytest::usLayout());
+    ASSERT_EQ(noKeypad.bind(vek::KeyAction::ShowHide, vek::KeyBinding::physical(73), nullptr), std::nullopt);
     ASSERT_EQ(m_sink.bindings.size(), 2u);
     EXPECT_EQ(m_sink.bindings.back(), noKeypad);
     EXPECT_EQ(m_record.keyBindings, noKeypad);
