@@ -33,9 +33,9 @@ test_packages=(
     # fuzz tests: clang with libFuzzer
     clang libclang-rt-14-dev
     pulseaudio-utils
-    # desktop tests: X server, window manager, accessibility bus, sound server
+    # desktop tests: X server, window manager, accessibility bus, sound server (numpy reads screenshots)
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
-    dbus-x11 at-spi2-core python3 python3-pyatspi pulseaudio
+    dbus-x11 at-spi2-core python3 python3-pyatspi python3-numpy pulseaudio
     # clock tests: a shifted wall clock (daylight-saving changes, clock steps)
     faketime
     # party tests: a broker of their own, its clients, and a private certificate authority for TLS

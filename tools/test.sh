@@ -18,8 +18,10 @@ phase() {
 
 bash tools/setup.sh --test
 phase set-up
+# Line tables only (-g1): the sanitizers' reports name every function, file and line, and the build
+# takes a fifth less time than with full debug information.
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEK_SANITIZE=address,undefined \
-      -DVEK_WERROR=ON -DVEK_TSAN_TESTS=ON >/dev/null
+      -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DVEK_WERROR=ON -DVEK_TSAN_TESTS=ON >/dev/null
 cmake --build build-test
 phase build
 

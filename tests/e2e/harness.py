@@ -8,6 +8,7 @@ import tempfile
 import time
 import unittest
 
+import numpy
 import pyatspi
 
 APP = os.environ.get("VEK_APP", "build/vekdozov2")
@@ -472,9 +473,39 @@ class Shot:
         self.data = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True, timeout=30,
                                    capture_output=True).stdout
 
+        # Rows, columns, (r, g, b): what the checks over whole areas read, a picture at a time.
+        self.array = numpy.frombuffer(self.data, numpy.uint8).reshape(self.height, self.width, 3)
+
     def pixel(self, x, y):
         i = 3 * (y * self.width + x)
         return tuple(self.data[i:i + 3])
+
+    def area(self, left, top, width, height, exclude=(), margin=0):
+        """A mask of the picture: the pixels of the rectangle, clipped to the picture, less those of every
+        box (left, top, width, height) in exclude, each widened by margin on every side."""
+        mask = numpy.zeros((self.height, self.width), bool)
+        mask[max(0, top):max(0, top + height), max(0, left):max(0, left + width)] = True
+        for x, y, w, h in exclude:
+            mask[max(0, y - margin):max(0, y + h + margin), max(0, x - margin):max(0, x + w + margin)] = False
+        return mask
+
+    def near(self, colour, tolerance=6):
+        """A mask of the pixels whose every channel is within tolerance of the colour's, as near() says."""
+        difference = numpy.abs(self.array.astype(numpy.int16) - numpy.array(colour, numpy.int16))
+        return (difference <= tolerance).all(axis=2)
+
+    def share(self, mask, colour):
+        """Share of the masked pixels near the colour, and how many pixels the mask holds."""
+        count = int(mask.sum())
+        if count == 0:
+            return 0.0, 0
+        return float((mask & self.near(colour)).sum()) / count, count
+
+    @staticmethod
+    def positions(mask):
+        """(x, y) of every pixel of a mask, row by row."""
+        ys, xs = numpy.nonzero(mask)
+        return list(zip(xs.tolist(), ys.tolist()))
 
     def pixels(self, left, top, width, height):
         """(x, y, (r, g, b)) of every pixel of a rectangle, clipped to the picture."""
@@ -484,13 +515,8 @@ class Shot:
 
     def magenta(self):
         """Positions of every pixel that is magenta or close to it, in the whole picture."""
-        found = []
-        data = self.data
-        for i in range(0, len(data), 3):
-            if data[i] > 200 and data[i + 1] < 80 and data[i + 2] > 200:
-                n = i // 3
-                found.append((n % self.width, n // self.width))
-        return found
+        red, green, blue = self.array[:, :, 0], self.array[:, :, 1], self.array[:, :, 2]
+        return self.positions((red > 200) & (green < 80) & (blue > 200))
 
 
 def near(colour, other, tolerance=6):

@@ -13,7 +13,7 @@ import unittest
 import pyatspi
 
 from harness import (ColourWindow, Overlay, Shot, assert_no_sanitizer_report, client_area, close_overlay, desktop,
-                     desktop_screenshot, extents, near, pointer_click, pointer_park, run, select_tab_by_action,
+                     desktop_screenshot, extents, pointer_click, pointer_park, run, select_tab_by_action,
                      set_checked, set_slider, wait_for)
 
 # A colour that appears nowhere in the overlay's own pictures.
@@ -24,14 +24,6 @@ BOARDS = ("혈풍사막", "부유도")
 def inside(box, x, y, margin=0):
     left, top, width, height = box
     return left - margin <= x < left + width + margin and top - margin <= y < top + height + margin
-
-
-def share(pixels, colour):
-    """Share of the pixels (x, y, rgb) near the colour, and how many there were."""
-    pixels = list(pixels)
-    if not pixels:
-        return 0.0, 0
-    return sum(1 for _, _, rgb in pixels if near(rgb, colour)) / len(pixels), len(pixels)
 
 
 class SeeThroughCase(unittest.TestCase):
@@ -86,30 +78,30 @@ class SeeThroughCase(unittest.TestCase):
         return dialog, page, [(box[0], box[1], reset[0] + reset[2] - box[0], box[3]) if role == "check box"
                               else box for role, box in controls]
 
-    def background_pixels(self, shot, page, controls):
-        return [(x, y, rgb) for x, y, rgb in shot.pixels(*page)
-                if not any(inside(box, x, y, margin=2) for box in controls)]
+    def background(self, shot, page, controls):
+        """The board's background in the picture: the page less its controls and 2 pixels around them."""
+        return shot.area(*page, exclude=controls, margin=2)
 
     def check_see_through(self, shot, caption):
         dialog, page, controls = self.layout()
         self.assertGreaterEqual(len(controls), 10, f"{caption}: slot buttons, clock, summary, 리셋, - 10 초")
         self.assertEqual(shot.magenta()[:5], [], f"{caption}: no magenta pixel anywhere on the screen")
 
-        seen, count = share(self.background_pixels(shot, page, controls), BENEATH)
+        background = self.background(shot, page, controls)
+        seen, count = shot.share(background, BENEATH)
         self.assertGreater(count, 10000, caption)
         self.assertGreater(seen, 0.995, f"{caption}: the board's background shows the window beneath")
         # No piece of the window's frame stays: the bottom rows and the side columns show what lies beneath.
-        edges = [(x, y) for x, y, rgb in shot.pixels(*page)
-                 if (y >= page[1] + page[3] - 4 or x < page[0] + 2 or x >= page[0] + page[2] - 2)
-                 and not any(inside(box, x, y, margin=2) for box in controls) and not near(rgb, BENEATH)]
+        inner = shot.area(page[0] + 2, page[1], page[2] - 4, page[3] - 4)
+        edges = shot.positions(background & ~inner & ~shot.near(BENEATH))
         self.assertEqual(edges[:5], [], f"{caption}: no stray frame pixel at the window's edges")
 
         for box in controls:
             x, y, w, h = box
-            solid, _ = share(shot.pixels(x + 3, y + 3, w - 6, h - 6), BENEATH)
+            solid, _ = shot.share(shot.area(x + 3, y + 3, w - 6, h - 6), BENEATH)
             self.assertLess(solid, 0.02, f"{caption}: the control at {box} stays solid")
         # Title bar, frame and tab strip above the board are the overlay's own.
-        strip, _ = share(shot.pixels(dialog[0], dialog[1], dialog[2], page[1] - dialog[1]), BENEATH)
+        strip, _ = shot.share(shot.area(dialog[0], dialog[1], dialog[2], page[1] - dialog[1]), BENEATH)
         self.assertEqual(strip, 0.0, f"{caption}: the tab strip stays solid")
 
 
@@ -135,7 +127,8 @@ class SeeThroughTest(SeeThroughCase):
         select_tab_by_action(self.overlay, "시작하기전에...")
         time.sleep(0.5)
         dialog = extents(self.overlay.find(role="dialog"))
-        seen, _ = share(self.shot("settings").pixels(*dialog), BENEATH)
+        settings = self.shot("settings")
+        seen, _ = settings.share(settings.area(*dialog), BENEATH)
         self.assertEqual(seen, 0.0, "the settings page is solid")
 
     def test_a_click_on_the_background_reaches_the_window_beneath(self):
@@ -159,7 +152,7 @@ class SeeThroughTest(SeeThroughCase):
         _, page, controls = self.layout()
         first = self.shot("first")
         self.check_see_through(first, "first")
-        background = [(x, y) for x, y, _ in self.background_pixels(first, page, controls)]
+        background = self.background(first, page, controls)
         spot = self.free_spot()
 
         for round_ in range(10):
@@ -170,7 +163,7 @@ class SeeThroughTest(SeeThroughCase):
             self.show_board("혈풍사막")
             solid = self.shot("solid") if round_ in (0, 9) else None
             if solid is not None:
-                seen, _ = share((p for p in solid.pixels(*page)), BENEATH)
+                seen, _ = solid.share(solid.area(*page), BENEATH)
                 self.assertEqual(seen, 0.0, f"round {round_}: the map picture covers the board again")
                 self.assertEqual(solid.magenta()[:5], [])
                 # Nothing of the window is cut out any more, neither for the eye nor for the pointer.
@@ -184,7 +177,7 @@ class SeeThroughTest(SeeThroughCase):
             self.show_board("혈풍사막")
 
         last = self.shot("last")
-        changed = [(x, y) for x, y in background if first.pixel(x, y) != last.pixel(x, y)]
+        changed = Shot.positions(background & (first.array != last.array).any(axis=2))
         self.assertEqual(changed[:5], [], "the board's background is as it was the first time")
         self.check_see_through(last, "last")
 
@@ -235,19 +228,19 @@ class ScaledSeeThroughTest(SeeThroughCase):
         x, y, width, height = client_area(self.overlay.window)
         shot = self.shot(f"scale-{self.scale}-{caption}")
         self.assertEqual(shot.magenta()[:5], [], "no magenta pixel anywhere on the screen")
-        seen, _ = share(shot.pixels(x, y, width, height), BENEATH)
+        seen, _ = shot.share(shot.area(x, y, width, height), BENEATH)
         # The board's background lets the colour through; its controls and the tab strip do not.
         self.assertGreater(seen, 0.2)
         self.assertLess(seen, 0.8)
-        strip, _ = share(shot.pixels(x, y, width, int(18 * self.scale)), BENEATH)
+        strip, _ = shot.share(shot.area(x, y, width, int(18 * self.scale)), BENEATH)
         self.assertEqual(strip, 0.0, "the tab strip stays solid")
         # Below the tab captions nothing but the board's controls is drawn: no stray piece of the frame.
         f = self.scale
         _, page, controls = self.layout()
         boxes = [(int(bx * f), int(by * f), int(bw * f + 1), int(bh * f + 1)) for bx, by, bw, bh in controls]
         top = int((page[1]) * f) + 2
-        stray = [(px, py) for px, py, rgb in shot.pixels(x, top, width, y + height - top)
-                 if not near(rgb, BENEATH) and not any(inside(box, px, py, margin=3) for box in boxes)]
+        stray = shot.positions(shot.area(x, top, width, y + height - top, exclude=boxes, margin=3)
+                               & ~shot.near(BENEATH))
         self.assertEqual(stray[:5], [], f"{caption}: {len(stray)} stray pixels of the frame")
 
 

@@ -4,6 +4,8 @@ beneath."""
 
 import unittest
 
+import numpy
+
 from harness import extents, select_tab_by_action, set_slider
 from test_see_through import (BENEATH, ScaledOneAndAHalfTest, ScaledTwiceTest, SeeThroughCase,  # noqa: F401
                               SeeThroughTest)
@@ -24,11 +26,8 @@ class OpacityTest(SeeThroughCase):
         # 50 % is alpha 127: every pixel of the window is 127/255 of its own colour over the colour beneath.
         # The clock's text changes between the two pictures: a few pixels may miss, no more.
         alpha = 127 / 255
-        misses = 0
-        for x, y, rgb in whole.pixels(*dialog):
-            expected = [alpha * c + (1 - alpha) * b for c, b in zip(rgb, BENEATH)]
-            if any(abs(e - h) > 6 for e, h in zip(expected, half.pixel(x, y))):
-                misses += 1
+        expected = alpha * whole.array + (1 - alpha) * numpy.array(BENEATH)
+        misses = int((whole.area(*dialog) & (numpy.abs(expected - half.array) > 6).any(axis=2)).sum())
         self.assertLess(misses, dialog[2] * dialog[3] // 100)
 
 
