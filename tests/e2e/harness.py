@@ -133,7 +133,8 @@ class Overlay:
             found.append(node)
         return found
 
-    def find(self, role=None, name=None, showing=True, timeout=5.0):
+    # A wait for the control to be there, not a measure of how soon: patient, as a loaded machine needs.
+    def find(self, role=None, name=None, showing=True, timeout=10.0):
         return wait_for(lambda: (self.find_all(role, name, showing) or [None])[0], timeout=timeout,
                         what=f"{role} {name!r}")
 
@@ -445,11 +446,20 @@ class ColourWindow:
         pixel = "%02x%02x%02x" % colour
         self.presses_path = tempfile.mktemp(prefix="vek-presses-")
         self._out = open(self.presses_path, "w")
+        self._err = tempfile.TemporaryFile(mode="w+")
         self.process = subprocess.Popen(["/usr/bin/python3", "-c", _COLOUR_WINDOW, name, pixel, str(size[0]),
-                                         str(size[1])], stdout=self._out, stderr=subprocess.DEVNULL)
-        self.window = wait_for(
-            lambda: run("xdotool", "search", "--onlyvisible", "--name", "^" + name + "$", check=False).split(),
-            timeout=10, what="the coloured window")[0]
+                                         str(size[1])], stdout=self._out, stderr=self._err)
+
+        def shown():
+            found = run("xdotool", "search", "--onlyvisible", "--name", "^" + name + "$", check=False).split()
+            if not found and self.process.poll() is not None:
+                self._err.seek(0)
+                raise AssertionError(f"the coloured window's program ended ({self.process.returncode}): "
+                                     + self._err.read()[-2000:])
+            return found
+
+        # A wait, not a measure: on a loaded machine a Python start and the window manager's map take a while.
+        self.window = wait_for(shown, timeout=30, what="the coloured window")[0]
 
     def presses(self):
         """Button presses seen so far, as (x, y) in screen coordinates."""
@@ -460,6 +470,7 @@ class ColourWindow:
         self.process.terminate()
         self.process.wait()
         self._out.close()
+        self._err.close()
         os.unlink(self.presses_path)
 
 
