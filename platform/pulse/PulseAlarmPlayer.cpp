@@ -19,6 +19,7 @@
 #include <pulse/stream.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace vek {
@@ -43,6 +44,11 @@ constexpr auto kAnswerTimeout = std::chrono::seconds(3);
 // the sink: small, so that a new sound is heard at once on any output. The player hands over the
 // whole sound at once beyond it anyway (see feed), so a starved player's thread cannot make it stutter.
 constexpr pa_usec_t kQueueMicroseconds = 100 * 1000;
+// How long a stream stays connected after it has played out, when its end was asked for: the next
+// announcement follows it within a pause. While a stream of ours is connected, the sink keeps the low
+// latency it asked for; with none, an idle sink may render seconds of silence ahead, which a sink that
+// cannot take it back (a null sink) plays before the next stream's first sample, stretching the pause.
+constexpr auto kLinger = std::chrono::seconds(1);
 
 } // namespace
 
@@ -131,6 +137,7 @@ private:
     void tellEnd(SoundEnd how);
     void tellOvertaken(SoundEnd how);
     void settleLeaving();
+    void releaseLingering();
     void connect();
     void startStream(const PcmWave& wave);
     void feed();
@@ -157,8 +164,10 @@ private:
     pa_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
-    pa_operation* m_drain = nullptr;         // asked once the whole wave is written
-    std::vector<pa_stream*> m_leaving;       // cut off before the server had created them
+    pa_operation* m_drain = nullptr;   // asked once the whole wave is written
+    std::vector<pa_stream*> m_leaving; // cut off before the server had created them
+    pa_stream* m_lingering = nullptr;  // played out, connected until the next is there (kLinger)
+    Clock::time_point m_lingerUntil{};
     const PcmWave* m_wanted = nullptr;       // waits for the connection
     const PcmWave* m_playing = nullptr;      // what m_stream plays
     std::shared_ptr<const PcmWave> m_spoken; // the spoken sound m_wanted or m_playing points into
@@ -210,7 +219,9 @@ int PulseAlarmPlayer::Output::pollTimeoutMicroseconds() const
 {
     if (!m_context && !m_probeAt)
         return -1; // nothing open, nothing to time out, nothing to try: sleep until a request
-    const Clock::time_point next = m_context ? m_deadline : *m_probeAt;
+    Clock::time_point next = m_context ? m_deadline : *m_probeAt;
+    if (m_lingering)
+        next = std::min(next, m_lingerUntil);
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(next - Clock::now());
     return int(std::clamp<std::int64_t>(left.count(), 0, INT_MAX));
 }
@@ -292,6 +303,8 @@ void PulseAlarmPlayer::Output::settle()
         }
     }
     settleLeaving();
+    if (m_lingering && (Clock::now() >= m_lingerUntil || pa_stream_get_state(m_lingering) != PA_STREAM_READY))
+        releaseLingering();
 
     if (m_stream) {
         switch (pa_stream_get_state(m_stream)) {
@@ -301,10 +314,17 @@ void PulseAlarmPlayer::Output::settle()
             break;
         case PA_STREAM_READY:
             m_reported = false; // the server took the sound: a later failure is news again
+            releaseLingering(); // this one holds the sink's latency now
             feed();
             if (m_drain && pa_operation_get_state(m_drain) != PA_OPERATION_RUNNING) {
                 // The server's own word that the last sample has gone to the output.
+                const bool awaited = static_cast<bool>(m_onEnd);
                 tellEnd(m_drained ? SoundEnd::PlayedOut : SoundEnd::Failed);
+                if (awaited && m_drained) {
+                    m_lingering = std::exchange(m_stream, nullptr);
+                    m_lingerUntil = Clock::now() + kLinger;
+                    m_deadline = std::max(m_deadline, m_lingerUntil + kAnswerTimeout);
+                }
                 closeStream();
             }
             break;
@@ -321,13 +341,23 @@ void PulseAlarmPlayer::Output::settle()
         m_probing = false;
         connect();
     }
-    if (m_context && !m_probing && !m_wanted && !m_stream && m_leaving.empty())
+    if (m_context && !m_probing && !m_wanted && !m_stream && m_leaving.empty() && !m_lingering)
         closeContext(); // silent: nothing stays open on the server
     if (m_context && Clock::now() >= m_deadline)
         giveUp("the sound server does not answer");
     // A spoken sound is made for one playing: it goes once it has played out or was cut off.
     if (m_spoken && m_wanted != m_spoken.get() && m_playing != m_spoken.get())
         m_spoken.reset();
+}
+
+void PulseAlarmPlayer::Output::releaseLingering()
+{
+    if (!m_lingering)
+        return;
+    if (pa_stream_get_state(m_lingering) == PA_STREAM_READY)
+        pa_stream_disconnect(m_lingering);
+    pa_stream_unref(m_lingering);
+    m_lingering = nullptr;
 }
 
 // A stream cut off while the server was still creating it cannot be disconnected yet; it goes as
@@ -480,6 +510,7 @@ void PulseAlarmPlayer::Output::closeStream()
 void PulseAlarmPlayer::Output::closeContext()
 {
     closeStream();
+    releaseLingering();
     for (pa_stream* stream : m_leaving)
         pa_stream_unref(stream); // the connection's end ends them
     m_leaving.clear();

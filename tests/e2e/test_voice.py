@@ -221,7 +221,7 @@ class SpokenAlarmTest(unittest.TestCase):
               f"{pause:.3f} s apart")
         # The 10 ms before Beam is loud, and a stream made afresh: a little over 0.3 s.
         self.assertGreaterEqual(pause, 0.3, "the second waits for the first to end")
-        self.assertLess(pause, 0.45, "and follows it at the pause")
+        self.assertLess(pause, 0.45, "and follows it at the pause, half a pause at most for threads woken on a busy machine")
         self.assertLess(second_start - ready[1], 5.0, "within five seconds of its own Ready")
 
         # The settings page says which of the recordings were used, and why one was not.

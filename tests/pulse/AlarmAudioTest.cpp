@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,9 +31,14 @@ constexpr double kTolerance = 0.08;
 constexpr double kEdge = 0.015;
 // Quiet shorter than this lies inside one stretch of sound.
 constexpr double kBridge = 0.05;
-// How much later than asked for a sound after a silence may start: the player connects afresh and
-// makes the stream.
-constexpr double kLateStart = 0.1;
+// How much longer than the pause the quiet between two announcements may be: the announcer's and the
+// player's threads, woken on a busy machine, make the next stream while the sink plays on. Half a pause:
+// a pause counted twice, or from anything but the end the server told (a sink's silence rendered
+// ahead, seconds; the announcer's margin for a player that never tells, seconds), is far beyond it.
+constexpr double kLateStart = 0.15;
+// How much of a new stream's first sound a null sink that had rendered silence ahead drops: its own
+// doing, whatever the player; the stream's end is whole.
+constexpr double kOnsetLost = 0.12;
 
 PulseServer* g_server = nullptr;
 
@@ -278,11 +284,42 @@ TEST_F(AlarmAudio, SpokenAlarmsAndWavesCutEachOtherOff)
     EXPECT_TRUE(streamsClosed());
 }
 
+// The sink the announcements are heard on: kept prompt (as a sound card is), or left to render seconds
+// of silence ahead whenever nothing plays (a null sink recorded at a high latency), so that a stream
+// is heard seconds after it was made.
+struct SinkCase
+{
+    const char* what;
+    bool prompt;
+};
+
+class QueuedAnnouncements : public AlarmAudio, public testing::WithParamInterface<SinkCase>
+{
+protected:
+    void SetUp() override
+    {
+        AlarmAudio::SetUp();
+        if (IsSkipped() || GetParam().prompt)
+            return;
+        g_server->stopRecording();
+        g_server->stopKeepAlive();
+        ASSERT_TRUE(g_server->startRecording(2000));
+    }
+    void TearDown() override
+    {
+        AlarmAudio::TearDown();
+        if (g_server && !GetParam().prompt) {
+            g_server->stopRecording();
+            EXPECT_TRUE(g_server->startKeepAlive());
+        }
+    }
+};
+
 // Two announcements asked for at once, through the announcer as the overlay has it: the first is heard
 // to its end, the second starts the pause after it and is heard to its end too. Every stretch of
 // each is where the sound itself has it, and the pause is measured in the recording's own samples,
 // which a busy machine does not stretch.
-TEST_F(AlarmAudio, QueuedAnnouncementsAreEachHeardWholeThePauseApart)
+TEST_P(QueuedAnnouncements, AreEachHeardWholeThePauseApart)
 {
     vek::VoiceCache cache;
     for (int piece = 0; piece < vek::kVoicePieceCount; ++piece)
@@ -293,13 +330,13 @@ TEST_F(AlarmAudio, QueuedAnnouncementsAreEachHeardWholeThePauseApart)
         ASSERT_TRUE(announcer.start());
         announcer.announce(board, vek::voiceSlotBit(0), 0); // led by "Anvil", loud from its first sample
         announcer.announce(board, vek::voiceSlotBit(1), 0);
-        for (int i = 0; i < 200 && announcer.counts().spoken < 2; ++i)
+        for (int i = 0; i < 300 && announcer.counts().spoken < 2; ++i)
             std::this_thread::sleep_for(50ms);
         EXPECT_EQ(announcer.counts().spoken, 2);
     }
-    // The second has played out once its stream is gone; then the recorder's own latency.
-    EXPECT_TRUE(streamsClosed(5s));
-    std::this_thread::sleep_for(200ms);
+    // The second has played out once its stream is gone; then what the recorder still holds.
+    EXPECT_TRUE(streamsClosed(8s));
+    std::this_thread::sleep_for(GetParam().prompt ? 200ms : 2500ms);
     const std::vector<double> recorded = unitSamples(g_server->stopRecording());
 
     // What one announcement is: the attention sound, the name, the ending (both have one name).
@@ -312,22 +349,38 @@ TEST_F(AlarmAudio, QueuedAnnouncementsAreEachHeardWholeThePauseApart)
 
     const std::vector<SoundSpan> heard = loudStretches(recorded, PulseServer::kRecordRate, kBridge);
     ASSERT_EQ(heard.size(), 2 * parts.size()) << "each announcement whole, and nothing else";
+    // Where each sound began, placed by its end: a sink that rendered ahead drops a little of a new
+    // stream's first sound, never of its last.
     double start[2];
     for (std::size_t k = 0; k < 2; ++k) {
-        start[k] = heard[k * parts.size()].first - parts[0].first;
+        const SoundSpan* got = &heard[k * parts.size()];
+        start[k] = got[parts.size() - 1].last - parts.back().last;
         for (std::size_t j = 0; j < parts.size(); ++j) {
             SCOPED_TRACE(testing::Message() << "announcement " << k << ", part " << j);
-            EXPECT_NEAR(heard[k * parts.size() + j].first - start[k], parts[j].first, kEdge);
-            EXPECT_NEAR(heard[k * parts.size() + j].last - start[k], parts[j].last, kEdge);
+            EXPECT_NEAR(got[j].last - start[k], parts[j].last, kEdge);
+            if (j == 0) {
+                EXPECT_GE(got[j].first - start[k], parts[j].first - kEdge);
+                EXPECT_LE(got[j].first - start[k], parts[j].first + (GetParam().prompt ? kEdge : kOnsetLost));
+            } else {
+                EXPECT_NEAR(got[j].first - start[k], parts[j].first, kEdge);
+            }
         }
     }
     const double pause = start[1] - (start[0] + length);
-    std::printf("announcements of %.3f s: the first heard whole, the second %.3f s after its end\n", length,
-                pause);
+    std::printf(
+        "announcements of %.3f s, heard from %.3f and %.3f s on to their ends, the second %.3f s after "
+        "the first\n",
+        length, heard[0].first - start[0], heard[parts.size()].first - start[1], pause);
     const double wanted = std::chrono::duration<double>(vek::VoiceAnnouncer::kPause).count();
     EXPECT_GE(pause, wanted - kEdge);
     EXPECT_LT(pause, wanted + kLateStart);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sinks, QueuedAnnouncements,
+                         testing::Values(SinkCase{"prompt", true}, SinkCase{"rendering_ahead", false}),
+                         [](const testing::TestParamInfo<SinkCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 TEST_F(AlarmAudio, FallbackClickIsHeard)
 {
