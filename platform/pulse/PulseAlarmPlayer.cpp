@@ -314,8 +314,10 @@ void PulseAlarmPlayer::Output::settle()
             break;
         case PA_STREAM_READY:
             m_reported = false; // the server took the sound: a later failure is news again
-            releaseLingering(); // this one holds the sink's latency now
             feed();
+            // Only now, after this one's start, which the server acts on first: the sink is never
+            // left without a stream of ours to render ahead.
+            releaseLingering();
             if (m_drain && pa_operation_get_state(m_drain) != PA_OPERATION_RUNNING) {
                 // The server's own word that the last sample has gone to the output.
                 const bool awaited = static_cast<bool>(m_onEnd);
@@ -405,25 +407,38 @@ void PulseAlarmPlayer::Output::startStream(const PcmWave& wave)
         tellEnd(SoundEnd::Failed);
         return;
     }
-    pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
-    m_stream = pa_stream_new_with_proplist(m_context, "Alarm", &sampleFormat, nullptr, properties);
-    pa_proplist_free(properties);
-    if (!m_stream) {
-        giveUp(pa_strerror(pa_context_errno(m_context)));
-        return;
-    }
-    pa_buffer_attr buffer{};
-    buffer.maxlength = std::uint32_t(-1);
-    buffer.tlength = std::uint32_t(pa_usec_to_bytes(kQueueMicroseconds, &sampleFormat));
-    buffer.prebuf = std::uint32_t(-1);
-    buffer.minreq = std::uint32_t(-1);
-    buffer.fragsize = std::uint32_t(-1);
-    // Held until the whole sound is written (see feed).
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
-    if (pa_stream_connect_playback(m_stream, nullptr, &buffer, flags, nullptr, nullptr) < 0) {
-        giveUp(pa_strerror(pa_context_errno(m_context)));
-        return;
+    if (m_lingering && pa_stream_get_state(m_lingering) == PA_STREAM_READY &&
+        pa_sample_spec_equal(pa_stream_get_sample_spec(m_lingering), &sampleFormat)) {
+        // The stream of the sound before, in the same format (every spoken sound has the voice's): no
+        // new stream to wait for. Held while the sound is written, as a new one is.
+        pa_operation* hold = pa_stream_cork(m_lingering, 1, nullptr, nullptr);
+        if (!hold) {
+            giveUp(pa_strerror(pa_context_errno(m_context)));
+            return;
+        }
+        pa_operation_unref(hold);
+        m_stream = std::exchange(m_lingering, nullptr);
+    } else {
+        pa_proplist* properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
+        m_stream = pa_stream_new_with_proplist(m_context, "Alarm", &sampleFormat, nullptr, properties);
+        pa_proplist_free(properties);
+        if (!m_stream) {
+            giveUp(pa_strerror(pa_context_errno(m_context)));
+            return;
+        }
+        pa_buffer_attr buffer{};
+        buffer.maxlength = std::uint32_t(-1);
+        buffer.tlength = std::uint32_t(pa_usec_to_bytes(kQueueMicroseconds, &sampleFormat));
+        buffer.prebuf = std::uint32_t(-1);
+        buffer.minreq = std::uint32_t(-1);
+        buffer.fragsize = std::uint32_t(-1);
+        // Held until the whole sound is written (see feed).
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+        if (pa_stream_connect_playback(m_stream, nullptr, &buffer, flags, nullptr, nullptr) < 0) {
+            giveUp(pa_strerror(pa_context_errno(m_context)));
+            return;
+        }
     }
     m_playing = &wave;
     m_written = 0;
