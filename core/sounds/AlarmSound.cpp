@@ -65,7 +65,8 @@ std::chrono::milliseconds waveLength(int waveId)
 }
 
 std::chrono::milliseconds AlarmPlayer::playSpoken(int waveId, std::chrono::milliseconds /*attention*/,
-                                                  std::shared_ptr<const PcmWave> /*speech*/)
+                                                  std::shared_ptr<const PcmWave> /*speech*/,
+                                                  SoundEndListener /*onEnd*/)
 {
     playWave(waveId);
     return waveLength(waveId);

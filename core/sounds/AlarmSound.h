@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,6 +52,18 @@ std::optional<ParsedWave> parseWave(const unsigned char* bytes, std::size_t size
 
 struct PcmWave;
 
+// How a sound whose end was asked for ended: played to its end (the output says so: for a sound
+// server, the stream drained), cut off by the next sound or the player's end, or not played at all.
+enum class SoundEnd
+{
+    PlayedOut,
+    CutOff,
+    Failed
+};
+// Told once per sound, on the player's own thread (or the caller's, for a sound refused at once): it
+// must return at once and never call the player.
+using SoundEndListener = std::function<void(SoundEnd)>;
+
 // The platform's sound output. playWave must return at once, from any thread; a new wave cuts off
 // the one still playing, and the same wave again starts over. Whoever holds one must be done calling
 // it before it is destroyed: the application builds it before the window and destroys it after.
@@ -61,12 +74,15 @@ public:
     virtual void playWave(int waveId) = 0;
     // A spoken alarm, as one sound on the same output: the first `attention` of the wave (all of it
     // when it is shorter), faded out, a short pause, then `speech` (see spokenSound in
-    // core/voice/VoicePcm.h). Like playWave it returns at once, from any thread, cuts off what still
-    // plays and is cut off by the next call. Returns how long the sound lasts from its start, so the
-    // caller knows when it will have played out. A player that cannot speak plays the wave whole, as
-    // playWave does, and returns its length: that is what this default does.
+    // core/voice/VoicePcm.h); without speech, the wave whole. Like playWave it returns at once, from
+    // any thread, cuts off what still plays and is cut off by the next call. Returns how long the
+    // sound lasts from its start. `onEnd`, when set, is told how the sound ended, once, when it has:
+    // a sound is only over when the output says so, whatever its length, as the output starts it
+    // later than the call. A player that cannot speak plays the wave whole, as playWave does, returns
+    // its length, and cannot tell when it ends: that is what this default does (`onEnd` is never told).
     virtual std::chrono::milliseconds playSpoken(int waveId, std::chrono::milliseconds attention,
-                                                 std::shared_ptr<const PcmWave> speech);
+                                                 std::shared_ptr<const PcmWave> speech,
+                                                 SoundEndListener onEnd);
 };
 
 } // namespace vek

@@ -5,14 +5,25 @@
 
 namespace vek {
 
-VoiceAnnouncer::VoiceAnnouncer(AlarmPlayer& player, const VoiceCache& cache, VoiceClock& clock)
-    : m_player(player), m_cache(cache), m_clock(clock)
+// The player may tell a sound's end after the announcer is gone (the sound outlives it): the
+// listener holds this, which the destructor cuts under its lock.
+struct VoiceAnnouncer::EndLink
 {
+    std::mutex mutex;
+    VoiceAnnouncer* owner;
+};
+
+VoiceAnnouncer::VoiceAnnouncer(AlarmPlayer& player, const VoiceCache& cache, VoiceClock& clock)
+    : m_player(player), m_cache(cache), m_clock(clock), m_link(std::make_shared<EndLink>())
+{
+    m_link->owner = this;
 }
 
 VoiceAnnouncer::~VoiceAnnouncer()
 {
     stop();
+    const std::lock_guard lock(m_link->mutex);
+    m_link->owner = nullptr;
 }
 
 bool VoiceAnnouncer::start()
@@ -57,6 +68,7 @@ void VoiceAnnouncer::announce(VoiceBoard board, VoiceSlotMask slots, int alarmKi
             ++m_counts.dropped;
         }
         m_waiting.push_back({board, slots & boardSlots, alarmKind, now});
+        ++m_events;
     }
     m_wake.notify_all();
 }
@@ -93,8 +105,17 @@ std::optional<VoiceClock::TimePoint> VoiceAnnouncer::pump()
 {
     const VoiceClock::TimePoint now = m_clock.now();
     std::optional<Request> next;
+    std::uint64_t serial = 0;
     {
         const std::lock_guard lock(m_mutex);
+        if (m_playing) {
+            if (now < m_playing->giveUpAt)
+                return m_waiting.empty() ? std::nullopt : std::optional(m_playing->giveUpAt);
+            // The player never told: the sound is taken as over now, or the queue would stall for good.
+            m_playing.reset();
+            m_busyUntil = now + kPause;
+            ++m_counts.untold;
+        }
         if (now < m_busyUntil)
             return m_waiting.empty() ? std::nullopt : std::optional(m_busyUntil);
         while (!m_waiting.empty() && !next) {
@@ -104,29 +125,49 @@ std::optional<VoiceClock::TimePoint> VoiceAnnouncer::pump()
                 next = m_waiting.front();
             m_waiting.pop_front();
         }
+        if (!next)
+            return std::nullopt;
+        // Noted before the call: a player may tell the end before it returns.
+        serial = ++m_serial;
+        m_playing = Playing{serial, VoiceClock::TimePoint::max()};
     }
-    if (!next)
-        return std::nullopt;
 
     // Outside the lock: joining the speech copies a few hundred kilobytes, and the player is not ours.
-    const int waveId = alarmWaveFor(next->alarmKind);
+    // Without speech, the player plays the wave whole, and tells its end all the same.
     std::shared_ptr<const PcmWave> speech = m_cache.utterance(next->board, next->slots);
     const bool spoken = speech != nullptr;
-    // The turn is counted from when the sound starts, not from when the queue was looked at: joining
-    // the pieces takes its time, and a busy machine stretches it.
+    SoundEndListener onEnd = [link = m_link, serial](SoundEnd) {
+        const std::lock_guard lock(link->mutex);
+        if (link->owner)
+            link->owner->soundEnded(serial);
+    };
     const VoiceClock::TimePoint startedAt = m_clock.now();
-    std::chrono::milliseconds length{0};
-    if (spoken) {
-        length = m_player.playSpoken(waveId, kAttention, std::move(speech));
-    } else {
-        m_player.playWave(waveId);
-        length = waveLength(waveId);
-    }
+    const std::chrono::milliseconds length =
+        m_player.playSpoken(alarmWaveFor(next->alarmKind), kAttention, std::move(speech), std::move(onEnd));
 
     const std::lock_guard lock(m_mutex);
     ++(spoken ? m_counts.spoken : m_counts.plain);
-    m_busyUntil = startedAt + length + kPause;
-    return m_waiting.empty() ? std::nullopt : std::optional(m_busyUntil);
+    if (m_playing && m_playing->serial == serial)
+        m_playing->giveUpAt = startedAt + length + kEndMargin;
+    if (m_waiting.empty())
+        return std::nullopt;
+    return m_playing ? m_playing->giveUpAt : m_busyUntil;
+}
+
+// On the player's thread: played out, cut off or failed alike, the pause is counted from now, when
+// the sound was last heard.
+void VoiceAnnouncer::soundEnded(std::uint64_t serial)
+{
+    const VoiceClock::TimePoint now = m_clock.now();
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_playing || m_playing->serial != serial)
+            return;
+        m_playing.reset();
+        m_busyUntil = now + kPause;
+        ++m_events;
+    }
+    m_wake.notify_all();
 }
 
 void VoiceAnnouncer::run()
@@ -134,13 +175,16 @@ void VoiceAnnouncer::run()
     pthread_setname_np(pthread_self(), "voice-say");
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
+        // Whatever happens while pump() runs ends the wait below at once.
+        const std::uint64_t seen = m_events;
         lock.unlock();
         const std::optional<VoiceClock::TimePoint> next = pump();
         lock.lock();
+        const auto woken = [this, seen] { return m_stopping || m_events != seen; };
         if (next)
-            m_wake.wait_for(lock, *next - m_clock.now(), [this] { return m_stopping; });
+            m_wake.wait_for(lock, *next - m_clock.now(), woken);
         else
-            m_wake.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
+            m_wake.wait(lock, woken);
     }
 }
 

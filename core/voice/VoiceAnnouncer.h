@@ -9,7 +9,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -21,26 +23,34 @@ namespace vek {
 // A board hands over, once per pass, the set of its slots that entered Ready in that pass
 // (announce()); the set becomes one announcement: the board's alarm wave briefly as the attention
 // sound, then the names in board order and "십 초 전" (VoiceCache::utterance, played by
-// AlarmPlayer::playSpoken). Announcements never overlap: one waits in turn until the one before has
-// played out and kPause has passed, as measured by the length the player reports; one that would
-// start more than kMaxWait after it was asked for is dropped, as it is no longer true. While the
-// cache lacks a piece it needs (not rendered yet, or no speech engine), the board's plain alarm wave
-// plays in its place, in the same turn. With the alarm switch off nothing is queued, and turning it off
-// drops what waits (the announcement playing plays out, as a plain alarm does).
+// AlarmPlayer::playSpoken). Announcements never overlap: one waits in turn until the player has told
+// that the one before has ended (played out, for a sound server once its stream has drained), and
+// kPause more. The sound's own length only bounds that wait: a player that never tells holds the
+// queue for the length and kEndMargin, no longer. One that would start more than kMaxWait after it
+// was asked for is dropped, as it is no longer true. While the cache lacks a piece it needs (not
+// rendered yet, or no speech engine), the board's plain alarm wave plays in its place, in the same
+// turn. With the alarm switch off nothing is queued, and turning it off drops what waits (the
+// announcement playing plays out, as a plain alarm does).
 //
 // Threads: announce() and setAlarmSwitch() from any thread, the boards' loops included; they only
 // queue and wake, and never call the player. The player and the cache are called from pump() only,
 // which runs on the announcer's own thread "voice-say" once start() has made it, or is called by
-// tests on their clock. The player and the cache must outlive the announcer; its destructor stops
-// the thread, after which nothing is played.
+// tests on their clock. The player tells a sound's end on its own thread; that only notes the moment
+// and wakes "voice-say", and once the announcer is gone it reaches nothing. The player, the cache
+// and the clock must outlive the announcer; its destructor stops the thread, after which nothing is
+// played.
 class VoiceAnnouncer final : public SpokenAlarm
 {
 public:
     static constexpr std::chrono::seconds kMaxWait{5};
     // How much of the alarm wave leads an announcement.
     static constexpr std::chrono::milliseconds kAttention{500};
-    // Silence between two announcements, so that they are heard as two.
+    // Silence between two announcements, so that they are heard as two: from the moment the player
+    // told the end of one to the start of the next.
     static constexpr std::chrono::milliseconds kPause{300};
+    // How much longer than its length a sound may take before its end is told: the output starts it
+    // later than the call, a busy machine later still. Past it, the turn passes without the end.
+    static constexpr std::chrono::seconds kEndMargin{3};
     // Announcements waiting at most; the oldest goes first. Each is at most kMaxWait old anyway.
     static constexpr std::size_t kMaxWaiting = 32;
 
@@ -50,6 +60,7 @@ public:
         int plain = 0;    // played as the plain alarm wave, for want of speech
         int dropped = 0;  // waited more than kMaxWait
         int silenced = 0; // asked for, or waiting, with the alarm switch off
+        int untold = 0;   // played, but the player never told their end: the turn passed after kEndMargin
     };
 
     VoiceAnnouncer(AlarmPlayer& player, const VoiceCache& cache, VoiceClock& clock = VoiceClock::steady());
@@ -71,8 +82,9 @@ public:
     void setAlarmSwitch(bool on);
     bool alarmSwitch() const;
 
-    // One turn: when nothing plays, drops what has waited too long and plays the next announcement.
-    // Returns when to turn again, while announcements wait; nullopt when none does.
+    // One turn: once the sound playing has ended and the pause has passed, drops what has waited too
+    // long and plays the next announcement. Returns when to turn again, while announcements wait (a
+    // sound's end told earlier wakes the thread before); nullopt when none does.
     std::optional<VoiceClock::TimePoint> pump();
 
     std::size_t waiting() const;
@@ -87,7 +99,17 @@ private:
         VoiceClock::TimePoint askedAt;
     };
 
+    // The sound this announcer asked for last, until its end is told or its turn passes without it.
+    struct Playing
+    {
+        std::uint64_t serial;
+        VoiceClock::TimePoint giveUpAt; // the latest the end may come: length and kEndMargin
+    };
+    // What the player's listener holds: it reaches the announcer only while the announcer lives.
+    struct EndLink;
+
     void run();
+    void soundEnded(std::uint64_t serial);
 
     AlarmPlayer& m_player;
     const VoiceCache& m_cache;
@@ -96,10 +118,14 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Request> m_waiting;
-    VoiceClock::TimePoint m_busyUntil{};
+    VoiceClock::TimePoint m_busyUntil{}; // the pause after the last sound's end
+    std::optional<Playing> m_playing;
+    std::uint64_t m_serial = 0;
+    std::uint64_t m_events = 0; // every announce() and end told: wakes run()
     bool m_alarmSwitch = true;
     bool m_stopping = false;
     Counts m_counts;
+    std::shared_ptr<EndLink> m_link;
     std::thread m_thread;
 };
 

@@ -16,11 +16,18 @@ namespace vek {
 // the wave's number and wakes it, playSpoken the wave's number and the speech, of which that thread
 // makes the sound (spokenSound). Either kind cuts off the other: there is one sound at a time.
 //
-// A sound opens a connection and a stream, and both close once it has played out: an idle overlay
-// holds nothing on the server, and the first sound after a silence connects afresh, so a server
-// that starts late or comes back after a crash is used from the next sound on. A sound that cuts
-// off another reuses the connection. Every wait on the server is bounded: one that stops answering
-// is given up after a few seconds, and the next sound tries again.
+// A sound opens a connection and a stream, and both close once it has played out (a sound whose end
+// was asked for keeps its stream a second longer, so that the sink stays as prompt for the next
+// announcement, which follows within a pause): an idle overlay holds nothing on the server, and the first
+// sound after a silence connects afresh, so a server that starts late or comes back after a crash is used
+// from the next sound on. A sound that cuts off another reuses the connection. The whole sound is handed to
+// the server before it starts, so a busy machine cannot make it stutter. Every wait on the server is bounded:
+// one that stops answering is given up after a few seconds, and the next sound tries again.
+//
+// The end of a sound asked for with a listener (playSpoken) is told on the player's thread: played
+// out once the server answers the stream's drain (its own word that the last sample has gone to the
+// output), cut off when the next sound came or the player ends, failed when the server could not
+// play it or was given up on.
 //
 // Whether sound can be heard is found out at start (a connection opened and closed again), whenever a
 // sound is played, and, while the server cannot be reached, by trying again every few seconds, so that
@@ -43,11 +50,13 @@ public:
     PulseAlarmPlayer(const PulseAlarmPlayer&) = delete;
     PulseAlarmPlayer& operator=(const PulseAlarmPlayer&) = delete;
 
-    // From any thread; returns at once (an atomic store and a write to an event counter).
+    // From any thread; returns at once (a request swapped in under a short lock, and a write to an
+    // event counter).
     void playWave(int waveId) override;
     // From any thread; returns at once, as playWave does, with the length of the sound to be made.
     std::chrono::milliseconds playSpoken(int waveId, std::chrono::milliseconds attention,
-                                         std::shared_ptr<const PcmWave> speech) override;
+                                         std::shared_ptr<const PcmWave> speech,
+                                         SoundEndListener onEnd) override;
 
     int waveCount() const;
 

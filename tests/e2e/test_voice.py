@@ -3,7 +3,8 @@ with it off, a start owes one alarm as it always did, and with "알람 On/Off" o
 
 The slots are put in Ready's way through the session file, due a fixed time after the overlay starts, and
 their Ready is read off their buttons while the sink's monitor is recorded into memory, each block with the
-moment it arrived, so that sound and Ready are measured on one clock."""
+moment it arrived, so that sound and Ready are measured on one clock. Lengths and pauses within the sound are
+measured in the recording's own samples, which a busy machine does not stretch."""
 
 import array
 import math
@@ -62,27 +63,25 @@ class SinkListener:
 
     def loud_spans(self, since, gap=GAP):
         """(start, end) on the monotonic clock of each stretch of sound after `since`, quiet shorter than
-        `gap` within it."""
+        `gap` within it. Every sample is placed by its index in the recording, from one moment: that of the
+        block that arrived soonest after its samples were played (a recorder that a busy machine held up
+        delivers later, never sooner), so spans and the quiet between them are the recording's own."""
         with self.lock:
             blocks = list(self.blocks)
         data = b"".join(d for _, d in blocks)
         samples = array.array("h")
         samples.frombytes(data[: len(data) // 2 * 2])
-        # The time of each sample: its block arrived when its last sample had been played.
-        times = []
+        # Each block arrived once its last sample had been played.
+        origin = None
         total = 0
         for arrived, block in blocks:
-            count = len(block) // 2
-            times.append((total, total + count, arrived))
-            total += count
+            total += len(block) // 2
+            origin = arrived - total / RATE if origin is None else min(origin, arrived - total / RATE)
         spans = []
-        block = 0
         for index, sample in enumerate(samples):
             if abs(sample) <= THRESHOLD:
                 continue
-            while times[block][1] <= index:
-                block += 1
-            at = times[block][2] - (times[block][1] - index) / RATE
+            at = origin + index / RATE
             if at < since:
                 continue
             if spans and at - spans[-1][1] < gap:
@@ -209,16 +208,20 @@ class SpokenAlarmTest(unittest.TestCase):
         spans = listener.loud_spans(start)
         listener.stop()
 
-        # Two announcements, never at once: the attention sound (the first 0.5 s of Beam), 0.15 s, a name
-        # (1.0 s), 0.12 s, the ending (0.4 s), then the second once the first is over and 300 ms have passed.
+        # Two announcements, never at once: the attention sound (the first 0.5 s of Beam, loud from 10 ms on),
+        # 0.15 s, a name (1.0 s), 0.12 s, the ending (0.4 s): 2.16 s heard; then the second, 0.3 s after the
+        # first has been heard to its end.
         self.assertEqual(len(spans), 2, f"two announcements, apart: {spans}")
         (first_start, first_end), (second_start, second_end) = spans
         self.assertLess(abs(first_start - ready[0]), 0.3, f"the first {first_start - ready[0]:+.3f} s from its Ready")
-        for begin, end in spans:
-            self.assertGreater(end - begin, 1.7, f"an announcement of its whole length: {spans}")
-            self.assertLess(end - begin, 2.7, f"an announcement of its whole length: {spans}")
-        self.assertGreaterEqual(second_start - first_end, 0.28, "the second waits for the first to end")
-        self.assertLess(second_start - first_end, 0.7, "and follows it at once")
+        for which, (begin, end) in zip(("first", "second"), spans):
+            self.assertAlmostEqual(end - begin, 2.16, delta=0.03, msg=f"the {which} heard whole: {spans}")
+        pause = second_start - first_end
+        print(f"announcements heard {first_end - first_start:.3f} and {second_end - second_start:.3f} s, "
+              f"{pause:.3f} s apart")
+        # The 10 ms before Beam is loud, and a stream made afresh: a little over 0.3 s.
+        self.assertGreaterEqual(pause, 0.3, "the second waits for the first to end")
+        self.assertLess(pause, 0.45, "and follows it at the pause, half a pause at most for threads woken on a busy machine")
         self.assertLess(second_start - ready[1], 5.0, "within five seconds of its own Ready")
 
         # The settings page says which of the recordings were used, and why one was not.

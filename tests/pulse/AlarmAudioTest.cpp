@@ -2,6 +2,8 @@
 // plays is recorded from the sink's monitor and measured by where it is loud.
 #include "PulseServer.h"
 #include "SinkMonitor.h"
+#include "core/voice/VoiceAnnouncer.h"
+#include "core/voice/VoiceCache.h"
 #include "core/voice/VoicePcm.h"
 #include "platform/pulse/PulseAlarmPlayer.h"
 #include "widgets/EmbeddedWaves.h"
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,6 +26,19 @@ using namespace std::chrono_literals;
 constexpr double kThreshold = 0.03;
 // Start-up jitter of the player's thread and of the recorder.
 constexpr double kTolerance = 0.08;
+// Where a stretch of a sound begins or ends in the recording, against the sound itself: the sink's and
+// the recorder's resampling blur an edge by a millisecond or two.
+constexpr double kEdge = 0.015;
+// Quiet shorter than this lies inside one stretch of sound.
+constexpr double kBridge = 0.05;
+// How much longer than the pause the quiet between two announcements may be: the announcer's and the
+// player's threads, woken on a busy machine, make the next stream while the sink plays on. Half a pause:
+// a pause counted twice, or from anything but the end the server told (a sink's silence rendered
+// ahead, seconds; the announcer's margin for a player that never tells, seconds), is far beyond it.
+constexpr double kLateStart = 0.15;
+// How much of a new stream's first sound a null sink that had rendered silence ahead drops: its own
+// doing, whatever the player; the stream's end is whole.
+constexpr double kOnsetLost = 0.12;
 
 PulseServer* g_server = nullptr;
 
@@ -47,14 +63,9 @@ private:
     std::unique_ptr<PulseServer> m_server;
 };
 
-// The loud part of a wave as the mono recording will hold it (stereo is mixed down by averaging).
-SoundSpan waveSpan(int waveId)
+// A wave as the mono recording will hold it (stereo is mixed down by averaging), -1 to 1.
+std::vector<double> monoOf(const vek::PcmWave& wave)
 {
-    const std::map<int, vek::PcmWave> waves = vek::decodeEmbeddedWaves();
-    const auto it = waves.find(waveId);
-    if (it == waves.end())
-        return {};
-    const vek::PcmWave& wave = it->second;
     const bool eightBit = wave.bitsPerSample == 8;
     const unsigned char* bytes = wave.samples.data();
     const std::size_t frames = wave.samples.size() / std::size_t(wave.bytesPerFrame());
@@ -68,7 +79,42 @@ SoundSpan waveSpan(int waveId)
         }
         mono[f] = sum / wave.channels;
     }
-    return soundSpan(mono, wave.sampleRate, kThreshold);
+    return mono;
+}
+
+std::vector<double> unitSamples(const std::vector<std::int16_t>& raw)
+{
+    std::vector<double> samples(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        samples[i] = raw[i] / 32768.0;
+    return samples;
+}
+
+// The loud part of a wave as the mono recording will hold it.
+SoundSpan waveSpan(int waveId)
+{
+    const std::map<int, vek::PcmWave> waves = vek::decodeEmbeddedWaves();
+    const auto it = waves.find(waveId);
+    if (it == waves.end())
+        return {};
+    return soundSpan(monoOf(it->second), it->second.sampleRate, kThreshold);
+}
+
+// The loud stretches of a sound, in seconds from its first sample: quiet shorter than `bridge` lies
+// inside a stretch.
+std::vector<SoundSpan> loudStretches(const std::vector<double>& samples, int rate, double bridge)
+{
+    std::vector<SoundSpan> stretches;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) <= kThreshold)
+            continue;
+        const double at = double(i) / rate;
+        if (stretches.empty() || at - stretches.back().last > bridge)
+            stretches.push_back({at, at});
+        else
+            stretches.back().last = at;
+    }
+    return stretches;
 }
 
 class AlarmAudio : public testing::Test
@@ -87,18 +133,14 @@ protected:
     SoundSpan recordedSpan(std::chrono::milliseconds wait)
     {
         std::this_thread::sleep_for(wait);
-        const std::vector<std::int16_t> raw = g_server->stopRecording();
-        std::vector<double> samples(raw.size());
-        for (std::size_t i = 0; i < raw.size(); ++i)
-            samples[i] = raw[i] / 32768.0;
-        return soundSpan(samples, PulseServer::kRecordRate, kThreshold);
+        return soundSpan(unitSamples(g_server->stopRecording()), PulseServer::kRecordRate, kThreshold);
     }
 
-    // True once the program has no stream open, nor a connection, waiting up to two seconds for a
-    // busy machine.
-    static bool streamsClosed()
+    // True once the program has no stream open, nor a connection, waiting up to two seconds (or as
+    // told) for a busy machine.
+    static bool streamsClosed(std::chrono::milliseconds within = 2s)
     {
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < within / 50ms; ++i) {
             if (g_server->openStreams() == 0 && g_server->playerConnections() == 0)
                 return true;
             std::this_thread::sleep_for(50ms);
@@ -171,14 +213,15 @@ TEST_F(AlarmAudio, RapidCallsFromSeveralThreadsLeaveNoStreamOpen)
     EXPECT_TRUE(streamsClosed());
 }
 
-// What stands in for speech here: 1.2 s of a 300 Hz tone at half scale, loud from end to end.
-std::shared_ptr<const vek::PcmWave> speechTone()
+// What stands in for speech here: a 300 Hz tone at half scale, loud from end to end; 1.2 s unless
+// told otherwise.
+std::shared_ptr<const vek::PcmWave> speechTone(double seconds = 1.2)
 {
     auto speech = std::make_shared<vek::PcmWave>();
     speech->channels = 1;
     speech->sampleRate = vek::kVoiceRate;
     speech->bitsPerSample = 16;
-    for (int i = 0; i < vek::kVoiceRate * 12 / 10; ++i) {
+    for (int i = 0; i < int(vek::kVoiceRate * seconds); ++i) {
         const auto value =
             std::int16_t(std::lround(16000 * std::sin(2 * 3.14159265 * 300 * i / vek::kVoiceRate)));
         speech->samples.push_back(static_cast<unsigned char>(value & 0xff));
@@ -208,13 +251,10 @@ bool loudThroughout(const std::vector<std::int16_t>& raw, double from, double to
 // long), a pause, then the speech, heard whole; the length the player reports is the length heard.
 TEST_F(AlarmAudio, SpeechIsHeardAfterABriefAttentionSound)
 {
-    const auto length = player->playSpoken(160, 500ms, speechTone());
+    const auto length = player->playSpoken(160, 500ms, speechTone(), {});
     std::this_thread::sleep_for(2500ms);
     const std::vector<std::int16_t> raw = g_server->stopRecording();
-    std::vector<double> samples(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i)
-        samples[i] = raw[i] / 32768.0;
-    const SoundSpan heard = soundSpan(samples, PulseServer::kRecordRate, kThreshold);
+    const SoundSpan heard = soundSpan(unitSamples(raw), PulseServer::kRecordRate, kThreshold);
     ASSERT_GE(heard.first, 0) << "nothing was heard";
     // Where the sound began: the wave may open more quietly than the threshold.
     const double start = heard.first - waveSpan(160).first;
@@ -229,13 +269,13 @@ TEST_F(AlarmAudio, SpeechIsHeardAfterABriefAttentionSound)
 // One sound at a time, whichever kind: a wave cuts off a spoken alarm and a spoken alarm a wave.
 TEST_F(AlarmAudio, SpokenAlarmsAndWavesCutEachOtherOff)
 {
-    player->playSpoken(160, 500ms, speechTone());
+    player->playSpoken(160, 500ms, speechTone(), {});
     std::this_thread::sleep_for(1000ms);
     PlayAlarmSound(*player, 0); // "Anvil", 0.32 s
     std::this_thread::sleep_for(1000ms);
     PlayAlarmSound(*player, 13); // "Space", 2.02 s
     std::this_thread::sleep_for(200ms);
-    const auto spoken = player->playSpoken(-1, 500ms, speechTone()); // the click, then the speech
+    const auto spoken = player->playSpoken(-1, 500ms, speechTone(), {}); // the click, then the speech
     const SoundSpan heard = recordedSpan(2500ms);
     // From the first sound's start: 1 s of it, then Anvil, silence, 0.2 s of Space, then the second
     // spoken alarm to its end; had any gone on, the sink would be loud for longer.
@@ -243,6 +283,104 @@ TEST_F(AlarmAudio, SpokenAlarmsAndWavesCutEachOtherOff)
                 2 * kTolerance);
     EXPECT_TRUE(streamsClosed());
 }
+
+// The sink the announcements are heard on: kept prompt (as a sound card is), or left to render seconds
+// of silence ahead whenever nothing plays (a null sink recorded at a high latency), so that a stream
+// is heard seconds after it was made.
+struct SinkCase
+{
+    const char* what;
+    bool prompt;
+};
+
+class QueuedAnnouncements : public AlarmAudio, public testing::WithParamInterface<SinkCase>
+{
+protected:
+    void SetUp() override
+    {
+        AlarmAudio::SetUp();
+        if (IsSkipped() || GetParam().prompt)
+            return;
+        g_server->stopRecording();
+        g_server->stopKeepAlive();
+        ASSERT_TRUE(g_server->startRecording(2000));
+    }
+    void TearDown() override
+    {
+        AlarmAudio::TearDown();
+        if (g_server && !GetParam().prompt) {
+            g_server->stopRecording();
+            EXPECT_TRUE(g_server->startKeepAlive());
+        }
+    }
+};
+
+// Two announcements asked for at once, through the announcer as the overlay has it: the first is heard
+// to its end, the second starts the pause after it and is heard to its end too. Every stretch of
+// each is where the sound itself has it, and the pause is measured in the recording's own samples,
+// which a busy machine does not stretch.
+TEST_P(QueuedAnnouncements, AreEachHeardWholeThePauseApart)
+{
+    vek::VoiceCache cache;
+    for (int piece = 0; piece < vek::kVoicePieceCount; ++piece)
+        cache.setSynthesised(piece, speechTone(piece == vek::kSuffixPiece ? 0.5 : 1.0));
+    constexpr auto board = vek::VoiceBoard::Hyulpoong;
+    {
+        vek::VoiceAnnouncer announcer(*player, cache);
+        ASSERT_TRUE(announcer.start());
+        announcer.announce(board, vek::voiceSlotBit(0), 0); // led by "Anvil", loud from its first sample
+        announcer.announce(board, vek::voiceSlotBit(1), 0);
+        for (int i = 0; i < 300 && announcer.counts().spoken < 2; ++i)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(announcer.counts().spoken, 2);
+    }
+    // The second has played out once its stream is gone; then what the recorder still holds.
+    EXPECT_TRUE(streamsClosed(8s));
+    std::this_thread::sleep_for(GetParam().prompt ? 200ms : 2500ms);
+    const std::vector<double> recorded = unitSamples(g_server->stopRecording());
+
+    // What one announcement is: the attention sound, the name, the ending (both have one name).
+    const vek::PcmWave sound =
+        vek::spokenSound(&vek::decodeEmbeddedWaves().at(159), vek::VoiceAnnouncer::kAttention,
+                         *cache.utterance(board, vek::voiceSlotBit(0)));
+    const std::vector<SoundSpan> parts = loudStretches(monoOf(sound), vek::kVoiceRate, kBridge);
+    ASSERT_EQ(parts.size(), 3u);
+    const double length = double(sound.samples.size() / 2) / vek::kVoiceRate;
+
+    const std::vector<SoundSpan> heard = loudStretches(recorded, PulseServer::kRecordRate, kBridge);
+    ASSERT_EQ(heard.size(), 2 * parts.size()) << "each announcement whole, and nothing else";
+    // Where each sound began, placed by its end: a sink that rendered ahead drops a little of a new
+    // stream's first sound, never of its last.
+    double start[2];
+    for (std::size_t k = 0; k < 2; ++k) {
+        const SoundSpan* got = &heard[k * parts.size()];
+        start[k] = got[parts.size() - 1].last - parts.back().last;
+        for (std::size_t j = 0; j < parts.size(); ++j) {
+            SCOPED_TRACE(testing::Message() << "announcement " << k << ", part " << j);
+            EXPECT_NEAR(got[j].last - start[k], parts[j].last, kEdge);
+            if (j == 0) {
+                EXPECT_GE(got[j].first - start[k], parts[j].first - kEdge);
+                EXPECT_LE(got[j].first - start[k], parts[j].first + (GetParam().prompt ? kEdge : kOnsetLost));
+            } else {
+                EXPECT_NEAR(got[j].first - start[k], parts[j].first, kEdge);
+            }
+        }
+    }
+    const double pause = start[1] - (start[0] + length);
+    std::printf(
+        "announcements of %.3f s, heard from %.3f and %.3f s on to their ends, the second %.3f s after "
+        "the first\n",
+        length, heard[0].first - start[0], heard[parts.size()].first - start[1], pause);
+    const double wanted = std::chrono::duration<double>(vek::VoiceAnnouncer::kPause).count();
+    EXPECT_GE(pause, wanted - kEdge);
+    EXPECT_LT(pause, wanted + kLateStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, QueuedAnnouncements,
+                         testing::Values(SinkCase{"prompt", true}, SinkCase{"rendering_ahead", false}),
+                         [](const testing::TestParamInfo<SinkCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 TEST_F(AlarmAudio, FallbackClickIsHeard)
 {

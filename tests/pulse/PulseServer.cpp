@@ -219,7 +219,8 @@ std::string PulseServer::run(const std::vector<std::string>& args) const
 
 int PulseServer::openStreams() const
 {
-    return countLines(run({"pactl", "list", "short", "sink-inputs"})) - 1; // less the silent stream
+    return countLines(run({"pactl", "list", "short", "sink-inputs"})) -
+           (m_keepAlive > 0 ? 1 : 0); // less the silent stream
 }
 
 int PulseServer::playerConnections() const
@@ -232,14 +233,20 @@ int PulseServer::playerConnections() const
     return n;
 }
 
-bool PulseServer::startRecording()
+void PulseServer::stopKeepAlive()
+{
+    finish(m_keepAlive, SIGTERM);
+    m_keepAlive = -1;
+}
+
+bool PulseServer::startRecording(int latencyMs)
 {
     if (m_recorder > 0)
         finish(m_recorder, SIGINT); // a test that never stopped its recording
-    m_recorder =
-        spawn({"parec", "--server=" + toolAddress(), "--device=vek.monitor", "--format=s16le",
-               "--rate=" + std::to_string(kRecordRate), "--channels=1", "--latency-msec=20", "--raw"},
-              m_dir + "/record.raw");
+    m_recorder = spawn({"parec", "--server=" + toolAddress(), "--device=vek.monitor", "--format=s16le",
+                        "--rate=" + std::to_string(kRecordRate), "--channels=1",
+                        "--latency-msec=" + std::to_string(latencyMs), "--raw"},
+                       m_dir + "/record.raw");
     if (m_recorder <= 0)
         return false;
     // Until the record stream is up, nothing would be captured.

@@ -49,9 +49,17 @@ public:
     // Number of connections the overlay's player holds to the server right now.
     int playerConnections() const;
 
+    // A null sink that nothing plays to renders up to two seconds of silence ahead, and plays it before
+    // the next stream's first sample, as a sound card that cannot take back what it was given would. A
+    // stream of silence at a low latency keeps it prompt, as a sound card is: it runs from launch() on,
+    // until stopKeepAlive(); startKeepAlive() starts it again and waits until the sink is prompt.
+    bool startKeepAlive();
+    void stopKeepAlive();
+
     static constexpr int kRecordRate = 22050;
-    // Records the sink's monitor as mono 16-bit at kRecordRate, into a file until stopRecording.
-    bool startRecording();
+    // Records the sink's monitor as mono 16-bit at kRecordRate, into a file until stopRecording. The
+    // recorder asks for `latencyMs`, and so keeps the sink from rendering further ahead than that.
+    bool startRecording(int latencyMs = 20);
     std::vector<std::int16_t> stopRecording();
 
     // Runs a client tool of PulseAudio against this server (the tools' socket); returns its output.
@@ -61,7 +69,6 @@ public:
     pid_t spawnRecorderPipe(int* readFd, int latencyMs) const;
 
 private:
-    bool startKeepAlive();
     std::string toolAddress() const { return "unix:" + m_toolSocket; }
 
     std::string m_dir;

@@ -80,7 +80,7 @@ TEST(PlayAlarmSoundTest, PlaysTheKindsWaveOnTheGivenPlayerOnly)
 }
 
 // A player that cannot speak (one that plays waves only) sounds the attention wave whole for a spoken
-// alarm, and says how long that is, as shipped.
+// alarm, and says how long that is, as shipped; it cannot tell when the sound ends, and never does.
 TEST(PlayAlarmSoundTest, APlayerThatCannotSpeakPlaysTheWaveWhole)
 {
     struct WavesOnly final : vek::AlarmPlayer
@@ -89,11 +89,15 @@ TEST(PlayAlarmSoundTest, APlayerThatCannotSpeakPlaysTheWaveWhole)
         void playWave(int waveId) override { waves.push_back(waveId); }
     } player;
     const auto speech = std::make_shared<const vek::PcmWave>();
+    int told = 0;
+    const vek::SoundEndListener onEnd = [&told](vek::SoundEnd) { ++told; };
     using std::chrono::milliseconds;
-    EXPECT_EQ(player.playSpoken(160, milliseconds(500), speech), milliseconds(3671)); // 40380 B at 11 kHz
-    EXPECT_EQ(player.playSpoken(157, milliseconds(500), speech), milliseconds(59)); // 5148 B of 16-bit stereo
-    EXPECT_EQ(player.playSpoken(999, milliseconds(500), speech), milliseconds(0));
+    EXPECT_EQ(player.playSpoken(160, milliseconds(500), speech, onEnd),
+              milliseconds(3671)); // 40380 B at 11 kHz
+    EXPECT_EQ(player.playSpoken(157, milliseconds(500), speech, onEnd), milliseconds(59)); // 16-bit stereo
+    EXPECT_EQ(player.playSpoken(999, milliseconds(500), nullptr, onEnd), milliseconds(0));
     EXPECT_EQ(player.waves, (std::vector<int>{160, 157, 999}));
+    EXPECT_EQ(told, 0);
 }
 
 // Boards call from their own threads while the settings page calls from the UI thread, all on the one

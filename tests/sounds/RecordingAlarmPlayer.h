@@ -13,8 +13,9 @@
 namespace vek::test {
 
 // The sound output as the tests see it: every wave handed to it, in order, and every spoken sound.
-// Safe from any thread. release() marks the moment the owner of a real player would destroy it;
-// lateCalls() counts the calls that were still inside then or came after it.
+// Safe from any thread. A sound's end is told only when the test says so (end()), as a real output
+// tells it when it has played the sound out. release() marks the moment the owner of a real player
+// would destroy it; lateCalls() counts the calls that were still inside then or came after it.
 class RecordingAlarmPlayer : public AlarmPlayer
 {
 public:
@@ -25,6 +26,8 @@ public:
         bool spoken = false;
         std::chrono::milliseconds attention{0};
         std::shared_ptr<const PcmWave> speech;
+        std::chrono::milliseconds length{0}; // what playSpoken returned
+        SoundEndListener onEnd;              // until end() tells it
     };
 
     void playWave(int waveId) override
@@ -33,14 +36,16 @@ public:
         {
             const std::lock_guard lock(m_mutex);
             m_waves.push_back(waveId);
-            m_calls.push_back({waveId, false, {}, nullptr});
+            m_calls.push_back({waveId, false, {}, nullptr, {}, {}});
         }
         leave();
     }
 
-    // The length a real player reports: its attention part from the wave as shipped (kWaveFormats).
+    // The length a real player reports: its attention part from the wave as shipped (kWaveFormats);
+    // without speech, the wave whole, which is also noted among the waves.
     std::chrono::milliseconds playSpoken(int waveId, std::chrono::milliseconds attention,
-                                         std::shared_ptr<const PcmWave> speech) override
+                                         std::shared_ptr<const PcmWave> speech,
+                                         SoundEndListener onEnd) override
     {
         enter();
         std::size_t frames = 0;
@@ -49,17 +54,37 @@ public:
             frames = std::size_t(format->dataBytes / (format->channels * format->bitsPerSample / 8));
             rate = format->sampleRate;
         }
+        const bool spoken = speech != nullptr;
         const std::chrono::milliseconds length =
-            speech ? spokenLength(frames, rate, attention, *speech) : std::chrono::milliseconds(0);
+            spoken ? spokenLength(frames, rate, attention, *speech) : waveLength(waveId);
         {
             const std::lock_guard lock(m_mutex);
-            m_calls.push_back({waveId, true, attention, std::move(speech)});
+            if (!spoken)
+                m_waves.push_back(waveId);
+            m_calls.push_back({waveId, spoken, attention, std::move(speech), length, std::move(onEnd)});
         }
         leave();
         return length;
     }
 
-    // The waves of playWave only.
+    // Tells the end of the sound of call `index` as the player's thread would, once; false when there
+    // is no such call or its end was told already (or never asked for).
+    bool end(std::size_t index, SoundEnd how = SoundEnd::PlayedOut)
+    {
+        SoundEndListener onEnd;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (index >= m_calls.size())
+                return false;
+            onEnd.swap(m_calls[index].onEnd);
+        }
+        if (!onEnd)
+            return false;
+        onEnd(how);
+        return true;
+    }
+
+    // The waves played whole, by playWave or by playSpoken without speech.
     std::vector<int> waves() const
     {
         const std::lock_guard lock(m_mutex);

@@ -1,6 +1,7 @@
-// The announcer's queue on a clock the test moves: one announcement at a time, each after the one
-// before has played out and a pause; dropped once it has waited more than five seconds; silenced by
-// the alarm switch; the plain alarm while the speech is not there yet.
+// The announcer's queue on a clock the test moves: one announcement at a time, each once the player
+// has told that the one before has ended, and a pause after that; dropped once it has waited more
+// than five seconds; silenced by the alarm switch; the plain alarm while the speech is not there yet.
+// Then on real threads, with a player whose output tells its ends from a thread of its own.
 #include "core/voice/VoiceAnnouncer.h"
 
 #include "core/voice/VoicePcm.h"
@@ -9,7 +10,9 @@
 #include "tests/voice/VoiceTestWaves.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -37,8 +40,10 @@ private:
 };
 
 // Every name lasts 1 s and the ending 0.5 s, so that an announcement of one name plays 2270 ms
-// (0.5 s of attention, 150 ms pause, the name, 120 ms, the ending), of two 3490 ms, of three 4710 ms;
-// with the 300 ms between announcements, the next may start 2570, 3790 or 5010 ms after it.
+// (0.5 s of attention, 150 ms pause, the name, 120 ms, the ending), of two 3490 ms, of three 4710 ms.
+// The player here tells each end kLate after that (a sound server starts a stream later than the call),
+// so with the 300 ms between announcements the next may start 2770, 3990 or 5210 ms after it.
+constexpr std::int64_t kLate = 200;
 void fillCache(vek::VoiceCache& cache)
 {
     for (int piece = 0; piece < vek::kVoicePieceCount; ++piece)
@@ -72,6 +77,14 @@ struct Played
     vek::VoiceSlotMask slots;
 };
 
+// How the player tells the end of each sound.
+enum class Ends
+{
+    Late,      // played out, kLate after its length
+    AtOnce,    // failed, told at once
+    NeverTold, // never: each turn passes once its length and the margin are over
+};
+
 struct QueueCase
 {
     std::string what;
@@ -79,14 +92,16 @@ struct QueueCase
     std::vector<Played> played;
     int dropped = 0;
     int silenced = 0;
+    Ends ends = Ends::Late;
+    int untold = 0;
 };
 
 class VoiceQueueTest : public testing::TestWithParam<QueueCase>
 {
 };
 
-// Moves the clock in steps of 10 ms for 15 s, doing each step's asks and switches, then a turn of the
-// announcer, and notes when each sound was started.
+// Moves the clock in steps of 10 ms for 15 s, doing each step's asks and switches, the ends the player
+// tells then, and a turn of the announcer, and notes when each sound was started.
 TEST_P(VoiceQueueTest, PlaysInTurnDropsWhatWaitedTooLong)
 {
     const QueueCase& c = GetParam();
@@ -96,6 +111,7 @@ TEST_P(VoiceQueueTest, PlaysInTurnDropsWhatWaitedTooLong)
     FakeVoiceClock clock;
     vek::VoiceAnnouncer announcer(player, cache, clock);
     std::vector<std::int64_t> startedAt;
+    std::vector<std::int64_t> endsAt; // of each sound, when the player tells it
     for (std::int64_t t = 0; t <= 15000; t += 10) {
         clock.set(t);
         for (const Step& step : c.steps) {
@@ -106,10 +122,21 @@ TEST_P(VoiceQueueTest, PlaysInTurnDropsWhatWaitedTooLong)
             else
                 announcer.setAlarmSwitch(step.kind == Step::SwitchOn);
         }
+        for (std::size_t i = 0; i < endsAt.size(); ++i) {
+            if (endsAt[i] == t) {
+                EXPECT_TRUE(player.end(i));
+            }
+        }
         const std::size_t before = player.calls().size();
         announcer.pump();
-        if (player.calls().size() > before)
+        const std::vector<RecordingAlarmPlayer::Call> calls = player.calls();
+        if (calls.size() > before) {
             startedAt.push_back(t);
+            if (c.ends == Ends::AtOnce) {
+                EXPECT_TRUE(player.end(calls.size() - 1, vek::SoundEnd::Failed));
+            }
+            endsAt.push_back(c.ends == Ends::Late ? t + calls.back().length.count() + kLate : -1);
+        }
     }
 
     const std::vector<RecordingAlarmPlayer::Call> calls = player.calls();
@@ -129,6 +156,7 @@ TEST_P(VoiceQueueTest, PlaysInTurnDropsWhatWaitedTooLong)
     EXPECT_EQ(counts.plain, 0);
     EXPECT_EQ(counts.dropped, c.dropped);
     EXPECT_EQ(counts.silenced, c.silenced);
+    EXPECT_EQ(counts.untold, c.untold);
     EXPECT_EQ(announcer.waiting(), 0u);
 }
 
@@ -141,27 +169,27 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, H, voiceSlotBit(0) | voiceSlotBit(4)}}},
         QueueCase{"second_waits_for_the_first_to_play_out",
                   {ask(0, H, voiceSlotBit(0)), ask(1000, H, voiceSlotBit(4))},
-                  {{0, H, voiceSlotBit(0)}, {2570, H, voiceSlotBit(4)}}},
+                  {{0, H, voiceSlotBit(0)}, {2770, H, voiceSlotBit(4)}}},
         QueueCase{"nothing_waits_after_a_silence",
                   {ask(0, H, voiceSlotBit(0)), ask(4000, H, voiceSlotBit(4))},
                   {{0, H, voiceSlotBit(0)}, {4000, H, voiceSlotBit(4)}}},
         QueueCase{"three_in_turn_the_fourth_waited_too_long",
-                  {ask(0, H, voiceSlotBit(0)), ask(100, H, voiceSlotBit(1)), ask(200, H, voiceSlotBit(2)),
-                   ask(300, H, voiceSlotBit(3))},
-                  {{0, H, voiceSlotBit(0)}, {2570, H, voiceSlotBit(1)}, {5140, H, voiceSlotBit(2)}},
+                  {ask(0, H, voiceSlotBit(0)), ask(100, H, voiceSlotBit(1)), ask(600, H, voiceSlotBit(2)),
+                   ask(700, H, voiceSlotBit(3))},
+                  {{0, H, voiceSlotBit(0)}, {2770, H, voiceSlotBit(1)}, {5540, H, voiceSlotBit(2)}},
                   1},
         QueueCase{
             "waited_exactly_five_seconds_still_plays",
-            {ask(0, H, voiceSlotBit(0) | voiceSlotBit(1) | voiceSlotBit(2)), ask(10, H, voiceSlotBit(3))},
-            {{0, H, voiceSlotBit(0) | voiceSlotBit(1) | voiceSlotBit(2)}, {5010, H, voiceSlotBit(3)}}},
+            {ask(0, H, voiceSlotBit(0) | voiceSlotBit(1) | voiceSlotBit(2)), ask(210, H, voiceSlotBit(3))},
+            {{0, H, voiceSlotBit(0) | voiceSlotBit(1) | voiceSlotBit(2)}, {5210, H, voiceSlotBit(3)}}},
         QueueCase{"a_later_one_plays_where_an_older_one_was_dropped",
-                  {ask(0, H, voiceSlotBit(0) | voiceSlotBit(1) | voiceSlotBit(2)), ask(0, H, voiceSlotBit(3)),
-                   ask(20, H, voiceSlotBit(4))},
-                  {{0, H, voiceSlotBit(0) | voiceSlotBit(1) | voiceSlotBit(2)}, {5010, H, voiceSlotBit(4)}},
+                  {ask(0, H, voiceSlotBit(0) | voiceSlotBit(1) | voiceSlotBit(2)),
+                   ask(200, H, voiceSlotBit(3)), ask(220, H, voiceSlotBit(4))},
+                  {{0, H, voiceSlotBit(0) | voiceSlotBit(1) | voiceSlotBit(2)}, {5210, H, voiceSlotBit(4)}},
                   1},
         QueueCase{"both_boards_share_one_queue",
                   {ask(0, H, voiceSlotBit(0)), ask(50, B, voiceSlotBit(1)), ask(60, H, voiceSlotBit(8))},
-                  {{0, H, voiceSlotBit(0)}, {2570, B, voiceSlotBit(1)}},
+                  {{0, H, voiceSlotBit(0)}, {2770, B, voiceSlotBit(1)}},
                   1},
         QueueCase{"switch_off_drops_what_waits_and_refuses_more",
                   {ask(0, H, voiceSlotBit(0)),
@@ -170,8 +198,23 @@ INSTANTIATE_TEST_SUITE_P(
                    ask(300, H, voiceSlotBit(2)),
                    {400, Step::SwitchOn},
                    ask(500, H, voiceSlotBit(3))},
-                  {{0, H, voiceSlotBit(0)}, {2570, H, voiceSlotBit(3)}},
+                  {{0, H, voiceSlotBit(0)}, {2770, H, voiceSlotBit(3)}},
                   0,
+                  2},
+        // A sound cut off or failed is over when told so: the pause runs from there.
+        QueueCase{"an_end_told_at_once_is_followed_by_the_pause_alone",
+                  {ask(0, H, voiceSlotBit(0)), ask(10, H, voiceSlotBit(1)), ask(20, H, voiceSlotBit(2))},
+                  {{0, H, voiceSlotBit(0)}, {300, H, voiceSlotBit(1)}, {600, H, voiceSlotBit(2)}},
+                  0,
+                  0,
+                  Ends::AtOnce},
+        // A player that never tells holds the queue for the sound's length and the margin, no longer.
+        QueueCase{"a_player_that_never_tells_holds_the_queue_for_the_margin_only",
+                  {ask(0, H, voiceSlotBit(0)), ask(1000, H, voiceSlotBit(4))},
+                  {{0, H, voiceSlotBit(0)}, {5570, H, voiceSlotBit(4)}},
+                  0,
+                  0,
+                  Ends::NeverTold,
                   2},
         QueueCase{"switched_off_from_the_start",
                   {{0, Step::SwitchOff}, ask(10, H, voiceSlotBit(0)), ask(20, B, voiceSlotBit(0))},
@@ -196,6 +239,7 @@ TEST(VoiceAnnouncerTest, TheBoardsAlarmKindLeads)
         clock.set(t += 10000);
         announcer.announce(B, voiceSlotBit(1), kind);
         announcer.pump();
+        player.end(player.calls().size() - 1);
     }
     std::vector<int> waves;
     for (const auto& call : player.calls())
@@ -204,7 +248,7 @@ TEST(VoiceAnnouncerTest, TheBoardsAlarmKindLeads)
 }
 
 // Before the worker has rendered the names (or with no speech engine), the alarm still sounds: the
-// plain wave, taking its turn for its own length.
+// plain wave whole, taking its turn until the player tells it has played out.
 TEST(VoiceAnnouncerTest, WithoutSpeechThePlainAlarmPlaysInItsTurn)
 {
     vek::VoiceCache cache;
@@ -213,12 +257,18 @@ TEST(VoiceAnnouncerTest, WithoutSpeechThePlainAlarmPlaysInItsTurn)
     vek::VoiceAnnouncer announcer(player, cache, clock);
     announcer.announce(H, voiceSlotBit(0), kBeam);
     announcer.announce(H, voiceSlotBit(1), kBeam);
-    EXPECT_EQ(announcer.pump(), vek::VoiceClock::TimePoint(3971ms)); // "Beam" is 3.671 s, then the pause
-    fillCache(cache);                                                // rendered meanwhile
-    clock.set(3970);
+    // "Beam" is 3.671 s: its end is waited for until the margin after that at most.
+    EXPECT_EQ(announcer.pump(), vek::VoiceClock::TimePoint(3671ms + vek::VoiceAnnouncer::kEndMargin));
+    fillCache(cache); // rendered meanwhile
+    clock.set(4000);
+    announcer.pump();
+    EXPECT_EQ(player.calls().size(), 1u) << "its length is over, but the player has not told its end";
+    ASSERT_TRUE(player.end(0));
+    EXPECT_EQ(announcer.pump(), vek::VoiceClock::TimePoint(4300ms));
+    clock.set(4299);
     announcer.pump();
     EXPECT_EQ(player.calls().size(), 1u);
-    clock.set(3971);
+    clock.set(4300);
     EXPECT_EQ(announcer.pump(), std::nullopt);
     const auto calls = player.calls();
     ASSERT_EQ(calls.size(), 2u);
@@ -230,45 +280,94 @@ TEST(VoiceAnnouncerTest, WithoutSpeechThePlainAlarmPlaysInItsTurn)
     EXPECT_EQ(announcer.counts().spoken, 1);
 }
 
-// A player whose calls are noted with the real time, and with the length each reported.
-class TimedPlayer : public RecordingAlarmPlayer
+// A player with an output of its own: each sound is heard for `heardFor` from the call, whatever
+// length the player reports (`reported`, when not zero), and its end is told then, from the output's
+// thread; a call while one is heard cuts that one off. Every sound is noted with the real time it was
+// asked for, the length reported, and when its end was told.
+class OutputPlayer : public RecordingAlarmPlayer
 {
 public:
+    using Clock = std::chrono::steady_clock;
     struct Sound
     {
-        std::chrono::steady_clock::time_point at;
+        Clock::time_point at;
         std::chrono::milliseconds length;
+        std::optional<Clock::time_point> playedOutAt;
     };
 
-    std::chrono::milliseconds playSpoken(int waveId, std::chrono::milliseconds attention,
-                                         std::shared_ptr<const vek::PcmWave> speech) override
+    OutputPlayer(std::chrono::milliseconds heardFor, std::chrono::milliseconds reported)
+        : m_heardFor(heardFor), m_reported(reported), m_output([this] { output(); })
     {
-        const auto at = std::chrono::steady_clock::now();
-        const auto length = RecordingAlarmPlayer::playSpoken(waveId, attention, std::move(speech));
-        const std::lock_guard lock(m_mutex);
-        m_sounds.push_back({at, length});
-        return length;
+    }
+    ~OutputPlayer() override
+    {
+        {
+            const std::lock_guard lock(m_outputMutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_output.join();
+    }
+
+    std::chrono::milliseconds playSpoken(int waveId, std::chrono::milliseconds attention,
+                                         std::shared_ptr<const vek::PcmWave> speech,
+                                         vek::SoundEndListener onEnd) override
+    {
+        const auto at = Clock::now();
+        const auto length =
+            RecordingAlarmPlayer::playSpoken(waveId, attention, std::move(speech), std::move(onEnd));
+        {
+            const std::lock_guard lock(m_outputMutex);
+            m_sounds.push_back({at, length, std::nullopt});
+        }
+        m_wake.notify_all();
+        return m_reported.count() > 0 ? m_reported : length;
     }
 
     std::vector<Sound> sounds() const
     {
-        const std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(m_outputMutex);
         return m_sounds;
     }
 
 private:
-    mutable std::mutex m_mutex;
+    void output()
+    {
+        std::unique_lock lock(m_outputMutex);
+        for (std::size_t heard = 0;; ++heard) {
+            m_wake.wait(lock, [&] { return m_stopping || heard < m_sounds.size(); });
+            if (m_stopping)
+                return;
+            const bool cut = m_wake.wait_until(lock, m_sounds[heard].at + m_heardFor,
+                                               [&] { return m_stopping || heard + 1 < m_sounds.size(); });
+            if (m_stopping)
+                return;
+            if (!cut)
+                m_sounds[heard].playedOutAt = Clock::now(); // before it is told: the told end is no earlier
+            lock.unlock();
+            end(heard, cut ? vek::SoundEnd::CutOff : vek::SoundEnd::PlayedOut);
+            lock.lock();
+        }
+    }
+
+    const std::chrono::milliseconds m_heardFor;
+    const std::chrono::milliseconds m_reported;
+    mutable std::mutex m_outputMutex;
+    std::condition_variable m_wake;
     std::vector<Sound> m_sounds;
+    bool m_stopping = false;
+    std::thread m_output;
 };
 
 // On its own thread, with the boards' loops announcing from theirs: every announcement is played, one
-// after another, none before the one before it has played out.
+// after another, none before the one before it has been heard to its end and the pause has passed.
 TEST(VoiceAnnouncerThreadTest, AnnouncementsFromManyThreadsNeverOverlap)
 {
     vek::VoiceCache cache;
     for (int piece = 0; piece < vek::kVoicePieceCount; ++piece)
         cache.setSynthesised(piece, std::make_shared<const vek::PcmWave>(vek::test::voiceTone(0.02)));
-    TimedPlayer player;
+    // Each announcement reports about 0.7 s and is heard for 0.9 s, as an output that starts late.
+    OutputPlayer player(900ms, 0ms);
     vek::VoiceAnnouncer announcer(player, cache);
     ASSERT_TRUE(announcer.start());
     std::vector<std::thread> boards;
@@ -281,22 +380,50 @@ TEST(VoiceAnnouncerThreadTest, AnnouncementsFromManyThreadsNeverOverlap)
         });
     for (std::thread& board : boards)
         board.join();
-    // Nine announcements of about 0.7 s each, pause included: the last ones wait more than five
-    // seconds and are dropped.
-    for (int i = 0; i < 200 && announcer.counts().spoken + announcer.counts().dropped < 9; ++i)
+    // Nine announcements of 1.2 s each, pause included: the last ones wait more than five seconds and
+    // are dropped.
+    for (int i = 0; i < 300 && announcer.counts().spoken + announcer.counts().dropped < 9; ++i)
         std::this_thread::sleep_for(50ms);
     announcer.stop();
     const auto sounds = player.sounds();
     EXPECT_EQ(int(sounds.size()) + announcer.counts().dropped, 9);
-    EXPECT_GE(sounds.size(), 5u);
-    for (std::size_t i = 1; i < sounds.size(); ++i)
-        // Each turn starts from the clock read just before the call to the player.
-        EXPECT_GE(sounds[i].at - sounds[i - 1].at, sounds[i - 1].length + vek::VoiceAnnouncer::kPause - 5ms)
-            << i;
+    EXPECT_GE(sounds.size(), 4u);
+    for (std::size_t i = 1; i < sounds.size(); ++i) {
+        ASSERT_TRUE(sounds[i - 1].playedOutAt) << i - 1 << " was cut off";
+        EXPECT_GE(sounds[i].at - *sounds[i - 1].playedOutAt, vek::VoiceAnnouncer::kPause) << i;
+    }
+}
+
+// Long pieces, whose joining takes a while, in announcements that are heard far longer than the
+// length the player reports: each next one starts once the one before has been heard to its end and
+// the pause has passed, never sooner, and without waiting for the margin either.
+TEST(VoiceAnnouncerThreadTest, ThePauseIsCountedFromTheEndTheOutputTold)
+{
+    vek::VoiceCache cache;
+    for (int piece = 0; piece < vek::kVoicePieceCount; ++piece)
+        cache.setSynthesised(piece, std::make_shared<const vek::PcmWave>(vek::test::voiceTone(20.0)));
+    OutputPlayer player(600ms, 50ms);
+    vek::VoiceAnnouncer announcer(player, cache);
+    ASSERT_TRUE(announcer.start());
+    for (int slot = 0; slot < 3; ++slot)
+        announcer.announce(H, voiceSlotBit(slot) | voiceSlotBit(slot + 3) | voiceSlotBit(slot + 6), -1);
+    for (int i = 0; i < 200 && player.sounds().size() < 3; ++i)
+        std::this_thread::sleep_for(50ms);
+    announcer.stop();
+    const auto sounds = player.sounds();
+    ASSERT_EQ(sounds.size(), 3u);
+    for (std::size_t i = 1; i < sounds.size(); ++i) {
+        ASSERT_TRUE(sounds[i - 1].playedOutAt) << i - 1 << " was cut off";
+        const auto pause = sounds[i].at - *sounds[i - 1].playedOutAt;
+        EXPECT_GE(pause, vek::VoiceAnnouncer::kPause) << i;
+        // Waking and joining take a little; the margin for a player that never tells is seconds.
+        EXPECT_LT(pause, vek::VoiceAnnouncer::kPause + 500ms) << i;
+    }
+    EXPECT_EQ(announcer.counts().untold, 0);
 }
 
 // The owner destroys the player right after the announcer: by then nothing more is played, also not
-// what still waited.
+// what still waited, and an end the player tells later reaches nothing.
 TEST(VoiceAnnouncerThreadTest, NothingIsPlayedOnceTheAnnouncerIsGone)
 {
     vek::VoiceCache cache;
@@ -311,6 +438,7 @@ TEST(VoiceAnnouncerThreadTest, NothingIsPlayedOnceTheAnnouncerIsGone)
             std::this_thread::sleep_for(10ms);
         EXPECT_EQ(announcer.waiting(), 1u);
     }
+    EXPECT_TRUE(player.end(0));
     player.release();
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(player.calls().size(), 1u);
