@@ -86,13 +86,15 @@ PartyLink::PartyLink(std::string secretsPath)
     m_secretsLeftAlone = loaded.status == PartySecretFile::Status::LeftAlone;
     m_secretsNote = loaded.note;
     if (loaded.status == PartySecretFile::Status::Ok) {
+        // Still readable by others (a file whose mode the player may not change): replaced by one of the
+        // player's alone, with everything it held. The settings are not loaded yet, so nothing here can
+        // tell what to drop.
+        if (loaded.tooOpen)
+            PartySecretFile::save(m_secretsPath, loaded.secrets);
         m_key = std::move(loaded.secrets.key);
         m_keyName = loaded.secrets.keyPartyName;
         m_brokerPassword = std::move(loaded.secrets.brokerPassword);
         wipe(loaded.secrets.brokerPassword);
-        // Ours, but readable by others: made the player's alone again.
-        if (loaded.tooOpen)
-            writeSecrets();
     }
 }
 

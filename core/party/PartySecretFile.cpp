@@ -120,7 +120,10 @@ PartySecretFile::Loaded PartySecretFile::load(const std::string& path)
 {
     Loaded loaded;
     std::string text;
-    const CGeneralINI::Status read = CGeneralINI::ReadFile(path, text, CGeneralINI::Links::Refuse);
+    // A file of the player's that others could read is made theirs alone as it is read, whatever it
+    // holds: rewriting it would need everything in it understood and kept.
+    bool stillOpen = false;
+    const CGeneralINI::Status read = CGeneralINI::ReadFileForOwner(path, text, stillOpen);
     switch (read) {
     case CGeneralINI::Status::Missing:
         loaded.status = Status::Missing;
@@ -143,10 +146,7 @@ PartySecretFile::Loaded PartySecretFile::load(const std::string& path)
                       "넣으면 새로 만듭니다.";
         return loaded;
     }
-    struct stat st
-    {
-    };
-    loaded.tooOpen = ::lstat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0;
+    loaded.tooOpen = stillOpen;
     loaded.status = Status::Ok;
     loaded.secrets = std::move(*secrets);
     return loaded;

@@ -19,7 +19,8 @@ struct PartySecrets
 };
 
 // The file "Vek Party Key" beside the settings file, readable and writable by its owner only (0600),
-// replaced whole and never written through a symbolic link, with CGeneralINI's rules.
+// replaced whole and never written through a symbolic link, with CGeneralINI's rules. One of the
+// player's found readable by others is made 0600 as it is loaded, with everything it holds.
 //
 //   vekparty-secrets 1
 //   key <64 hex digits>
@@ -44,7 +45,8 @@ public:
     {
         Status status = Status::Missing;
         PartySecrets secrets;
-        // The file could be read by others: the next save makes it the owner's alone.
+        // The file can still be read by others: load() itself makes one that is too open its owner's
+        // alone, so this is one whose mode the player may not change.
         bool tooOpen = false;
         // One sentence for the player when the file was there but not used; empty otherwise.
         std::string note;

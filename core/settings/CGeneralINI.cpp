@@ -50,8 +50,11 @@ Status statusOfError(const std::string& path, int error)
 }
 
 // Reads the whole file if it is a regular file of at most kMaxFileSize bytes; a link at the path is
-// followed only when asked to.
-Status readWholeFile(const std::string& path, std::string& out, CGeneralINI::Links links)
+// followed only when asked to. With `stillOpen`, a file that others may read or write is made its owner's
+// alone through the descriptor opened, and `stillOpen` says whether it is still open to others after that
+// (a file whose mode this user may not change).
+Status readWholeFile(const std::string& path, std::string& out, CGeneralINI::Links links,
+                     bool* stillOpen = nullptr)
 {
     out.clear();
     const bool follow = links == CGeneralINI::Links::Follow;
@@ -84,6 +87,8 @@ Status readWholeFile(const std::string& path, std::string& out, CGeneralINI::Lin
         status = Status::TooLarge;
     else
         out.reserve(std::size_t(st.st_size));
+    if (stillOpen != nullptr && (status == Status::Ok || status == Status::TooLarge))
+        *stillOpen = (st.st_mode & 077) != 0 && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0;
 
     // Reads one byte past the limit at most, so a file that grows while it is read is caught too.
     char buffer[16384];
@@ -518,6 +523,12 @@ CGeneralINI::CGeneralINI(std::string path) : m_path(std::move(path)) {}
 CGeneralINI::Status CGeneralINI::ReadFile(const std::string& path, std::string& out, Links links)
 {
     return readWholeFile(path, out, links);
+}
+
+CGeneralINI::Status CGeneralINI::ReadFileForOwner(const std::string& path, std::string& out, bool& stillOpen)
+{
+    stillOpen = false;
+    return readWholeFile(path, out, Links::Refuse, &stillOpen);
 }
 
 CGeneralINI::WriteOutcome CGeneralINI::ReplaceFile(const std::string& path, std::string_view data)

@@ -143,6 +143,11 @@ public:
     // that fails or the path holds something other than a regular file, a link included).
     static Status ReadFile(const std::string& path, std::string& out, Links links = Links::Follow);
     static WriteOutcome ReplaceFile(const std::string& path, std::string_view data);
+    // ReadFile for a file of secrets, links refused: one that others may read or write is made readable
+    // and writable by its owner alone (0600) through the file opened, never by its name, and what it
+    // holds is left as it is. `stillOpen` says whether others may still read or write it (a file whose
+    // mode this user may not change).
+    static Status ReadFileForOwner(const std::string& path, std::string& out, bool& stillOpen);
     // ReplaceFile for a file of secrets: the new file is readable and writable by its owner alone (0600),
     // whatever the old one was, from before it has a name.
     static WriteOutcome ReplaceFileForOwner(const std::string& path, std::string_view data);

@@ -50,22 +50,35 @@ TEST_F(PartySecretFileTest, WhatIsSavedComesBackAndOnlyItsOwnerMayReadIt)
     EXPECT_EQ(loaded.secrets.keyPartyName, "검은 달");
     EXPECT_EQ(loaded.secrets.brokerPassword, "p@ss word");
 
+    // Readable by others: made the owner's alone as it is read, what it holds untouched.
     ASSERT_EQ(::chmod(kFile.c_str(), 0644), 0);
-    EXPECT_TRUE(PartySecretFile::load(kFile).tooOpen);
+    const PartySecretFile::Loaded opened = PartySecretFile::load(kFile);
+    EXPECT_EQ(opened.status, PartySecretFile::Status::Ok);
+    EXPECT_FALSE(opened.tooOpen);
+    EXPECT_EQ(opened.secrets.brokerPassword, "p@ss word");
+    ASSERT_EQ(::stat(kFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(readFile(kFile), text);
     EXPECT_TRUE(PartySecretFile::remove(kFile));
     EXPECT_EQ(PartySecretFile::load(kFile).status, PartySecretFile::Status::Missing);
 }
 
 TEST_F(PartySecretFileTest, ALinkInItsPlaceIsLeftAloneAndAForeignFileSaidSo)
 {
-    writeFile("elsewhere", "someone's file\n");
+    writeFile("elsewhere", PartySecretFile::encode(someSecrets()));
+    ASSERT_EQ(::chmod("elsewhere", 0644), 0);
     std::filesystem::create_symlink("elsewhere", kFile);
     const PartySecretFile::Loaded link = PartySecretFile::load(kFile);
     EXPECT_EQ(link.status, PartySecretFile::Status::LeftAlone);
     EXPECT_NE(link.note, "");
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat("elsewhere", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "a file a link points at keeps its mode";
     EXPECT_FALSE(PartySecretFile::save(kFile, someSecrets()));
     EXPECT_FALSE(PartySecretFile::remove(kFile));
-    EXPECT_EQ(readFile("elsewhere"), "someone's file\n");
+    EXPECT_EQ(readFile("elsewhere"), PartySecretFile::encode(someSecrets()));
 
     std::filesystem::remove(kFile);
     writeFile(kFile, "not ours\n");

@@ -370,6 +370,80 @@ TEST(PartyLink, ALaterPassphraseWinsOverOneStillBeingDerived)
     EXPECT_EQ(loaded.secrets.key->bytes(), expected->bytes());
 }
 
+// A key file of the player's that others may read, found at start: made the player's alone with everything
+// it held, so the next start still has the key (and the broker's password) and joins without asking.
+struct OpenKeyFileCase
+{
+    mode_t mode;
+    bool brokerPassword;
+};
+
+void PrintTo(const OpenKeyFileCase& c, std::ostream* os)
+{
+    *os << std::oct << "0" << c.mode << std::dec << (c.brokerPassword ? " with" : " without")
+        << " a broker password";
+}
+
+class PartyLinkOpenKeyFileTest : public ::testing::TestWithParam<OpenKeyFileCase>
+{
+};
+
+std::string fileText(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+TEST_P(PartyLinkOpenKeyFileTest, IsMadeThePlayersAloneWithEverythingItHeld)
+{
+    QTemporaryDir dir;
+    const std::string path = secretsPath(dir);
+    std::array<std::uint8_t, vek::PartyKey::kSize> bytes{};
+    bytes.fill(9);
+    vek::PartySecrets secrets;
+    secrets.key = vek::PartyKey::fromBytes(bytes);
+    secrets.keyPartyName = "검은 달";
+    if (GetParam().brokerPassword)
+        secrets.brokerPassword = "brokerpw";
+    ASSERT_TRUE(vek::PartySecretFile::save(path, secrets).ok());
+    const std::string saved = fileText(path);
+    ASSERT_EQ(::chmod(path.c_str(), GetParam().mode), 0);
+
+    for (int start = 0; start < 2; ++start) {
+        vek::PartyLink link(path);
+        // What the settings hand it at start, a moment after it was made.
+        std::string none;
+        link.setPartyOptions({"mqtt://127.0.0.1:1883", "검은 달", "철수"}, none);
+        link.setPartySharing(true);
+        EXPECT_TRUE(link.hasPartyKey("검은 달")) << "start " << start;
+        EXPECT_NE(link.status().state, vek::PartyStatus::State::NeedsPassphrase) << "start " << start;
+        link.shutdown();
+        EXPECT_EQ(fileText(path), saved) << "start " << start;
+        struct stat info
+        {
+        };
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0) << "start " << start;
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << "start " << start;
+    }
+    const vek::PartySecretFile::Loaded loaded = vek::PartySecretFile::load(path);
+    ASSERT_TRUE(loaded.secrets.key.has_value());
+    EXPECT_EQ(loaded.secrets.key->bytes(), bytes);
+    EXPECT_EQ(loaded.secrets.brokerPassword, GetParam().brokerPassword ? "brokerpw" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PartyLinkOpenKeyFileTest,
+                         ::testing::Values(OpenKeyFileCase{0600, false}, OpenKeyFileCase{0600, true},
+                                           OpenKeyFileCase{0640, false}, OpenKeyFileCase{0640, true},
+                                           OpenKeyFileCase{0644, false}, OpenKeyFileCase{0644, true},
+                                           OpenKeyFileCase{0604, false}, OpenKeyFileCase{0604, true}),
+                         [](const auto& info) {
+                             return "Mode0" + std::to_string(info.param.mode >> 6) +
+                                    std::to_string((info.param.mode >> 3) & 7) +
+                                    std::to_string(info.param.mode & 7) +
+                                    (info.param.brokerPassword ? "WithBrokerPassword"
+                                                               : "WithoutBrokerPassword");
+                         });
+
 // A kept key is for one party name: saved under another name with no broker password, nothing is left to
 // keep and the file goes.
 TEST(PartyLink, AKeyOfAnotherPartyNameIsNotKept)
