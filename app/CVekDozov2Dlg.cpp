@@ -240,14 +240,39 @@ void CVekDozov2Dlg::placeFromSession()
 void CVekDozov2Dlg::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    if (m_session != nullptr && isVisible())
+    if (m_puttingBack)
+        putBack();
+    if (isVisible())
         m_moveSettle.start();
+}
+
+void CVekDozov2Dlg::putBack()
+{
+    // The client's place, asked for as such: the window manager frames it around that place as before.
+    if (geometry().topLeft() != m_hiddenAt)
+        setGeometry(QRect(m_hiddenAt, size()));
+}
+
+QPoint CVekDozov2Dlg::framePlace() const
+{
+    // The frame's margins as the window manager last said them. QWidget::pos() goes by a copy that is
+    // renewed only when the window moves, and a window that was let go and mapped again can keep the
+    // copy made in between, when the window manager had taken the frame away.
+    const QWindow* handle = windowHandle();
+    if (handle == nullptr)
+        return pos();
+    const QMargins margins = handle->frameMargins();
+    return geometry().topLeft() - QPoint(margins.left(), margins.top());
 }
 
 void CVekDozov2Dlg::onMoveSettled()
 {
-    const vek::WindowPlace place{pos().x(), pos().y()};
-    const QPoint shift = pos() - m_shownAt;
+    m_puttingBack = false;
+    if (m_session == nullptr)
+        return;
+    const QPoint at = framePlace();
+    const vek::WindowPlace place{at.x(), at.y()};
+    const QPoint shift = at - m_shownAt;
     if (!m_placeSettled && m_sinceShown.isValid() && m_sinceShown.elapsed() < kPlacingMs &&
         std::abs(shift.x()) <= kPlacingReach && std::abs(shift.y()) <= kPlacingReach) {
         m_placeSettled = true;
@@ -500,7 +525,14 @@ void CVekDozov2Dlg::OnHookKey(const HookKeyRecord& record)
 void CVekDozov2Dlg::ToggleShown()
 {
     if (!isHidden()) {
-        m_hiddenAt = pos();
+        // A move that ended just now is kept before the window goes: hidden, its frame is not there.
+        if (m_moveSettle.isActive()) {
+            m_moveSettle.stop();
+            onMoveSettled();
+        }
+        // The client's place, which the window manager frames the same way when it maps the window
+        // again; not the frame's, whose margins Qt may not know at that moment.
+        m_hiddenAt = geometry().topLeft();
         m_hidingByToggle = true;
         hide();
         m_hidingByToggle = false;
@@ -520,8 +552,11 @@ void CVekDozov2Dlg::ToggleShown()
     if (handle != nullptr)
         handle->setProperty("_q_showWithoutActivating", QVariant());
     setWindowModality(modality);
-    if (pos() != m_hiddenAt)
-        move(m_hiddenAt);
+    // A window manager may place a window that maps again as a new one: it is put back wherever it goes
+    // until it has kept still.
+    m_puttingBack = true;
+    putBack();
+    m_moveSettle.start();
 }
 
 void CVekDozov2Dlg::ToggleClickThrough()
@@ -746,7 +781,7 @@ void CVekDozov2Dlg::showEvent(QShowEvent* event)
     updateAboveFullscreen();
     if (!m_sinceShown.isValid()) {
         m_sinceShown.start();
-        m_shownAt = pos();
+        m_shownAt = framePlace();
     }
 }
 

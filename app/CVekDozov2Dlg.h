@@ -134,6 +134,10 @@ private:
     void stopBoards();
     void placeFromSession();
     void onMoveSettled();
+    // Where the window manager has the frame's top left corner.
+    QPoint framePlace() const;
+    // After "보이기/숨기기" showed the window: back to where it was hidden.
+    void putBack();
     void endFocusRequest();
     void updateAboveFullscreen();
     void setTabAbove(bool above);
@@ -162,7 +166,8 @@ private:
     vek::KeysymTable m_keyLayout;
     // Hidden by "보이기/숨기기", which must not end the dialog's event loop as a hide of a dialog does.
     bool m_hidingByToggle = false;
-    QPoint m_hiddenAt;
+    QPoint m_hiddenAt;          // the client's place when the toggle hid the window
+    bool m_puttingBack = false; // shown again by the toggle, and not yet kept still
     vek::WindowEffects m_effects;
     QMargins m_tabMargins;
     bool m_boardsStopped = false;

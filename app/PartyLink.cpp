@@ -15,6 +15,8 @@ namespace vek {
 namespace {
 
 constexpr std::size_t kEventsShown = 5;
+// How often a connection waiting for the last one to end looks again.
+constexpr int kRetiredWatchMs = 100;
 
 void wipe(std::string& text)
 {
@@ -78,9 +80,16 @@ private:
     const int m_generation;
 };
 
-PartyLink::PartyLink(std::string secretsPath)
-    : m_secretsPath(std::move(secretsPath)), m_clock(std::make_shared<PartyClock>())
+PartyLink::PartyLink(std::string secretsPath, MqttConnectCall brokerConnect)
+    : m_secretsPath(std::move(secretsPath)), m_clock(std::make_shared<PartyClock>()),
+      m_connect(std::move(brokerConnect))
 {
+    m_retiredWatch.setSingleShot(true);
+    m_retiredWatch.setInterval(kRetiredWatchMs);
+    connect(&m_retiredWatch, &QTimer::timeout, this, [this] {
+        if (m_share && !m_connection)
+            restart();
+    });
     initPartyCrypto();
     PartySecretFile::Loaded loaded = PartySecretFile::load(m_secretsPath);
     m_secretsLeftAlone = loaded.status == PartySecretFile::Status::LeftAlone;
@@ -117,11 +126,12 @@ void PartyLink::attach(Board& hyulpoong, Board& buyodo, CDlgHelp& page)
 void PartyLink::shutdown()
 {
     m_share = false;
+    m_retiredWatch.stop();
     stopConnection();
     for (const auto& observer : m_observers)
         observer->detach();
     m_observers.clear();
-    // The goodbyes get a moment; one still busy ends by itself.
+    // The goodbyes get a moment; one still busy, or looking a name up, ends by itself.
     m_retired.clear();
     m_hyulpoong.reset();
     m_buyodo.reset();
@@ -242,6 +252,17 @@ void PartyLink::restart()
         return showStatusState(PartyStatus::State::NeedsPassphrase);
     if (!m_hyulpoong || !m_buyodo)
         return;
+    if (!m_retired.empty()) {
+        PartyStatus waiting;
+        const bool lookingUp = std::any_of(m_retired.begin(), m_retired.end(),
+                                           [](const auto& connection) { return connection->lookingUp(); });
+        waiting.state = lookingUp ? PartyStatus::State::LookingUp : PartyStatus::State::Connecting;
+        waiting.broker = m_address->place();
+        waiting.unencrypted = !m_address->tls;
+        showStatus(waiting);
+        m_retiredWatch.start();
+        return;
+    }
 
     auto channel = std::make_unique<PartyChannel>(*m_key, m_nickname);
     m_hyulpoong->attach(channel->merge(PartyBoard::Hyulpoong), [this] {
@@ -255,6 +276,7 @@ void PartyLink::restart()
     MqttPartyOptions options;
     options.address = *m_address;
     options.password = m_brokerPassword;
+    options.connect = m_connect;
     auto observer = std::make_shared<Observer>(this, ++m_generation);
     m_observers.push_back(observer);
     m_connection =

@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -43,7 +44,8 @@ class PartyLink final : public QObject, public PartyPort
     Q_OBJECT
 
 public:
-    explicit PartyLink(std::string secretsPath);
+    // `brokerConnect` starts each attempt in place of libmosquitto's own (tests hang the name lookup there).
+    explicit PartyLink(std::string secretsPath, MqttConnectCall brokerConnect = {});
     ~PartyLink() override;
 
     // From the main window's start, before the settings page is made: the boards are there.
@@ -96,7 +98,11 @@ private:
     std::unique_ptr<PartyBoardLink> m_buyodo;
     CDlgHelp* m_page = nullptr;
     std::unique_ptr<MqttPartyConnection> m_connection;
-    std::vector<std::unique_ptr<MqttPartyConnection>> m_retired; // saying goodbye on their own threads
+    // Saying goodbye on their own threads, or still looking the broker's name up: the next connection
+    // starts once they have ended, so one attempt runs at a time.
+    std::vector<std::unique_ptr<MqttPartyConnection>> m_retired;
+    QTimer m_retiredWatch;
+    MqttConnectCall m_connect;
     std::vector<std::shared_ptr<Observer>> m_observers;
     int m_generation = 0; // the current connection's; news of an older one is dropped
 

@@ -40,6 +40,9 @@ std::string partyStatusText(const PartyStatus& status)
     case PartyStatus::State::Connecting:
         text += status.broker + "에 연결하는 중...";
         break;
+    case PartyStatus::State::LookingUp:
+        text += status.broker + "의 주소를 찾는 중...";
+        break;
     case PartyStatus::State::Connected:
         text += status.broker + " 연결됨 · " + membersText(status.members);
         break;

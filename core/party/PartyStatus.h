@@ -19,6 +19,7 @@ struct PartyStatus
         NeedsPassphrase, // a party name without the key of that name: its passphrase is wanted
         DerivingKey,     // the passphrase is turned into the key
         Connecting,
+        LookingUp, // the broker's name is being looked up (the name service may take its time)
         Connected,
         Retrying, // the last attempt failed (`problem` says how), the next comes in `retryInSeconds`
     };

@@ -1,6 +1,8 @@
 #include "platform/mqtt/MqttPartyConnection.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -22,6 +24,14 @@ namespace {
 constexpr std::int64_t kIdleWakeMs = 5000;
 // How long a goodbye may take to go out before the connection is closed all the same.
 constexpr std::int64_t kGoodbyeMs = 300;
+
+// Whether connecting to the host needs its name looked up first: not for an address written as one.
+bool needsLookup(const std::string& host)
+{
+    unsigned char address[16];
+    return ::inet_pton(AF_INET, host.c_str(), address) != 1 &&
+           ::inet_pton(AF_INET6, host.c_str(), address) != 1;
+}
 
 void initLibrary()
 {
@@ -145,6 +155,7 @@ struct MqttPartyConnection::State
     std::shared_ptr<PartyConnectionObserver> observer; // under mutex
     bool stop = false;                                 // under mutex
     bool finished = false;                             // under mutex
+    std::atomic<bool> lookingUp = false;
     const int wakeFd;
 };
 
@@ -271,10 +282,19 @@ bool Runner::attempt()
     const PartyPublication will = m_state.channel->lastWill(now());
     mosquitto_will_set_v5(m_client, will.topic.c_str(), int(will.payload.size()), will.payload.data(), 1,
                           false, nullptr);
-    m_attemptStartedAt = now();
+    if (needsLookup(address.host)) {
+        m_status.state = PartyStatus::State::LookingUp;
+        report();
+        m_state.lookingUp = true;
+    }
     errno = 0;
-    const int rc =
-        mosquitto_connect_async(m_client, address.host.c_str(), address.port, m_options.keepaliveSeconds);
+    const int rc = m_options.connect ? m_options.connect(m_client, address.host.c_str(), address.port,
+                                                         m_options.keepaliveSeconds)
+                                     : mosquitto_connect_async(m_client, address.host.c_str(), address.port,
+                                                               m_options.keepaliveSeconds);
+    m_state.lookingUp = false;
+    // The answer's wait starts once the name is known.
+    m_attemptStartedAt = now();
     if (rc != MOSQ_ERR_SUCCESS) {
         const int error = errno;
         dropClient();
@@ -479,7 +499,7 @@ MqttPartyConnection::MqttPartyConnection(MqttPartyOptions options, std::unique_p
 MqttPartyConnection::~MqttPartyConnection()
 {
     stop();
-    if (m_started)
+    if (m_started && !lookingUp())
         waitStopped(kStopWait);
 }
 
@@ -509,6 +529,11 @@ void MqttPartyConnection::stop()
         m_state->observer.reset();
     }
     m_state->wake();
+}
+
+bool MqttPartyConnection::lookingUp() const
+{
+    return m_state->lookingUp;
 }
 
 bool MqttPartyConnection::waitStopped(std::chrono::milliseconds timeout)

@@ -6,9 +6,12 @@
 #include "core/party/PartyStatus.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+struct mosquitto;
 
 namespace vek {
 
@@ -23,6 +26,9 @@ public:
     // Reports for the boards' links and members who came or went.
     virtual void partyDelivery(PartyDelivery delivery) = 0;
 };
+
+// Starts an attempt, as mosquitto_connect_async does: (client, host, port, keep-alive seconds).
+using MqttConnectCall = std::function<int(mosquitto*, const char*, int, int)>;
 
 struct MqttPartyOptions
 {
@@ -39,6 +45,10 @@ struct MqttPartyOptions
     std::vector<int> retryDelaysMs = {500, 1000, 2000, 3000};
     // An attempt that has no answer after this counts as failed.
     int connectTimeoutMs = 10'000;
+    // Starts an attempt, as mosquitto_connect_async (the default) does, looking the broker's name up on
+    // the way: that lookup can hang for as long as the name service takes. Tests put a lookup of their
+    // own there.
+    MqttConnectCall connect;
 };
 
 // The party's connection to its MQTT broker, with libmosquitto, on a thread of its own named "party":
@@ -46,7 +56,9 @@ struct MqttPartyOptions
 // QoS 1, a clean session, its own messages not sent back), hands every received payload to the channel,
 // publishes what the channel says is due, and when the connection fails or is lost tries again after
 // MqttPartyOptions::retryDelaysMs, saying so on the status line. Nothing outside this thread waits for
-// the network: wake() and stop() only set a flag and wake it.
+// the network: wake() and stop() only set a flag and wake it. While the broker's name is looked up (which
+// no one can cut short) the status line says so, and a stop leaves the thread to end by itself once the
+// lookup returns, without being waited for.
 //
 // What the broker delivers is taken only up to kPartyMaxPayloadBytes per message (longer ones are
 // dropped unread) and only on the party's own topics; nothing received is logged, and no text of it but
@@ -63,8 +75,8 @@ public:
 
     MqttPartyConnection(MqttPartyOptions options, std::unique_ptr<PartyChannel> channel,
                         std::shared_ptr<PartyClock> clock, std::shared_ptr<PartyConnectionObserver> observer);
-    // stop(), then waits up to kStopWait for the thread; one still busy (a name lookup that hangs) ends
-    // by itself later and calls no observer any more.
+    // stop(), then waits up to kStopWait for the thread to say goodbye, not at all while it looks the
+    // broker's name up; one still busy ends by itself later and calls no observer any more.
     ~MqttPartyConnection();
     MqttPartyConnection(const MqttPartyConnection&) = delete;
     MqttPartyConnection& operator=(const MqttPartyConnection&) = delete;
@@ -76,6 +88,8 @@ public:
     void stop();
     // True once the thread has ended.
     bool waitStopped(std::chrono::milliseconds timeout);
+    // True while the thread waits for the broker's name to be looked up.
+    bool lookingUp() const;
 
     struct State;
 

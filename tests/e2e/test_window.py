@@ -1,14 +1,19 @@
-"""The overlay's window effects as other programs see them: opacity, staying above, and clicks that pass
-through the see-through background of a board to the window beneath."""
+"""The overlay's window effects as other programs see them: opacity, staying above, clicks that pass
+through the see-through background of a board to the window beneath, and "보이기/숨기기" bringing the
+window back exactly where it was."""
 
+import os
+import random
+import re
 import subprocess
 import time
 import unittest
 
 import pyatspi
 
-from harness import (OverlayTestCase, click_without_sync, focused_window, frame_of, key, net_wm_state,
-                     opacity_for_alpha, run, screenshot, wait_for, window_at, window_opacity)
+from harness import (GameWindow, Overlay, OverlayTestCase, assert_no_sanitizer_report, click_without_sync,
+                     client_area, focused_window, frame_of, key, net_wm_state, opacity_for_alpha, run,
+                     screenshot, wait_for, window_at, window_opacity)
 
 
 def click(overlay, node):
@@ -153,6 +158,66 @@ class ClickThroughTest(OverlayTestCase):
         overlay.select_tab("혈풍사막")
         self.assertIn(window_at(x, y), self.overlay_ids())
         screenshot("window-solid-board")
+
+
+class ShowHideTest(unittest.TestCase):
+    """"보이기/숨기기" bound to F7, pressed while the game has the focus: each time the window shows again its
+    frame is where the window manager had it, to the pixel, and the session keeps that place."""
+
+    def setUp(self):
+        self.game = GameWindow()
+        self.addCleanup(self.game.close)
+        f7 = re.search(r"keycode\s+(\d+) = F7\b", run("xmodmap", "-pke")).group(1)
+        self.overlay = Overlay(settings=f"[KEYS]\nShowHide=#{f7}\n")
+
+    def tearDown(self):
+        self.overlay.close()
+        assert_no_sanitizer_report(self, self.overlay)
+
+    def frame(self):
+        """The frame's rectangle on the screen; the window manager makes a new frame at each map."""
+        return client_area(frame_of(self.overlay.window))
+
+    def mapped(self):
+        return "IsViewable" in run("xwininfo", "-id", self.overlay.window, check=False)
+
+    def saved_place(self):
+        path = os.path.join(self.overlay.workdir, "Vek Timer Session.ini")
+        if not os.path.exists(path):
+            return None
+        with open(path) as f:
+            found = re.search(r"^Window=(-?\d+),(-?\d+)$", f.read(), re.M)
+        return (int(found.group(1)), int(found.group(2))) if found else None
+
+    def test_the_window_comes_back_where_it_was_every_time(self):
+        # A place of the player's, away from where the window manager put it.
+        run("xdotool", "windowmove", "--sync", self.overlay.window, "333", "222", check=False)
+        wait_for(lambda: self.frame()[:2] != (0, 0) and self.saved_place() == self.frame()[:2], timeout=10,
+                 what="the moved window's place saved")
+        place = self.frame()
+        self.game.focus()
+        # Presses a toggle apart, from a few milliseconds (a quick pair) to half a second; a show that
+        # comes back somewhere else stays wrong until the next, so it is read after each show.
+        rhythm = random.Random(42)
+        for i in range(40):
+            gap = rhythm.choice([0, 0.005, 0.05, 0.2, 0.5])
+            key("F7")
+            if gap:
+                time.sleep(gap)
+            key("F7")
+            wait_for(self.mapped, timeout=5, what=f"the window shown again ({i})")
+            try:
+                wait_for(lambda: self.frame() == place, timeout=5)
+            except AssertionError:
+                self.fail(f"show {i} (gap {gap} s): the frame at {self.frame()}, not back at {place}")
+            if rhythm.random() < 0.3:
+                time.sleep(rhythm.choice([0.1, 0.6]))
+        # Kept still a while: it stays, and the session has its place.
+        time.sleep(1)
+        self.assertEqual(self.frame(), place)
+        wait_for(lambda: self.saved_place() == place[:2], timeout=5,
+                 what=f"Window={place[0]},{place[1]} in the session: {self.saved_place()}")
+        self.assertEqual(self.game.window, focused_window(), "the game keeps the keyboard")
 
 
 if __name__ == "__main__":

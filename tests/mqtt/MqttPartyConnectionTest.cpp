@@ -5,6 +5,7 @@
 // size cap are dropped unread; a member that stops says goodbye; stopping never waits for the network.
 #include "platform/mqtt/MqttPartyConnection.h"
 
+#include "tests/mqtt/HungLookup.h"
 #include "tests/party/PartyTestData.h"
 
 #include <arpa/inet.h>
@@ -438,6 +439,33 @@ TEST_F(MqttPartyConnectionTest, StoppingNeverWaitsForTheNetwork)
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, 50ms);
     EXPECT_TRUE(a.connection->waitStopped(2s));
     ::close(silent);
+}
+
+// With a name service that never answers, the status line says the name is being looked up (not a retry
+// that never comes), and neither a stop nor the connection's end waits for the lookup: its thread ends by
+// itself once the lookup returns.
+TEST(MqttPartyConnectionLookupTest, AHungNameLookupIsSaidSoAndNeverWaitedFor)
+{
+    auto lookup = std::make_shared<HungLookup>();
+    MqttPartyOptions options;
+    options.connect = HungLookup::call(lookup);
+    auto member = std::make_unique<Member>("mqtt://broker.invalid:1883", "철수", options);
+    ASSERT_TRUE(member->recorder->waitForState(PartyStatus::State::LookingUp, 5s));
+    EXPECT_EQ(partyStatusText(member->recorder->last()),
+              "파티: broker.invalid:1883의 주소를 찾는 중... · 암호화 안 된 연결(mqtt://), 메시지는 봉인됨");
+    ASSERT_TRUE(lookup->waitStarted(1, 5s));
+    EXPECT_TRUE(member->connection->lookingUp());
+
+    const auto closing = std::chrono::steady_clock::now();
+    member->connection.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, MqttPartyConnection::kStopWait / 3);
+    EXPECT_EQ(threadsNamed("party"), 1) << "left to end by itself";
+    lookup->release();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (threadsNamed("party") != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(threadsNamed("party"), 0);
+    EXPECT_EQ(lookup->started(), 1) << "a stopped connection tries no more";
 }
 
 } // namespace

@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "파티: 암호로 파티 키를 만드는 중..."},
         StatusCase{"Connecting", status(PartyStatus::State::Connecting),
                    "파티: guild.example:8883에 연결하는 중..."},
+        StatusCase{"LookingUp", status(PartyStatus::State::LookingUp),
+                   "파티: guild.example:8883의 주소를 찾는 중..."},
         StatusCase{
             "Alone", status(PartyStatus::State::Connected),
             "파티: guild.example:8883 연결됨 · 아직 아무도 없음 (모두 같은 파티 이름과 암호인지 확인하세요)"},

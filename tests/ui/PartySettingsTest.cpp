@@ -3,11 +3,15 @@
 // PartyLink without boards: what it makes of a broker's address, when it derives the key, and the
 // owner-only file it keeps the key in.
 #include "app/PartyLink.h"
+#include "core/boards/BuyodoBoard.h"
+#include "core/boards/HyulpoongBoard.h"
 #include "core/party/PartyKey.h"
 #include "core/party/PartySecretFile.h"
 #include "core/settings/CPreference.h"
 #include "settings/CDlgHelp.h"
 #include "settings/PartyDialog.h"
+#include "tests/boards/BoardFakes.h"
+#include "tests/mqtt/HungLookup.h"
 #include "tests/ui/SettingsPageFolder.h"
 
 #include <QCoreApplication>
@@ -443,6 +447,53 @@ INSTANTIATE_TEST_SUITE_P(Modes, PartyLinkOpenKeyFileTest,
                                     (info.param.brokerPassword ? "WithBrokerPassword"
                                                                : "WithoutBrokerPassword");
                          });
+
+// With a name service that never answers, ticking and unticking "파티 공유" over and over runs one attempt
+// at a time (the next waits for the hung one to end), the status line says the name is being looked up,
+// and the overlay's end does not wait for the lookup.
+TEST_F(PartyPageTest, AHungNameLookupRunsAloneAndTheEndDoesNotWaitForIt)
+{
+    CDlgHelp& page = createPage();
+    vek::test::RecordingDisplay display;
+    vek::test::FakeTimeSource clock;
+    clock.set(1, 12, 0, 0);
+    vek::HyulpoongBoard hyulpoong(display, clock, display, display);
+    vek::BuyodoBoard buyodo(display, clock, display, display);
+    vek::PartySecrets secrets;
+    std::array<std::uint8_t, vek::PartyKey::kSize> bytes{};
+    secrets.key = vek::PartyKey::fromBytes(bytes);
+    secrets.keyPartyName = "p";
+    const std::string path = QDir::current().filePath(vek::PartySecretFile::kFileName).toStdString();
+    ASSERT_TRUE(vek::PartySecretFile::save(path, secrets).ok());
+
+    auto lookup = std::make_shared<vek::test::HungLookup>();
+    auto link = std::make_unique<vek::PartyLink>(path, vek::test::HungLookup::call(lookup));
+    link->attach(hyulpoong, buyodo, page);
+    std::string none;
+    link->setPartyOptions({"mqtt://broker.invalid:1883", "p", "n"}, none);
+    for (int i = 0; i < 10; ++i) {
+        link->setPartySharing(true);
+        ASSERT_TRUE(waitUntil([&] { return link->status().state == vek::PartyStatus::State::LookingUp; }));
+        EXPECT_TRUE(link->statusText().startsWith("파티: broker.invalid:1883의 주소를 찾는 중...")) << i;
+        EXPECT_LE(vek::test::threadsNamed("party"), 1) << i;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        link->setPartySharing(false);
+    }
+    link->setPartySharing(true);
+    // A while of the link's own watching (ten times its interval): no second lookup while the first hangs.
+    for (QDeadlineTimer watching(1000); !watching.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(lookup->started(), 1);
+    EXPECT_EQ(lookup->mostAtOnce(), 1);
+    EXPECT_LE(vek::test::threadsNamed("party"), 1);
+
+    const auto closing = std::chrono::steady_clock::now();
+    link->shutdown();
+    link.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, vek::MqttPartyConnection::kStopWait / 3);
+    lookup->release();
+    EXPECT_TRUE(waitUntil([] { return vek::test::threadsNamed("party") == 0; }));
+}
 
 // A kept key is for one party name: saved under another name with no broker password, nothing is left to
 // keep and the file goes.
