@@ -66,7 +66,8 @@ std::chrono::milliseconds waveLength(int waveId)
 
 std::chrono::milliseconds AlarmPlayer::playSpoken(int waveId, std::chrono::milliseconds /*attention*/,
                                                   std::shared_ptr<const PcmWave> /*speech*/,
-                                                  SoundEndListener /*onEnd*/)
+                                                  SoundEndListener /*onEnd*/,
+                                                  std::chrono::steady_clock::time_point /*notBefore*/)
 {
     playWave(waveId);
     return waveLength(waveId);

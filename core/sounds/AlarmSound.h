@@ -76,13 +76,17 @@ public:
     // when it is shorter), faded out, a short pause, then `speech` (see spokenSound in
     // core/voice/VoicePcm.h); without speech, the wave whole. Like playWave it returns at once, from
     // any thread, cuts off what still plays and is cut off by the next call. Returns how long the
-    // sound lasts from its start. `onEnd`, when set, is told how the sound ended, once, when it has:
-    // a sound is only over when the output says so, whatever its length, as the output starts it
-    // later than the call. A player that cannot speak plays the wave whole, as playWave does, returns
-    // its length, and cannot tell when it ends: that is what this default does (`onEnd` is never told).
+    // sound lasts from its start, lead excluded. `onEnd`, when set, is told how the sound ended, once,
+    // when it has: a sound is only over when the output says so, whatever its length, as the output
+    // starts it later than the call. The sound is led by silence until `notBefore` (steady clock; no
+    // lead when it has passed), so that it starts then to the sample, however long the threads took
+    // to hand it over. A player that cannot speak plays the wave whole at once, as playWave does,
+    // returns its length, and cannot tell when it ends: that is what this default does (`onEnd` is
+    // never told).
     virtual std::chrono::milliseconds playSpoken(int waveId, std::chrono::milliseconds attention,
                                                  std::shared_ptr<const PcmWave> speech,
-                                                 SoundEndListener onEnd);
+                                                 SoundEndListener onEnd,
+                                                 std::chrono::steady_clock::time_point notBefore);
 };
 
 } // namespace vek

@@ -1,5 +1,6 @@
 #include "core/voice/VoiceAnnouncer.h"
 
+#include <algorithm>
 #include <pthread.h>
 #include <system_error>
 
@@ -106,6 +107,7 @@ std::optional<VoiceClock::TimePoint> VoiceAnnouncer::pump()
     const VoiceClock::TimePoint now = m_clock.now();
     std::optional<Request> next;
     std::uint64_t serial = 0;
+    VoiceClock::TimePoint startAt;
     {
         const std::lock_guard lock(m_mutex);
         if (m_playing) {
@@ -116,10 +118,12 @@ std::optional<VoiceClock::TimePoint> VoiceAnnouncer::pump()
             m_busyUntil = now + kPause;
             ++m_counts.untold;
         }
-        if (now < m_busyUntil)
-            return m_waiting.empty() ? std::nullopt : std::optional(m_busyUntil);
+        // The next one goes to the player as soon as the one before has ended, to start when the pause
+        // is over: the player leads it with silence until then, so the pause is exact however long
+        // this thread and the player's take to wake on a busy machine.
+        startAt = std::max(now, m_busyUntil);
         while (!m_waiting.empty() && !next) {
-            if (now - m_waiting.front().askedAt > kMaxWait)
+            if (startAt - m_waiting.front().askedAt > kMaxWait)
                 ++m_counts.dropped;
             else
                 next = m_waiting.front();
@@ -141,14 +145,14 @@ std::optional<VoiceClock::TimePoint> VoiceAnnouncer::pump()
         if (link->owner)
             link->owner->soundEnded(serial);
     };
-    const VoiceClock::TimePoint startedAt = m_clock.now();
-    const std::chrono::milliseconds length =
-        m_player.playSpoken(alarmWaveFor(next->alarmKind), kAttention, std::move(speech), std::move(onEnd));
+    const VoiceClock::TimePoint handedAt = m_clock.now();
+    const std::chrono::milliseconds length = m_player.playSpoken(
+        alarmWaveFor(next->alarmKind), kAttention, std::move(speech), std::move(onEnd), startAt);
 
     const std::lock_guard lock(m_mutex);
     ++(spoken ? m_counts.spoken : m_counts.plain);
     if (m_playing && m_playing->serial == serial)
-        m_playing->giveUpAt = startedAt + length + kEndMargin;
+        m_playing->giveUpAt = std::max(handedAt, startAt) + length + kEndMargin;
     if (m_waiting.empty())
         return std::nullopt;
     return m_playing ? m_playing->giveUpAt : m_busyUntil;

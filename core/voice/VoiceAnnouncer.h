@@ -24,13 +24,14 @@ namespace vek {
 // (announce()); the set becomes one announcement: the board's alarm wave briefly as the attention
 // sound, then the names in board order and "십 초 전" (VoiceCache::utterance, played by
 // AlarmPlayer::playSpoken). Announcements never overlap: one waits in turn until the player has told
-// that the one before has ended (played out, for a sound server once its stream has drained), and
-// kPause more. The sound's own length only bounds that wait: a player that never tells holds the
-// queue for the length and kEndMargin, no longer. One that would start more than kMaxWait after it
-// was asked for is dropped, as it is no longer true. While the cache lacks a piece it needs (not
-// rendered yet, or no speech engine), the board's plain alarm wave plays in its place, in the same
-// turn. With the alarm switch off nothing is queued, and turning it off drops what waits (the
-// announcement playing plays out, as a plain alarm does).
+// that the one before has ended (played out, for a sound server once its stream has drained), and is
+// then handed to the player at once, to start kPause after that end (the player leads it with silence
+// until then; once handed over, it counts as playing). The sound's own length only bounds that wait: a player
+// that never tells holds the queue for the length and kEndMargin, no longer. One that would start more than
+// kMaxWait after it was asked for is dropped, as it is no longer true. While the cache lacks a piece it needs
+// (not rendered yet, or no speech engine), the board's plain alarm wave plays in its place, in the same turn.
+// With the alarm switch off nothing is queued, and turning it off drops what waits (the announcement playing
+// plays out, as a plain alarm does).
 //
 // Threads: announce() and setAlarmSwitch() from any thread, the boards' loops included; they only
 // queue and wake, and never call the player. The player and the cache are called from pump() only,
@@ -82,9 +83,9 @@ public:
     void setAlarmSwitch(bool on);
     bool alarmSwitch() const;
 
-    // One turn: once the sound playing has ended and the pause has passed, drops what has waited too
-    // long and plays the next announcement. Returns when to turn again, while announcements wait (a
-    // sound's end told earlier wakes the thread before); nullopt when none does.
+    // One turn: once the sound playing has ended, drops what would start too late and hands the next
+    // announcement to the player, to start when the pause after that end is over. Returns when to turn again,
+    // while announcements wait (a sound's end told earlier wakes the thread before); nullopt when none does.
     std::optional<VoiceClock::TimePoint> pump();
 
     std::size_t waiting() const;

@@ -36,6 +36,7 @@ struct SoundRequest
     std::chrono::milliseconds attention{0};
     std::shared_ptr<const PcmWave> speech;
     SoundEndListener onEnd;
+    Clock::time_point notBefore; // led by silence until then
 };
 // How long the server may take to accept a connection, or to play a sound beyond its own length,
 // before the player gives up on it. A local server answers in milliseconds.
@@ -172,6 +173,7 @@ private:
     const PcmWave* m_playing = nullptr;      // what m_stream plays
     std::shared_ptr<const PcmWave> m_spoken; // the spoken sound m_wanted or m_playing points into
     SoundEndListener m_onEnd;                // of the sound m_wanted or m_playing is
+    Clock::time_point m_notBefore{};         // of the same
     std::size_t m_written = 0;               // bytes of m_playing handed to the server
     bool m_corked = false;                   // m_stream holds its sound until all of it is written
     bool m_drained = false;                  // the server said m_drain played the sound out
@@ -233,6 +235,7 @@ void PulseAlarmPlayer::Output::take(SoundRequest request)
     tellEnd(SoundEnd::CutOff);
     closeStream();
     m_onEnd = std::move(request.onEnd);
+    m_notBefore = request.notBefore;
     if (request.spoken) {
         // Made here rather than by the caller, so that the call stays a hand-over: a few
         // milliseconds of converting and copying before the sound starts.
@@ -444,7 +447,7 @@ void PulseAlarmPlayer::Output::startStream(const PcmWave& wave)
     m_written = 0;
     m_corked = true;
     m_drained = false;
-    m_deadline = Clock::now() + kAnswerTimeout +
+    m_deadline = std::max(Clock::now(), m_notBefore) + kAnswerTimeout +
                  std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wave.seconds()));
 }
 
@@ -466,6 +469,20 @@ void PulseAlarmPlayer::Output::feed()
         // More than the server asks for is queued up to the stream's longest queue.
         if (const pa_buffer_attr* buffer = pa_stream_get_buffer_attr(m_stream))
             room = std::max<std::size_t>(room, buffer->maxlength);
+        // Silence first until the moment the sound was asked to start: measured now, just before
+        // the stream starts, so it ends then to the sample.
+        const auto lead = std::chrono::duration<double>(m_notBefore - Clock::now()).count();
+        const auto leadBytes =
+            lead > 0 ? std::size_t(lead * m_playing->sampleRate) * std::size_t(m_playing->bytesPerFrame())
+                     : 0;
+        if (leadBytes > 0 && leadBytes < room) {
+            const std::vector<unsigned char> silence(leadBytes, m_playing->bitsPerSample == 8 ? 0x80 : 0);
+            if (pa_stream_write(m_stream, silence.data(), silence.size(), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+                giveUp(pa_strerror(pa_context_errno(m_context)));
+                return;
+            }
+            room -= leadBytes;
+        }
     }
     const std::size_t frame = std::size_t(m_playing->bytesPerFrame());
     const std::size_t bytes = std::min(room, total - m_written) / frame * frame;
@@ -582,12 +599,13 @@ PulseAlarmPlayer::~PulseAlarmPlayer()
 
 void PulseAlarmPlayer::playWave(int waveId)
 {
-    m_output->post({waveId, false, {}, nullptr, nullptr});
+    m_output->post({waveId, false, {}, nullptr, nullptr, {}});
 }
 
 std::chrono::milliseconds PulseAlarmPlayer::playSpoken(int waveId, std::chrono::milliseconds attention,
                                                        std::shared_ptr<const PcmWave> speech,
-                                                       SoundEndListener onEnd)
+                                                       SoundEndListener onEnd,
+                                                       std::chrono::steady_clock::time_point notBefore)
 {
     const PcmWave* wave = m_output->wave(waveId);
     std::chrono::milliseconds length{0};
@@ -598,7 +616,7 @@ std::chrono::milliseconds PulseAlarmPlayer::playSpoken(int waveId, std::chrono::
         length = pcmLength(*wave);
     }
     const bool spoken = speech != nullptr;
-    m_output->post({waveId, spoken, attention, std::move(speech), std::move(onEnd)});
+    m_output->post({waveId, spoken, attention, std::move(speech), std::move(onEnd), notBefore});
     return length;
 }
 

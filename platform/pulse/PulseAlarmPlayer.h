@@ -55,8 +55,8 @@ public:
     void playWave(int waveId) override;
     // From any thread; returns at once, as playWave does, with the length of the sound to be made.
     std::chrono::milliseconds playSpoken(int waveId, std::chrono::milliseconds attention,
-                                         std::shared_ptr<const PcmWave> speech,
-                                         SoundEndListener onEnd) override;
+                                         std::shared_ptr<const PcmWave> speech, SoundEndListener onEnd,
+                                         std::chrono::steady_clock::time_point notBefore) override;
 
     int waveCount() const;
 

@@ -101,9 +101,12 @@ SoundSpan waveSpan(int waveId)
 }
 
 // The loud stretches of a sound, in seconds from its first sample: quiet shorter than `bridge` lies
-// inside a stretch.
+// inside a stretch. A blip of a few samples alone is no stretch: every part of a sound here lasts a
+// tenth of a second or more, and a null sink that takes back what it rendered ahead when a stream
+// starts now and then leaves such a blip in its monitor.
 std::vector<SoundSpan> loudStretches(const std::vector<double>& samples, int rate, double bridge)
 {
+    constexpr double kBlip = 0.002;
     std::vector<SoundSpan> stretches;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         if (std::abs(samples[i]) <= kThreshold)
@@ -114,6 +117,7 @@ std::vector<SoundSpan> loudStretches(const std::vector<double>& samples, int rat
         else
             stretches.back().last = at;
     }
+    std::erase_if(stretches, [](const SoundSpan& stretch) { return stretch.length() < kBlip; });
     return stretches;
 }
 
@@ -251,7 +255,7 @@ bool loudThroughout(const std::vector<std::int16_t>& raw, double from, double to
 // long), a pause, then the speech, heard whole; the length the player reports is the length heard.
 TEST_F(AlarmAudio, SpeechIsHeardAfterABriefAttentionSound)
 {
-    const auto length = player->playSpoken(160, 500ms, speechTone(), {});
+    const auto length = player->playSpoken(160, 500ms, speechTone(), {}, {});
     std::this_thread::sleep_for(2500ms);
     const std::vector<std::int16_t> raw = g_server->stopRecording();
     const SoundSpan heard = soundSpan(unitSamples(raw), PulseServer::kRecordRate, kThreshold);
@@ -269,13 +273,13 @@ TEST_F(AlarmAudio, SpeechIsHeardAfterABriefAttentionSound)
 // One sound at a time, whichever kind: a wave cuts off a spoken alarm and a spoken alarm a wave.
 TEST_F(AlarmAudio, SpokenAlarmsAndWavesCutEachOtherOff)
 {
-    player->playSpoken(160, 500ms, speechTone(), {});
+    player->playSpoken(160, 500ms, speechTone(), {}, {});
     std::this_thread::sleep_for(1000ms);
     PlayAlarmSound(*player, 0); // "Anvil", 0.32 s
     std::this_thread::sleep_for(1000ms);
     PlayAlarmSound(*player, 13); // "Space", 2.02 s
     std::this_thread::sleep_for(200ms);
-    const auto spoken = player->playSpoken(-1, 500ms, speechTone(), {}); // the click, then the speech
+    const auto spoken = player->playSpoken(-1, 500ms, speechTone(), {}, {}); // the click, then the speech
     const SoundSpan heard = recordedSpan(2500ms);
     // From the first sound's start: 1 s of it, then Anvil, silence, 0.2 s of Space, then the second
     // spoken alarm to its end; had any gone on, the sink would be loud for longer.
@@ -348,7 +352,12 @@ TEST_P(QueuedAnnouncements, AreEachHeardWholeThePauseApart)
     const double length = double(sound.samples.size() / 2) / vek::kVoiceRate;
 
     const std::vector<SoundSpan> heard = loudStretches(recorded, PulseServer::kRecordRate, kBridge);
-    ASSERT_EQ(heard.size(), 2 * parts.size()) << "each announcement whole, and nothing else";
+    ASSERT_EQ(heard.size(), 2 * parts.size()) << "each announcement whole, and nothing else:" << [&heard] {
+        std::string text;
+        for (const SoundSpan& span : heard)
+            text += " " + std::to_string(span.first) + "-" + std::to_string(span.last);
+        return text;
+    }();
     // Where each sound began, placed by its end: a sink that rendered ahead drops a little of a new
     // stream's first sound, never of its last.
     double start[2];

@@ -92,7 +92,7 @@ Clock::duration callEveryKind(vek::AlarmPlayer& player)
         PlayAlarmSound(player, kind);
         slowest = std::max(slowest, Clock::now() - start);
         start = Clock::now();
-        player.playSpoken(vek::alarmWaveFor(kind), 500ms, speech, {});
+        player.playSpoken(vek::alarmWaveFor(kind), 500ms, speech, {}, {});
         slowest = std::max(slowest, Clock::now() - start);
     }
     std::thread board([&] {

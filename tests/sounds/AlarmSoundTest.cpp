@@ -92,10 +92,11 @@ TEST(PlayAlarmSoundTest, APlayerThatCannotSpeakPlaysTheWaveWhole)
     int told = 0;
     const vek::SoundEndListener onEnd = [&told](vek::SoundEnd) { ++told; };
     using std::chrono::milliseconds;
-    EXPECT_EQ(player.playSpoken(160, milliseconds(500), speech, onEnd),
+    EXPECT_EQ(player.playSpoken(160, milliseconds(500), speech, onEnd, {}),
               milliseconds(3671)); // 40380 B at 11 kHz
-    EXPECT_EQ(player.playSpoken(157, milliseconds(500), speech, onEnd), milliseconds(59)); // 16-bit stereo
-    EXPECT_EQ(player.playSpoken(999, milliseconds(500), nullptr, onEnd), milliseconds(0));
+    EXPECT_EQ(player.playSpoken(157, milliseconds(500), speech, onEnd, {}),
+              milliseconds(59)); // 16-bit stereo
+    EXPECT_EQ(player.playSpoken(999, milliseconds(500), nullptr, onEnd, {}), milliseconds(0));
     EXPECT_EQ(player.waves, (std::vector<int>{160, 157, 999}));
     EXPECT_EQ(told, 0);
 }

@@ -28,6 +28,7 @@ public:
         std::shared_ptr<const PcmWave> speech;
         std::chrono::milliseconds length{0}; // what playSpoken returned
         SoundEndListener onEnd;              // until end() tells it
+        std::chrono::steady_clock::time_point notBefore;
     };
 
     void playWave(int waveId) override
@@ -36,7 +37,7 @@ public:
         {
             const std::lock_guard lock(m_mutex);
             m_waves.push_back(waveId);
-            m_calls.push_back({waveId, false, {}, nullptr, {}, {}});
+            m_calls.push_back({waveId, false, {}, nullptr, {}, {}, {}});
         }
         leave();
     }
@@ -44,8 +45,8 @@ public:
     // The length a real player reports: its attention part from the wave as shipped (kWaveFormats);
     // without speech, the wave whole, which is also noted among the waves.
     std::chrono::milliseconds playSpoken(int waveId, std::chrono::milliseconds attention,
-                                         std::shared_ptr<const PcmWave> speech,
-                                         SoundEndListener onEnd) override
+                                         std::shared_ptr<const PcmWave> speech, SoundEndListener onEnd,
+                                         std::chrono::steady_clock::time_point notBefore) override
     {
         enter();
         std::size_t frames = 0;
@@ -61,7 +62,8 @@ public:
             const std::lock_guard lock(m_mutex);
             if (!spoken)
                 m_waves.push_back(waveId);
-            m_calls.push_back({waveId, spoken, attention, std::move(speech), length, std::move(onEnd)});
+            m_calls.push_back(
+                {waveId, spoken, attention, std::move(speech), length, std::move(onEnd), notBefore});
         }
         leave();
         return length;

@@ -29,6 +29,11 @@ constexpr VoiceBoard H = VoiceBoard::Hyulpoong;
 constexpr VoiceBoard B = VoiceBoard::Buyodo;
 constexpr int kBeam = 1; // wave 160: its first half second leads every announcement here
 
+std::int64_t msOf(vek::VoiceClock::TimePoint at)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+}
+
 class FakeVoiceClock final : public vek::VoiceClock
 {
 public:
@@ -100,8 +105,9 @@ class VoiceQueueTest : public testing::TestWithParam<QueueCase>
 {
 };
 
-// Moves the clock in steps of 10 ms for 15 s, doing each step's asks and switches, the ends the player
-// tells then, and a turn of the announcer, and notes when each sound was started.
+// Moves the clock in steps of 10 ms for 15 s, doing each step's asks and switches and a turn of the
+// announcer, then telling the ends due then; notes when each sound was to start (the moment the
+// announcer handed over with it).
 TEST_P(VoiceQueueTest, PlaysInTurnDropsWhatWaitedTooLong)
 {
     const QueueCase& c = GetParam();
@@ -122,20 +128,23 @@ TEST_P(VoiceQueueTest, PlaysInTurnDropsWhatWaitedTooLong)
             else
                 announcer.setAlarmSwitch(step.kind == Step::SwitchOn);
         }
-        for (std::size_t i = 0; i < endsAt.size(); ++i) {
-            if (endsAt[i] == t) {
-                EXPECT_TRUE(player.end(i));
-            }
-        }
         const std::size_t before = player.calls().size();
         announcer.pump();
         const std::vector<RecordingAlarmPlayer::Call> calls = player.calls();
         if (calls.size() > before) {
-            startedAt.push_back(t);
-            if (c.ends == Ends::AtOnce) {
-                EXPECT_TRUE(player.end(calls.size() - 1, vek::SoundEnd::Failed));
+            const std::int64_t start = msOf(calls.back().notBefore);
+            EXPECT_GE(start, t);
+            startedAt.push_back(start);
+            const std::int64_t length = calls.back().length.count();
+            endsAt.push_back(c.ends == Ends::Late     ? start + length + kLate
+                             : c.ends == Ends::AtOnce ? start
+                                                      : -1);
+        }
+        for (std::size_t i = 0; i < endsAt.size(); ++i) {
+            if (endsAt[i] == t) {
+                EXPECT_TRUE(
+                    player.end(i, c.ends == Ends::Late ? vek::SoundEnd::PlayedOut : vek::SoundEnd::Failed));
             }
-            endsAt.push_back(c.ends == Ends::Late ? t + calls.back().length.count() + kLate : -1);
         }
     }
 
@@ -201,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, H, voiceSlotBit(0)}, {2770, H, voiceSlotBit(3)}},
                   0,
                   2},
-        // A sound cut off or failed is over when told so: the pause runs from there.
+        // A sound cut off or failed (told as it was to start) is over when told so: the pause runs from
+        // there.
         QueueCase{"an_end_told_at_once_is_followed_by_the_pause_alone",
                   {ask(0, H, voiceSlotBit(0)), ask(10, H, voiceSlotBit(1)), ask(20, H, voiceSlotBit(2))},
                   {{0, H, voiceSlotBit(0)}, {300, H, voiceSlotBit(1)}, {600, H, voiceSlotBit(2)}},
@@ -264,14 +274,11 @@ TEST(VoiceAnnouncerTest, WithoutSpeechThePlainAlarmPlaysInItsTurn)
     announcer.pump();
     EXPECT_EQ(player.calls().size(), 1u) << "its length is over, but the player has not told its end";
     ASSERT_TRUE(player.end(0));
-    EXPECT_EQ(announcer.pump(), vek::VoiceClock::TimePoint(4300ms));
-    clock.set(4299);
-    announcer.pump();
-    EXPECT_EQ(player.calls().size(), 1u);
-    clock.set(4300);
+    // Handed over at once, to start when the pause after the end is over.
     EXPECT_EQ(announcer.pump(), std::nullopt);
     const auto calls = player.calls();
     ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(msOf(calls[1].notBefore), 4300);
     EXPECT_FALSE(calls[0].spoken);
     EXPECT_EQ(calls[0].waveId, 160);
     EXPECT_TRUE(calls[1].spoken);
@@ -280,10 +287,10 @@ TEST(VoiceAnnouncerTest, WithoutSpeechThePlainAlarmPlaysInItsTurn)
     EXPECT_EQ(announcer.counts().spoken, 1);
 }
 
-// A player with an output of its own: each sound is heard for `heardFor` from the call, whatever
-// length the player reports (`reported`, when not zero), and its end is told then, from the output's
-// thread; a call while one is heard cuts that one off. Every sound is noted with the real time it was
-// asked for, the length reported, and when its end was told.
+// A player with an output of its own: each sound is heard for `heardFor` from when it starts (the call,
+// or the moment it was asked to start), whatever length the player reports (`reported`, when not zero),
+// and its end is told then, from the output's thread; a call while one is heard cuts that one off.
+// Every sound is noted with the real time it started, the length reported, and when its end was told.
 class OutputPlayer : public RecordingAlarmPlayer
 {
 public:
@@ -311,11 +318,11 @@ public:
 
     std::chrono::milliseconds playSpoken(int waveId, std::chrono::milliseconds attention,
                                          std::shared_ptr<const vek::PcmWave> speech,
-                                         vek::SoundEndListener onEnd) override
+                                         vek::SoundEndListener onEnd, Clock::time_point notBefore) override
     {
-        const auto at = Clock::now();
-        const auto length =
-            RecordingAlarmPlayer::playSpoken(waveId, attention, std::move(speech), std::move(onEnd));
+        const auto at = std::max(Clock::now(), notBefore);
+        const auto length = RecordingAlarmPlayer::playSpoken(waveId, attention, std::move(speech),
+                                                             std::move(onEnd), notBefore);
         {
             const std::lock_guard lock(m_outputMutex);
             m_sounds.push_back({at, length, std::nullopt});
