@@ -362,11 +362,17 @@ void Runner::publishDue()
 {
     PartyChannel::Tick tick = m_state.channel->tick(now());
     for (const PartyPublication& publication : tick.publications) {
+        // A retained state's expiry goes with it (MQTT 5 only; a 3.1.1 broker keeps it until replaced).
+        mosquitto_property* properties = nullptr;
+        if (m_v5 && publication.expirySeconds > 0)
+            mosquitto_property_add_int32(&properties, MQTT_PROP_MESSAGE_EXPIRY_INTERVAL,
+                                         publication.expirySeconds);
         const int rc = m_client == nullptr
                            ? MOSQ_ERR_NO_CONN
                            : mosquitto_publish_v5(m_client, nullptr, publication.topic.c_str(),
                                                   int(publication.payload.size()), publication.payload.data(),
-                                                  1, publication.retain, nullptr);
+                                                  1, publication.retain, properties);
+        mosquitto_property_free_all(&properties);
         if (rc != MOSQ_ERR_SUCCESS)
             m_state.channel->notPublished(publication, now());
     }

@@ -3,7 +3,8 @@
 // back is retried and said so, and what was pressed meanwhile goes out when it is back; TLS verifies the
 // broker's certificate; a user name and password are given and a wrong one is said so; payloads beyond the
 // size cap are dropped unread, and the broker keeps those beyond the packet limit (a huge one never costs
-// a member its memory); a member that stops says goodbye; stopping never waits for the network.
+// a member its memory); a retained state expires on the broker after a day; a member that stops says
+// goodbye; stopping never waits for the network.
 #include "platform/mqtt/MqttPartyConnection.h"
 
 #include "tests/party/PartyTestData.h"
@@ -20,8 +21,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -146,6 +149,38 @@ public:
             mosquitto_loop(client, 20, 1);
         mosquitto_disconnect(client);
         mosquitto_destroy(client);
+    }
+
+    // What a fresh MQTT 5 client is given of the topic's retained message: the message expiry interval the
+    // broker sends with it (empty when it has none), or nothing within a few seconds.
+    struct Retained
+    {
+        bool found = false;
+        std::optional<std::uint32_t> expirySeconds;
+    };
+    Retained retained(const std::string& topic)
+    {
+        mosquitto_lib_init();
+        Retained seen;
+        mosquitto* client = mosquitto_new(nullptr, true, &seen);
+        mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+        mosquitto_message_v5_callback_set(client, [](mosquitto*, void* self, const mosquitto_message*,
+                                                     const mosquitto_property* properties) {
+            auto& seen = *static_cast<Retained*>(self);
+            std::uint32_t expiry = 0;
+            seen.found = true;
+            if (mosquitto_property_read_int32(properties, MQTT_PROP_MESSAGE_EXPIRY_INTERVAL, &expiry, false))
+                seen.expirySeconds = expiry;
+        });
+        if (mosquitto_connect_bind_v5(client, "127.0.0.1", m_port, 10, nullptr, nullptr) ==
+                MOSQ_ERR_SUCCESS &&
+            mosquitto_subscribe_v5(client, nullptr, topic.c_str(), 1, 0, nullptr) == MOSQ_ERR_SUCCESS) {
+            for (int i = 0; i < 100 && !seen.found; ++i)
+                mosquitto_loop(client, 50, 1);
+        }
+        mosquitto_disconnect(client);
+        mosquitto_destroy(client);
+        return seen;
     }
 
 private:
@@ -413,6 +448,24 @@ TEST_F(MqttPartyConnectionTest, TheBrokerKeepsMessagesBeyondThePacketLimitFromAM
         << "a press after the oversized messages came";
     const std::int64_t grown = peakMemoryBytes() - before;
     EXPECT_LT(grown, kHugeBytes / 4) << "peak memory grew by " << grown / 1024 << " KiB";
+}
+
+TEST_F(MqttPartyConnectionTest, ARetainedStateExpiresOnTheBrokerWhenMembersWouldNoLongerTakeIt)
+{
+    Broker broker;
+    broker.start();
+    Member a(plain(broker), "철수");
+    ASSERT_TRUE(a.recorder->waitForState(PartyStatus::State::Connected));
+    a.press(3);
+    const std::string topic = partyTopic(partyKey().topicPrefix(), PartyMessageKind::BoardState);
+    Broker::Retained state;
+    for (int i = 0; i < 10 && !state.found; ++i)
+        state = broker.retained(topic);
+    ASSERT_TRUE(state.found) << "the board's state is retained";
+    ASSERT_TRUE(state.expirySeconds.has_value()) << "kept for good";
+    // What is left of a day: the broker counts down from the moment it got the state.
+    EXPECT_LE(*state.expirySeconds, 86'400u);
+    EXPECT_GT(*state.expirySeconds, 86'400u - 60);
 }
 
 TEST_F(MqttPartyConnectionTest, AUserNameAndPasswordAreGivenAndAWrongOneIsSaidSo)
