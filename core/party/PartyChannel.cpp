@@ -91,6 +91,7 @@ PartyChannel::Tick PartyChannel::tick(std::int64_t nowMs)
         publication.board = board;
         publication.topic = partyTopic(m_prefix, kind, board);
         publication.retain = kind == PartyMessageKind::BoardState;
+        publication.expirySeconds = publication.retain ? kStateExpirySeconds : 0;
         publication.payload = std::move(payload);
         tick.publications.push_back(std::move(publication));
         return &tick.publications.back();

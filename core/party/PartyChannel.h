@@ -23,6 +23,8 @@ struct PartyPublication
     std::string topic;
     std::vector<std::uint8_t> payload;
     bool retain = false;
+    // How long the broker keeps it (MQTT 5's message expiry interval), in seconds; 0: no expiry.
+    std::uint32_t expirySeconds = 0;
 
     // What it carries, so that one the broker could not be handed is tried again (notPublished).
     PartyMessageKind kind = PartyMessageKind::Hello;
@@ -57,7 +59,10 @@ struct PartyDelivery
 //     run of presses makes one retained message), and kStateAfterJoinMs after (re)connecting, once the
 //     states kept on the broker have come in and been merged, so that a member who restarts does not
 //     replace the party's state with what its own board alone held. A board with no known slot is not
-//     published.
+//     published. The broker keeps a state kStateExpirySeconds: as long as members take a retained state
+//     as fresh (PartyInbox::kMaxRetainedAgeMs, a day, as the session file keeps a slot), so a member who
+//     joins hours later in the evening still finds the boards, and a party that stopped playing leaves
+//     nothing on the broker after a day. Every state sent starts the day again.
 // Every message counts against a send budget of kSendBurst at once and kSendPerSecond a second, under what
 // receivers accept of one sender (PartyInbox::kRateBurst, kRatePerSecond); what waits for the budget is
 // not lost: unsent slots stay marked in the merge, a due state stays due.
@@ -69,6 +74,7 @@ class PartyChannel
 public:
     static constexpr std::int64_t kStateDelayMs = 1000;
     static constexpr std::int64_t kStateAfterJoinMs = PartyInbox::kPendingWaitMs + 1000;
+    static constexpr std::uint32_t kStateExpirySeconds = std::uint32_t(PartyInbox::kMaxRetainedAgeMs / 1000);
     static constexpr int kSendBurst = 8;
     static constexpr int kSendPerSecond = 4;
 

@@ -96,7 +96,7 @@ struct PartyMember
 // sent) and that arrives within the skew allowance is taken once, as the merge rule then decides.
 //
 // Recommended for the connection: a clean session (a persistent one would deliver queued messages as
-// live ones, late), QoS 1, and <prefix>/# subscribed.
+// live ones, late), and <prefix>/# subscribed.
 //
 // Units: milliseconds on this member's clock (PartyClock). Not thread-safe: the party thread only. One
 // inbox per join.

@@ -178,6 +178,7 @@ private:
         return m_lastNow;
     }
     bool attempt();
+    int connect();
     void dropClient();
     void failed(const std::string& problem);
     void lost(int rc);
@@ -288,10 +289,7 @@ bool Runner::attempt()
         m_state.lookingUp = true;
     }
     errno = 0;
-    const int rc = m_options.connect ? m_options.connect(m_client, address.host.c_str(), address.port,
-                                                         m_options.keepaliveSeconds)
-                                     : mosquitto_connect_async(m_client, address.host.c_str(), address.port,
-                                                               m_options.keepaliveSeconds);
+    const int rc = connect();
     m_state.lookingUp = false;
     // The answer's wait starts once the name is known.
     m_attemptStartedAt = now();
@@ -303,6 +301,26 @@ bool Runner::attempt()
     }
     m_status.state = PartyStatus::State::Connecting;
     return true;
+}
+
+int Runner::connect()
+{
+    const BrokerAddress& address = m_options.address;
+    if (m_options.connect)
+        return m_options.connect(m_client, address.host.c_str(), address.port, m_options.keepaliveSeconds);
+    if (!m_v5)
+        return mosquitto_connect_async(m_client, address.host.c_str(), address.port,
+                                       m_options.keepaliveSeconds);
+    // The properties of CONNECT go only through the library's blocking connect, whose TCP connection is
+    // made before it returns (the socket is non-blocking afterwards, a TLS handshake goes on in the loop).
+    mosquitto_property* properties = nullptr;
+    int rc = mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE,
+                                          MqttPartyConnection::kMaxPacketBytes);
+    if (rc == MOSQ_ERR_SUCCESS)
+        rc = mosquitto_connect_bind_v5(m_client, address.host.c_str(), address.port,
+                                       m_options.keepaliveSeconds, nullptr, properties);
+    mosquitto_property_free_all(&properties);
+    return rc;
 }
 
 void Runner::dropClient()
@@ -364,11 +382,17 @@ void Runner::publishDue()
 {
     PartyChannel::Tick tick = m_state.channel->tick(now());
     for (const PartyPublication& publication : tick.publications) {
+        // A retained state's expiry goes with it (MQTT 5 only; a 3.1.1 broker keeps it until replaced).
+        mosquitto_property* properties = nullptr;
+        if (m_v5 && publication.expirySeconds > 0)
+            mosquitto_property_add_int32(&properties, MQTT_PROP_MESSAGE_EXPIRY_INTERVAL,
+                                         publication.expirySeconds);
         const int rc = m_client == nullptr
                            ? MOSQ_ERR_NO_CONN
                            : mosquitto_publish_v5(m_client, nullptr, publication.topic.c_str(),
                                                   int(publication.payload.size()), publication.payload.data(),
-                                                  1, publication.retain, nullptr);
+                                                  1, publication.retain, properties);
+        mosquitto_property_free_all(&properties);
         if (rc != MOSQ_ERR_SUCCESS)
             m_state.channel->notPublished(publication, now());
     }
@@ -451,7 +475,10 @@ void Runner::onConnect(mosquitto* client, void* self, int rc, int /*flags*/, con
         return;
     }
     // The subscription is asked for before anything is published, so the answers to our hello find it.
-    mosquitto_subscribe_v5(client, nullptr, runner.m_state.channel->subscription().c_str(), 1,
+    // At QoS 0: a message the broker drops for the packet limit would otherwise hold one of the few places
+    // for messages awaiting our acknowledgement for good, and twenty of them would stop the party's; with
+    // a clean session nothing unacknowledged is sent again after a reconnection anyway.
+    mosquitto_subscribe_v5(client, nullptr, runner.m_state.channel->subscription().c_str(), 0,
                            runner.m_v5 ? MQTT_SUB_OPT_NO_LOCAL : 0, nullptr);
     runner.m_connected = true;
     runner.m_failures = 0;

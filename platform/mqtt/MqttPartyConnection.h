@@ -6,6 +6,7 @@
 #include "core/party/PartyStatus.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,16 +54,17 @@ struct MqttPartyOptions
 
 // The party's connection to its MQTT broker, with libmosquitto, on a thread of its own named "party":
 // it connects (with a last will that says the member left), subscribes to the party's topics (MQTT 5,
-// QoS 1, a clean session, its own messages not sent back), hands every received payload to the channel,
-// publishes what the channel says is due, and when the connection fails or is lost tries again after
-// MqttPartyOptions::retryDelaysMs, saying so on the status line. Nothing outside this thread waits for
-// the network: wake() and stop() only set a flag and wake it. While the broker's name is looked up (which
-// no one can cut short) the status line says so, and a stop leaves the thread to end by itself once the
-// lookup returns, without being waited for.
+// QoS 0, a clean session, its own messages not sent back; it publishes at QoS 1), hands every received
+// payload to the channel, publishes what the channel says is due, and when the connection fails or is lost
+// tries again after MqttPartyOptions::retryDelaysMs, saying so on the status line. Nothing outside this
+// thread waits for the network: wake() and stop() only set a flag and wake it. While the broker's name is
+// looked up (which no one can cut short) the status line says so, and a stop leaves the thread to end by
+// itself once the lookup returns, without being waited for.
 //
-// What the broker delivers is taken only up to kPartyMaxPayloadBytes per message (longer ones are
-// dropped unread) and only on the party's own topics; nothing received is logged, and no text of it but
-// a checked nickname goes further. TLS (mqtts://) verifies the broker's certificate and name.
+// The broker is told not to send packets beyond kMaxPacketBytes; what it delivers all the same is taken
+// only up to kPartyMaxPayloadBytes per message (longer ones are dropped unread) and only on the party's
+// own topics; nothing received is logged, and no text of it but a checked nickname goes further. TLS
+// (mqtts://) verifies the broker's certificate and name.
 //
 // Threads: construct, start, wake and stop from any one thread (the UI thread in the program); the
 // observer is called on the party thread. The channel and the clock are the thread's from start() on
@@ -72,6 +74,12 @@ class MqttPartyConnection
 public:
     // How long the destructor waits for the thread to say goodbye before it leaves it to end alone.
     static constexpr std::chrono::milliseconds kStopWait{1500};
+    // The largest packet the broker may send us, told in CONNECT (MQTT 5's maximum packet size): the broker
+    // drops a larger message for us instead of sending it, so an outsider's huge one never costs a member
+    // its memory. A party PUBLISH is the sealed payload (at most kPartyMaxPayloadBytes) and at most about
+    // 70 bytes of header, topic ("vekparty/" + 32 hex digits + "/presence") and properties; the rest is
+    // headroom, also for a CONNACK's properties. A broker that speaks only MQTT 3.1.1 cannot be told.
+    static constexpr std::uint32_t kMaxPacketBytes = kPartyMaxPayloadBytes + 256;
 
     MqttPartyConnection(MqttPartyOptions options, std::unique_ptr<PartyChannel> channel,
                         std::shared_ptr<PartyClock> clock, std::shared_ptr<PartyConnectionObserver> observer);

@@ -1,11 +1,13 @@
-"""What the party tests do on one desktop, in whichever process drives it: set the party up through the
-settings page and its "파티" dialog, read the status line, the events and a slot's remaining time, press a
+"""What the party tests do on one desktop, in whichever process drives it: run a loopback mosquitto, set the
+party up through the settings page and its "파티" dialog, read the status line, the events and a slot's remaining time, press a
 board key through XTest, watch a slot's pixels for a change, and read a process's CPU time. Each desktop is
 driven by a Python process of its own (pyatspi binds to the first accessibility bus it meets)."""
 
 import ctypes
 import os
 import re
+import socket
+import subprocess
 import time
 
 from harness import slot_buttons, wait_for
@@ -14,6 +16,41 @@ SETTINGS = "시작하기전에..."
 HYULPOONG = "혈풍사막"
 BUYODO = "부유도"
 EVENT = re.compile(r"^\d\d:\d\d:\d\d ")
+MOSQUITTO = "/usr/sbin/mosquitto"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Broker:
+    """mosquitto on a loopback port, with no configuration: loopback only, anonymous clients let in."""
+
+    def __init__(self):
+        self.port = free_port()
+        self.process = None
+
+    def start(self):
+        self.process = subprocess.Popen([MOSQUITTO, "-p", str(self.port)], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        wait_for(self.accepting, timeout=10, what="mosquitto accepting")
+
+    def accepting(self):
+        try:
+            with socket.create_connection(("127.0.0.1", self.port), timeout=0.2):
+                return True
+        except OSError:
+            return False
+
+    def kill(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def address(self):
+        return f"mqtt://127.0.0.1:{self.port}"
 
 
 def remaining(text):

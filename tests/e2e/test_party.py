@@ -19,7 +19,6 @@ import random
 import select
 import shutil
 import signal
-import socket
 import stat
 import subprocess
 import tempfile
@@ -28,49 +27,15 @@ import unittest
 
 from harness import APP, GameWindow, Overlay, new_workdir, wait_for
 import party_desktop as party
+from party_desktop import MOSQUITTO, Broker
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WITH_XVFB = os.path.normpath(os.path.join(HERE, "..", "with-xvfb.sh"))
-MOSQUITTO = "/usr/sbin/mosquitto"
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"
 PARTY_NAME = "검은 달"
 PASSPHRASE = "달빛 아래 일곱 번째 모닥불"
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:")
 LATENCY_PRESSES = 50
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Broker:
-    """mosquitto on a loopback port, with no configuration: loopback only, anonymous clients let in."""
-
-    def __init__(self):
-        self.port = free_port()
-        self.process = None
-
-    def start(self):
-        self.process = subprocess.Popen([MOSQUITTO, "-p", str(self.port)], stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        wait_for(self.accepting, timeout=10, what="mosquitto accepting")
-
-    def accepting(self):
-        try:
-            with socket.create_connection(("127.0.0.1", self.port), timeout=0.2):
-                return True
-        except OSError:
-            return False
-
-    def kill(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-    def address(self):
-        return f"mqtt://127.0.0.1:{self.port}"
 
 
 class Peer:

@@ -2,7 +2,9 @@
 // members reach each other on the thread named "party"; a broker that is not there, goes away or comes
 // back is retried and said so, and what was pressed meanwhile goes out when it is back; TLS verifies the
 // broker's certificate; a user name and password are given and a wrong one is said so; payloads beyond the
-// size cap are dropped unread; a member that stops says goodbye; stopping never waits for the network.
+// size cap are dropped unread, and the broker keeps those beyond the packet limit (a huge one never costs
+// a member its memory); a retained state expires on the broker after a day; a member that stops says
+// goodbye; stopping never waits for the network.
 #include "platform/mqtt/MqttPartyConnection.h"
 
 #include "tests/mqtt/HungLookup.h"
@@ -20,8 +22,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -148,6 +152,38 @@ public:
         mosquitto_destroy(client);
     }
 
+    // What a fresh MQTT 5 client is given of the topic's retained message: the message expiry interval the
+    // broker sends with it (empty when it has none), or nothing within a few seconds.
+    struct Retained
+    {
+        bool found = false;
+        std::optional<std::uint32_t> expirySeconds;
+    };
+    Retained retained(const std::string& topic)
+    {
+        mosquitto_lib_init();
+        Retained seen;
+        mosquitto* client = mosquitto_new(nullptr, true, &seen);
+        mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+        mosquitto_message_v5_callback_set(client, [](mosquitto*, void* self, const mosquitto_message*,
+                                                     const mosquitto_property* properties) {
+            auto& seen = *static_cast<Retained*>(self);
+            std::uint32_t expiry = 0;
+            seen.found = true;
+            if (mosquitto_property_read_int32(properties, MQTT_PROP_MESSAGE_EXPIRY_INTERVAL, &expiry, false))
+                seen.expirySeconds = expiry;
+        });
+        if (mosquitto_connect_bind_v5(client, "127.0.0.1", m_port, 10, nullptr, nullptr) ==
+                MOSQ_ERR_SUCCESS &&
+            mosquitto_subscribe_v5(client, nullptr, topic.c_str(), 1, 0, nullptr) == MOSQ_ERR_SUCCESS) {
+            for (int i = 0; i < 100 && !seen.found; ++i)
+                mosquitto_loop(client, 50, 1);
+        }
+        mosquitto_disconnect(client);
+        mosquitto_destroy(client);
+        return seen;
+    }
+
 private:
     static inline int s_count = 0;
     fs::path m_folder;
@@ -272,6 +308,18 @@ std::vector<std::string> threadNames()
     return names;
 }
 
+// The process's peak resident memory (VmHWM), in bytes.
+std::int64_t peakMemoryBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:"))
+            return std::stoll(line.substr(6)) * 1024;
+    }
+    return -1;
+}
+
 class MqttPartyConnectionTest : public ::testing::Test
 {
 protected:
@@ -359,6 +407,66 @@ TEST_F(MqttPartyConnectionTest, PayloadsBeyondTheCapAreDroppedUnreadAndAnotherPa
     }));
     EXPECT_NE(partyStatusText(a.recorder->last()).find("다른 파티"), std::string::npos);
     EXPECT_TRUE(a.recorder->reports().empty());
+}
+
+TEST_F(MqttPartyConnectionTest, TheBrokerKeepsMessagesBeyondThePacketLimitFromAMemberAndTheRestFlow)
+{
+    Broker broker;
+    broker.start();
+    const std::string port = std::to_string(broker.port());
+    const std::string prefix = partyKey().topicPrefix();
+    // An outsider's huge message, retained on a board's topic before the member joins, and a few more sent
+    // live while it is there (more than the broker lets wait for an acknowledgement at once).
+    constexpr std::int64_t kHugeBytes = std::int64_t(48) << 20;
+    const fs::path huge = broker.folder() / "huge";
+    {
+        std::ofstream out(huge, std::ios::binary);
+        const std::string block(std::size_t(1) << 20, '\x01');
+        for (std::int64_t written = 0; written < kHugeBytes; written += std::int64_t(block.size()))
+            out << block;
+    }
+    ASSERT_EQ(run({"/usr/bin/mosquitto_pub", "-p", port, "-q", "1", "-r", "-t", prefix + "/state/2", "-f",
+                   huge.string()}),
+              0);
+    const fs::path large = broker.folder() / "large";
+    std::ofstream(large, std::ios::binary) << std::string(MqttPartyConnection::kMaxPacketBytes, '\x01');
+
+    Member a(plain(broker), "철수");
+    ASSERT_TRUE(a.recorder->waitForState(PartyStatus::State::Connected));
+    a.press(3); // its board's state is retained a second later
+    std::this_thread::sleep_for(std::chrono::milliseconds(PartyChannel::kStateDelayMs + 500));
+
+    const std::int64_t before = peakMemoryBytes();
+    Member b(plain(broker), "영희");
+    ASSERT_TRUE(b.recorder->waitFor([&] { return hasKey(b.recorder->reportsHeld(), 3); }))
+        << "the retained state within the limit came";
+    for (int i = 0; i < 25; ++i)
+        ASSERT_EQ(run({"/usr/bin/mosquitto_pub", "-p", port, "-q", "1", "-t", prefix + "/op", "-f",
+                       large.string()}),
+                  0);
+    a.press(5);
+    ASSERT_TRUE(b.recorder->waitFor([&] { return hasKey(b.recorder->reportsHeld(), 5); }))
+        << "a press after the oversized messages came";
+    const std::int64_t grown = peakMemoryBytes() - before;
+    EXPECT_LT(grown, kHugeBytes / 4) << "peak memory grew by " << grown / 1024 << " KiB";
+}
+
+TEST_F(MqttPartyConnectionTest, ARetainedStateExpiresOnTheBrokerWhenMembersWouldNoLongerTakeIt)
+{
+    Broker broker;
+    broker.start();
+    Member a(plain(broker), "철수");
+    ASSERT_TRUE(a.recorder->waitForState(PartyStatus::State::Connected));
+    a.press(3);
+    const std::string topic = partyTopic(partyKey().topicPrefix(), PartyMessageKind::BoardState);
+    Broker::Retained state;
+    for (int i = 0; i < 10 && !state.found; ++i)
+        state = broker.retained(topic);
+    ASSERT_TRUE(state.found) << "the board's state is retained";
+    ASSERT_TRUE(state.expirySeconds.has_value()) << "kept for good";
+    // What is left of a day: the broker counts down from the moment it got the state.
+    EXPECT_LE(*state.expirySeconds, 86'400u);
+    EXPECT_GT(*state.expirySeconds, 86'400u - 60);
 }
 
 TEST_F(MqttPartyConnectionTest, AUserNameAndPasswordAreGivenAndAWrongOneIsSaidSo)

@@ -57,6 +57,8 @@ std::vector<std::string> describe(const std::vector<PartyPublication>& publicati
             break;
         }
         EXPECT_EQ(publication.retain, m.kind == PartyMessageKind::BoardState) << line;
+        // A retained state expires on the broker when members would no longer take it as fresh.
+        EXPECT_EQ(publication.expirySeconds, publication.retain ? 86'400u : 0u) << line;
         EXPECT_EQ(publication.topic, partyTopic(partyKey().topicPrefix(), m.kind, m.board)) << line;
         lines.push_back(line);
     }
