@@ -126,13 +126,16 @@ TEST_F(AlarmServer, TellsWhetherSoundCanBeHeardAndFindsAServerThatAppears)
         }
     };
     player->setStateListener(listener);
+    // On a busy machine the player may have found no server before the listener was set: then it was
+    // told at once, on this thread.
+    const bool toldAtOnce = waitFor(1, 0ms);
 
     ASSERT_TRUE(waitFor(1, 3s)) << "nothing told without a server";
     {
         const std::lock_guard<std::mutex> hold(lock);
         EXPECT_FALSE(told[0].heard);
         EXPECT_FALSE(told[0].why.empty());
-        EXPECT_NE(told[0].thread, std::this_thread::get_id());
+        EXPECT_EQ(told[0].thread == std::this_thread::get_id(), toldAtOnce);
     }
     // Alarms asked for meanwhile change nothing: it is still the same news.
     EXPECT_LT(timedCall(1), 20ms);
