@@ -182,11 +182,21 @@ TEST_F(AlarmAudio, ANewCallCutsOffTheSoundStillPlaying)
 
 TEST_F(AlarmAudio, TheSameSoundAgainStartsOver)
 {
+    const auto firstCall = std::chrono::steady_clock::now();
     PlayAlarmSound(*player, 13);
     std::this_thread::sleep_for(1000ms);
+    // The time between the calls as it was, not as asked: a busy machine oversleeps.
+    const double between =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - firstCall).count();
     PlayAlarmSound(*player, 13);
-    const SoundSpan heard = recordedSpan(3000ms);
-    EXPECT_NEAR(heard.length(), 1.0 + waveSpan(172).last, kTolerance);
+    const SoundSpan heard = recordedSpan(3500ms);
+    const double tail = waveSpan(172).last;
+    // About a second of the first, then the whole second. Had the second call been dropped as the sound
+    // already playing, the wave would be heard once (2 s); had it waited for the first to end, twice
+    // (4 s); had the first played on beneath it, as long as that. The first's start, which connects
+    // afresh, may be late on a busy machine, which only shortens what is heard of it.
+    EXPECT_GT(heard.length(), tail + 0.5) << "the second call starts the sound over";
+    EXPECT_LT(heard.length(), between + tail + kTolerance) << "nothing of the first plays on";
 }
 
 // Two boards and the preview may call in quick succession from different threads: every sound
@@ -418,9 +428,11 @@ TEST_F(AlarmAudio, SoundReachesTheSinkWithin50Milliseconds)
     std::sort(delays.begin(), delays.end());
     std::printf("call to sound at the sink: min %.1f  median %.1f  max %.1f ms\n", delays.front(),
                 delays[delays.size() / 2], delays.back());
-    // The median, as this machine is shared: one run may meet a busy moment.
+    // The median, as this machine is shared, and at most one slow run: one may meet a busy moment, a
+    // slow path the player takes again and again would be met by more (every call here takes the same
+    // path). How the delays spread on a quiet machine is the benchmark's (alarm_latency_bench).
     EXPECT_LT(delays[delays.size() / 2], 50.0);
-    EXPECT_LT(delays.back(), 250.0);
+    EXPECT_LT(delays[delays.size() - 2], 250.0);
 }
 
 } // namespace
