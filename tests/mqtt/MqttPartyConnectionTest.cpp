@@ -397,7 +397,7 @@ TEST_F(MqttPartyConnectionTest, PayloadsBeyondTheCapAreDroppedUnreadAndAnotherPa
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(a.recorder->last().anotherPartySeen) << "never opened";
 
-    std::vector<std::uint8_t> stranger(100, 0x42);
+    std::vector<std::uint8_t> stranger(kPartySealedBytes, 0x42);
     stranger[0] = 1;
     broker.publish(topic, stranger);
     ASSERT_TRUE(a.recorder->waitFor([&] {

@@ -130,8 +130,8 @@ const std::vector<PartySlotReport> kOneSlot = {{3, {true, kT0 + 419'000, false, 
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PartyInboxDropTest,
-    ::testing::Values(DropCase{"Garbage", [](auto&, auto&) { return Bytes(100, 'x'); }, false, kT0,
-                               PartyVerdict::Undecodable, PartyDecodeError::UnknownFormat},
+    ::testing::Values(DropCase{"Garbage", [](auto&, auto&) { return Bytes(kPartySealedBytes, 'x'); }, false,
+                               kT0, PartyVerdict::Undecodable, PartyDecodeError::UnknownFormat},
                       DropCase{"Oversized", [](auto&, auto&) { return Bytes(4096, 1); }, false, kT0,
                                PartyVerdict::Undecodable, PartyDecodeError::TooLarge},
                       DropCase{"Empty", [](auto&, auto&) { return Bytes(); }, false, kT0,
