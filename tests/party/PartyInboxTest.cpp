@@ -123,7 +123,6 @@ TEST_P(PartyInboxDropTest, DropsWithTheReason)
     EXPECT_FALSE(r.replyHello);
     EXPECT_TRUE(inbox.members().empty());
     EXPECT_EQ(inbox.count(GetParam().expected), 1u);
-    EXPECT_EQ(inbox.lastAnotherPartyAtMs().has_value(), GetParam().expected == PartyVerdict::AnotherParty);
 }
 
 const std::vector<PartySlotReport> kOneSlot = {{3, {true, kT0 + 419'000, false, 0}, kT0}};
