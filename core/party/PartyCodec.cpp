@@ -9,20 +9,23 @@ namespace vek {
 namespace {
 
 constexpr std::uint8_t kSealFormat = 1;
-constexpr std::uint8_t kPlainVersion = 1;
+constexpr std::uint8_t kPlainVersion = 2;
 constexpr std::size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr std::size_t kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 constexpr std::size_t kSealOverhead = 1 + kNonceBytes + kTagBytes;
 constexpr std::size_t kHeaderBytes = 1 + 1 + 8 + 4 + 8 + 1;
 constexpr std::size_t kSlotBytes = 12;
+constexpr std::size_t kMostSlots = 9;
+// Every plain message is padded to the longest one's size: its nickname's length, its kind and how many
+// slots it carries are not in the sealed size.
+constexpr std::size_t kPlainBytes = kHeaderBytes + kPartyMaxNicknameBytes + 2 + kMostSlots * kSlotBytes;
 constexpr std::uint8_t kSlotRunning = 0x01;
 constexpr std::uint8_t kSlotKilled = 0x02;
 constexpr std::uint8_t kHelloAsks = 0x01;
 
 static_assert(kNonceBytes == 24 && kTagBytes == 16);
-// The longest message a check lets through fits the cap.
-static_assert(kSealOverhead + kHeaderBytes + kPartyMaxNicknameBytes + 2 + 9 * kSlotBytes <=
-              kPartyMaxPayloadBytes);
+static_assert(kSealOverhead + kPlainBytes == kPartySealedBytes);
+static_assert(kPartySealedBytes <= kPartyMaxPayloadBytes);
 static_assert(kPartyMaxCorrection / 10 <= 0xFFFF);
 
 bool isKind(std::uint8_t value)
@@ -85,7 +88,11 @@ public:
         m_at += size;
         return true;
     }
-    bool atEnd() const { return m_at == m_in.size(); }
+    bool restIsZero() const
+    {
+        return std::all_of(m_in.begin() + std::ptrdiff_t(m_at), m_in.end(),
+                           [](std::uint8_t b) { return b == 0; });
+    }
 
 private:
     bool has(std::size_t size) const { return m_in.size() - m_at >= size; }
@@ -125,7 +132,7 @@ const char* partyDecodeErrorName(PartyDecodeError error)
         "None",          "TooShort",   "TooLarge",      "UnknownFormat", "AnotherParty", "Truncated",
         "TrailingBytes", "BadVersion", "BadKind",       "BadSender",     "BadCounter",   "BadClock",
         "BadNickname",   "BadBoard",   "BadSlotCount",  "BadSlotKey",    "BadSlotFlags", "BadRemaining",
-        "BadCorrection", "BadDoneAgo", "BadHelloFlags",
+        "BadCorrection", "BadDoneAgo", "BadHelloFlags", "BadPadding",
     };
     const auto index = std::size_t(error);
     return index < kNames.size() ? kNames[index] : "Unknown";
@@ -156,7 +163,7 @@ std::optional<std::vector<std::uint8_t>> encodePartyPlaintext(const PartyMessage
     if (checkPartyMessage(message) != PartyDecodeError::None)
         return std::nullopt;
     std::vector<std::uint8_t> out;
-    out.reserve(kHeaderBytes + message.nickname.size() + 2 + message.slots.size() * kSlotBytes);
+    out.reserve(kPlainBytes);
     Writer w(out);
     w.u8(kPlainVersion);
     w.u8(std::uint8_t(message.kind));
@@ -178,6 +185,7 @@ std::optional<std::vector<std::uint8_t>> encodePartyPlaintext(const PartyMessage
     } else if (message.kind == PartyMessageKind::Hello) {
         w.u8(message.asksForReplies ? kHelloAsks : 0);
     }
+    out.resize(kPlainBytes, 0);
     return out;
 }
 
@@ -254,8 +262,10 @@ PartyDecoded parsePartyPlaintext(std::span<const std::uint8_t> bytes)
             return fail(PartyDecodeError::BadHelloFlags);
         m.asksForReplies = (flags & kHelloAsks) != 0;
     }
-    if (!r.atEnd())
+    if (!r.restIsZero())
         return fail(PartyDecodeError::TrailingBytes);
+    if (bytes.size() != kPlainBytes)
+        return fail(PartyDecodeError::BadPadding);
     if (const PartyDecodeError error = checkPartyMessage(m); error != PartyDecodeError::None)
         return fail(error);
     return result;
@@ -280,12 +290,9 @@ std::optional<std::vector<std::uint8_t>> sealPartyMessage(const PartyKey& key, c
 PartyDecoded openPartyMessage(const PartyKey& key, std::span<const std::uint8_t> payload)
 {
     PartyDecoded result;
-    if (payload.size() > kPartyMaxPayloadBytes) {
-        result.error = PartyDecodeError::TooLarge;
-        return result;
-    }
-    if (payload.size() < kSealOverhead + kHeaderBytes) {
-        result.error = PartyDecodeError::TooShort;
+    if (payload.size() != kPartySealedBytes) {
+        result.error =
+            payload.size() < kPartySealedBytes ? PartyDecodeError::TooShort : PartyDecodeError::TooLarge;
         return result;
     }
     if (payload[0] != kSealFormat) {

@@ -17,17 +17,19 @@ namespace vek {
 //   bytes 1-24   a random nonce
 //   the rest     the plain message, sealed with crypto_aead_xchacha20poly1305_ietf under
 //                PartyKey::sealKey(), byte 0 as additional data; 16 bytes longer than the plain message
-// Plain message, format 1, integers little-endian:
-//   u8 version (1), u8 kind, 8 bytes sender id, u32 counter, i64 sent-at ms, u8 nickname length n,
+// Plain message, integers little-endian:
+//   u8 version (2), u8 kind, 8 bytes sender id, u32 counter, i64 sent-at ms, u8 nickname length n,
 //   n bytes nickname; then by kind:
 //     Operation, BoardState: u8 board, u8 slot count c, c slots of 12 bytes each:
 //        u8 key, u8 flags (bit 0 running, bit 1 killed), i32 remaining ms,
 //        u16 correction in 10-second steps (the correction is minus ten times it), u32 done-ago ms
 //     Hello: u8 flags (bit 0 asks for replies)
 //     Leave: nothing
-//   and nothing after that.
-// Sizes: a Hello 65 bytes sealed with an empty nickname, an Operation of one slot 78, a whole 혈풍사막
-// state 174; at most 222 (a 48-byte nickname and nine slots).
+//   then zero bytes up to 181 bytes in all, the size of the longest message (a 48-byte nickname and nine
+//   slots), and nothing after that.
+// Sizes: every message is kPartySealedBytes (222) sealed, whatever its kind, nickname or slots: the
+// padding is inside the seal, so it is authenticated with the rest, and the broker learns nothing from a
+// message's size (version 1 had none, and a Hello's size gave away the nickname's length).
 //
 // Decoding takes nothing on trust: the size first, then decrypt-or-drop, then every field against
 // checkPartyMessage(). Failures are values of PartyDecodeError, which say which rule failed and carry
@@ -36,7 +38,7 @@ namespace vek {
 enum class PartyDecodeError : std::uint8_t
 {
     None,
-    // Before decrypting.
+    // Before decrypting: shorter or longer than every sealed message is (kPartySealedBytes).
     TooShort,
     TooLarge,
     UnknownFormat,
@@ -44,7 +46,7 @@ enum class PartyDecodeError : std::uint8_t
     AnotherParty,
     // The plain message.
     Truncated,
-    TrailingBytes,
+    TrailingBytes, // after the message, a byte that is not padding (zero)
     BadVersion,
     BadKind,
     BadSender,
@@ -59,8 +61,12 @@ enum class PartyDecodeError : std::uint8_t
     BadCorrection,
     BadDoneAgo,
     BadHelloFlags,
+    BadPadding, // the plain message is not padded to exactly its one size
 };
-constexpr int kPartyDecodeErrorCount = int(PartyDecodeError::BadHelloFlags) + 1;
+constexpr int kPartyDecodeErrorCount = int(PartyDecodeError::BadPadding) + 1;
+
+// The size of every sealed party message.
+constexpr std::size_t kPartySealedBytes = 222;
 
 // A fixed English name of the error ("AnotherParty"), for a status line or a log.
 const char* partyDecodeErrorName(PartyDecodeError error);

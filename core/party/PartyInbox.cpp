@@ -82,12 +82,8 @@ PartyInboxResult PartyInbox::receive(std::span<const std::uint8_t> payload, bool
     PartyDecoded decoded = openPartyMessage(m_key, payload);
     if (!decoded.ok()) {
         result.decodeError = decoded.error;
-        if (decoded.error == PartyDecodeError::AnotherParty) {
-            result.verdict = PartyVerdict::AnotherParty;
-            m_lastAnotherPartyAtMs = now;
-        } else {
-            result.verdict = PartyVerdict::Undecodable;
-        }
+        result.verdict = decoded.error == PartyDecodeError::AnotherParty ? PartyVerdict::AnotherParty
+                                                                         : PartyVerdict::Undecodable;
         return finish(std::move(result));
     }
     const PartyMessage& m = decoded.message;

@@ -23,7 +23,7 @@ enum class PartyVerdict : std::uint8_t
     Accepted,           // see PartyInboxResult
     Pending,            // a retained board state, held until its sender's clock is known
     Undecodable,        // the size, the format or the schema (PartyInboxResult::decodeError says which)
-    AnotherParty,       // not sealed with our key
+    AnotherParty,       // not sealed with our key (see receive(): never another party's honest message)
     OwnEcho,            // our own message, back from the broker
     Replayed,           // a counter of this sender seen before, or too far behind to tell
     RateLimited,        // the sender sent more than kRateBurst at once or kRatePerSecond a second
@@ -71,11 +71,13 @@ struct PartyMember
 // Every payload the broker delivers goes through here: decrypt-or-drop, the schema, then the rules of
 // acceptance, and what passes comes out with its times on our clock, ready for PartyMerge.
 //
-// In order: the size cap and the seal (PartyCodec.h; a payload sealed with another key counts as
-// another party's); our own id (the broker echoes what we send); only BoardState may come retained;
-// a Leave is taken from a member who is here, whatever its age (a last will is sealed at connecting);
-// each sender's counters are taken once (ReplayWindow); a sender's messages are acted on at most
-// kRateBurst at once and kRatePerSecond a second (TokenBucket); then the times:
+// In order: the size and the seal (PartyCodec.h); what does not open is dropped and only counted, never
+// shown: the topics come from the key (PartyKey), so a member with another passphrase publishes on other
+// topics, and what fails to open here is an outsider's or a broken client's, which a status line would
+// only hand every member as a false hint that someone typed another passphrase; our own id (the broker echoes
+// what we send); only BoardState may come retained; a Leave is taken from a member who is here, whatever its
+// age (a last will is sealed at connecting); each sender's counters are taken once (ReplayWindow); a sender's
+// messages are acted on at most kRateBurst at once and kRatePerSecond a second (TokenBucket); then the times:
 //   - live: the sender's clock may differ from ours by at most kMaxClockSkewMs; a message that came
 //     more than kMaxLiveDelayMs later than the sender's fastest recent one is too old. Each live message
 //     is a sample of the sender's clock offset (ClockOffsetEstimator) and is placed on our clock with
@@ -128,8 +130,6 @@ public:
 
     // How many payloads got each verdict since the inbox was made.
     std::uint64_t count(PartyVerdict verdict) const { return m_counts[std::size_t(verdict)]; }
-    // When the last payload sealed with another key came; empty if none did.
-    std::optional<std::int64_t> lastAnotherPartyAtMs() const { return m_lastAnotherPartyAtMs; }
 
 private:
     struct Sender
@@ -157,7 +157,6 @@ private:
     std::map<PartySenderId, Sender> m_senders;
     std::vector<Held> m_held; // at most one per board
     std::array<std::uint64_t, kPartyVerdictCount> m_counts{};
-    std::optional<std::int64_t> m_lastAnotherPartyAtMs;
 };
 
 } // namespace vek

@@ -72,7 +72,7 @@ struct PartyMessage
 // ---- limits every message is checked against ----
 
 constexpr std::size_t kPartyMaxNicknameBytes = 48; // 16 Hangul syllables
-// Nothing longer is even decrypted. The longest valid message is 222 bytes sealed.
+// Nothing longer is even read. Every valid message is 222 bytes sealed (kPartySealedBytes).
 constexpr std::size_t kPartyMaxPayloadBytes = 256;
 // A running slot may be this far overdue; the session file keeps no older due moment either.
 constexpr std::int32_t kPartyMaxOverdueMs = 86'400'000;

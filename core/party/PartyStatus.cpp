@@ -57,8 +57,6 @@ std::string partyStatusText(const PartyStatus& status)
     }
     if (status.unencrypted)
         text += " · 암호화 안 된 연결(mqtt://), 메시지는 봉인됨";
-    if (status.anotherPartySeen)
-        text += " · 다른 파티(다른 암호)의 메시지를 무시함";
     return text;
 }
 

@@ -33,14 +33,9 @@ struct PartyStatus
     std::string problem;
     int retryInSeconds = 0;
     int attempts = 0; // attempts that failed in a row
-    // A message sealed with another key came within the last kAnotherPartyShownMs.
-    bool anotherPartySeen = false;
 
     bool operator==(const PartyStatus&) const = default;
 };
-
-// How long a message of another party keeps the line saying so.
-constexpr std::int64_t kAnotherPartyShownMs = 60'000;
 
 // "파티: ...", one line for the player (Korean, UTF-8).
 std::string partyStatusText(const PartyStatus& status);

@@ -418,8 +418,6 @@ void Runner::report()
         for (const PartyMember& member : m_state.channel->inbox().members())
             m_status.members.push_back(member.nickname);
     }
-    const auto another = m_state.channel->inbox().lastAnotherPartyAtMs();
-    m_status.anotherPartySeen = another && now() - *another < kAnotherPartyShownMs;
     if (m_reported == m_status)
         return;
     m_reported = m_status;
@@ -437,9 +435,6 @@ int Runner::pollTimeoutMs()
         until = std::min(until, m_attemptStartedAt + m_options.connectTimeoutMs + 1);
     if (const auto next = m_state.channel->nextWakeAtMs(at))
         until = std::min(until, *next);
-    if (const auto another = m_state.channel->inbox().lastAnotherPartyAtMs();
-        m_status.anotherPartySeen && another)
-        until = std::min(until, *another + kAnotherPartyShownMs);
     return int(std::clamp<std::int64_t>(until - at, 0, 60'000));
 }
 

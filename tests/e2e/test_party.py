@@ -386,9 +386,9 @@ class PartyTest(unittest.TestCase):
         self.figures["cpu_from_1s_after_flood"] = [round(v, 4) for v in after]
         for before, later in zip(idle, after):
             self.assertLess(later, before * 2 + 0.05)
-        # Both still answer: a press on A shows on B, and both are still connected, A saying it ignored a
-        # stranger's message.
-        self.assertIn("다른 파티(다른 암호)의 메시지를 무시함", self.a_status())
+        # Both still answer: a press on A shows on B, and both are still connected. The garbage was dropped
+        # without a word: another passphrase publishes on other topics, so nothing here blames one.
+        self.assertNotIn("다른 파티", self.a_status())
         self.a_press(8)
         wait_for(lambda: not self.b_idle(8), timeout=2, what="a press after the flood on B")
         self.assertIn("함께: 영희", self.a_status())

@@ -2,9 +2,9 @@
 // members reach each other on the thread named "party"; a broker that is not there, goes away or comes
 // back is retried and said so, and what was pressed meanwhile goes out when it is back; TLS verifies the
 // broker's certificate; a user name and password are given and a wrong one is said so; payloads beyond the
-// size cap are dropped unread, and the broker keeps those beyond the packet limit (a huge one never costs
-// a member its memory); a retained state expires on the broker after a day; a member that stops says
-// goodbye; stopping never waits for the network.
+// size cap are dropped unread, and what does not open without a word; the broker keeps those beyond the
+// packet limit (a huge one never costs a member its memory); a retained state expires on the broker after a
+// day; a member that stops says goodbye; stopping never waits for the network.
 #include "platform/mqtt/MqttPartyConnection.h"
 
 #include "tests/mqtt/HungLookup.h"
@@ -384,29 +384,55 @@ TEST_F(MqttPartyConnectionTest, ABrokerThatIsNotThereIsRetriedAndWhatWasPressedM
     ASSERT_TRUE(b.recorder->waitFor([&] { return hasKey(b.recorder->reportsHeld(), 7); }, 5s));
 }
 
-TEST_F(MqttPartyConnectionTest, PayloadsBeyondTheCapAreDroppedUnreadAndAnotherPartysAreNoted)
+TEST_F(MqttPartyConnectionTest, WhatIsTooLongOrDoesNotOpenIsDroppedWithoutAWord)
 {
     Broker broker;
     broker.start();
-    Member a(plain(broker), "철수");
-    ASSERT_TRUE(a.recorder->waitForState(PartyStatus::State::Connected));
     const std::string topic = partyKey().topicPrefix() + "/op";
-    std::vector<std::uint8_t> huge(kPartyMaxPayloadBytes + 1, 0x42);
-    huge[0] = 1; // our format: it would be opened, were it read
-    broker.publish(topic, huge);
-    broker.publish(topic, std::vector<std::uint8_t>(64 * 1024, 1));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(a.recorder->last().anotherPartySeen) << "never opened";
+    // An outsider's garbage of a sealed message's size, retained on a board's topic before anyone joins:
+    // every member who joins gets it, and none may be told that someone has another passphrase (whoever
+    // has one publishes on other topics).
+    const fs::path garbage = broker.folder() / "garbage";
+    std::vector<std::uint8_t> stranger(kPartySealedBytes, 0x42);
+    stranger[0] = 1; // our format: it is opened, and does not open
+    std::ofstream(garbage, std::ios::binary)
+        .write(reinterpret_cast<const char*>(stranger.data()), std::streamsize(stranger.size()));
+    ASSERT_EQ(run({"/usr/bin/mosquitto_pub", "-p", std::to_string(broker.port()), "-q", "1", "-r", "-t",
+                   partyKey().topicPrefix() + "/state/1", "-f", garbage.string()}),
+              0);
 
-    std::vector<std::uint8_t> stranger(100, 0x42);
-    stranger[0] = 1;
-    broker.publish(topic, stranger);
+    Member a(plain(broker), "철수");
+    Member b(plain(broker), "영희");
     ASSERT_TRUE(a.recorder->waitFor([&] {
         const auto& s = a.recorder->statuses();
-        return !s.empty() && s.back().anotherPartySeen;
+        return !s.empty() && s.back().members == std::vector<std::string>{"영희"};
     }));
-    EXPECT_NE(partyStatusText(a.recorder->last()).find("다른 파티"), std::string::npos);
-    EXPECT_TRUE(a.recorder->reports().empty());
+    std::vector<std::uint8_t> huge(kPartyMaxPayloadBytes + 1, 0x42);
+    huge[0] = 1; // would be opened, were it read
+    broker.publish(topic, huge);
+    broker.publish(topic, stranger);
+    PartyMessage hello; // sealed with another key
+    hello.sender = {1, 2, 3, 4, 5, 6, 7, 8};
+    hello.counter = 1;
+    hello.sentAtMs = *PartyClock().nowMs();
+    broker.publish(topic, *sealPartyMessage(partyKey(0x77), hello));
+    b.press(4); // after them: once it is here, they have been dealt with
+    ASSERT_TRUE(a.recorder->waitFor([&] { return hasKey(a.recorder->reportsHeld(), 4); }));
+    // Every line from the connection on says what a party with no garbage around says: connected, alone
+    // or with 영희, and nothing else.
+    PartyStatus alone;
+    alone.state = PartyStatus::State::Connected;
+    alone.broker = "127.0.0.1:" + std::to_string(broker.port());
+    alone.unencrypted = true;
+    PartyStatus together = alone;
+    together.members = {"영희"};
+    const auto statuses = a.recorder->statuses();
+    auto connected = std::find_if(statuses.begin(), statuses.end(), [](const PartyStatus& s) {
+        return s.state == PartyStatus::State::Connected;
+    });
+    for (; connected != statuses.end(); ++connected)
+        EXPECT_TRUE(*connected == alone || *connected == together) << partyStatusText(*connected);
+    EXPECT_EQ(a.recorder->reports().size(), 1u) << "only the member's press reached the boards";
 }
 
 TEST_F(MqttPartyConnectionTest, TheBrokerKeepsMessagesBeyondThePacketLimitFromAMemberAndTheRestFlow)

@@ -29,9 +29,12 @@ struct RawSlot
     std::uint32_t doneAgoMs = 0;
 };
 
+// A plain message's one size: the sealed size less the seal's 41 bytes.
+constexpr std::size_t kPlainSize = kPartySealedBytes - 41;
+
 struct RawMessage
 {
-    std::uint8_t version = 1;
+    std::uint8_t version = 2;
     std::uint8_t kind = 0;
     PartySenderId sender{};
     std::uint32_t counter = 0;
@@ -41,6 +44,8 @@ struct RawMessage
     std::vector<RawSlot> slots;
     std::uint8_t helloFlags = 0;
     Bytes trailing;
+    // Zeros up to the one size, give or take this many.
+    int paddingDelta = 0;
 };
 
 RawMessage raw(const PartyMessage& m)
@@ -91,6 +96,9 @@ Bytes write(const RawMessage& r)
         out.push_back(r.helloFlags);
     }
     out.insert(out.end(), r.trailing.begin(), r.trailing.end());
+    const std::size_t padded = std::size_t(std::ptrdiff_t(kPlainSize) + r.paddingDelta);
+    if (out.size() < padded || r.paddingDelta < 0)
+        out.resize(padded, 0);
     return out;
 }
 
@@ -133,7 +141,6 @@ struct RoundTripCase
 {
     const char* name;
     std::function<PartyMessage()> make;
-    std::size_t sealedSize; // 0: not checked
 };
 
 class PartyCodecRoundTripTest : public ::testing::TestWithParam<RoundTripCase>
@@ -155,11 +162,10 @@ TEST_P(PartyCodecRoundTripTest, OpensToWhatWasSealed)
 
     const auto sealed = sealPartyMessage(key, message);
     ASSERT_TRUE(sealed.has_value());
-    EXPECT_EQ(sealed->size(), plain->size() + 41);
+    // One size for every kind, nickname and number of slots: the size tells the broker nothing.
+    EXPECT_EQ(plain->size(), kPlainSize);
+    EXPECT_EQ(sealed->size(), kPartySealedBytes);
     EXPECT_LE(sealed->size(), kPartyMaxPayloadBytes);
-    if (GetParam().sealedSize != 0) {
-        EXPECT_EQ(sealed->size(), GetParam().sealedSize);
-    }
     const PartyDecoded opened = openPartyMessage(key, *sealed);
     EXPECT_EQ(opened.error, PartyDecodeError::None) << partyDecodeErrorName(opened.error);
     EXPECT_EQ(opened.message, message);
@@ -176,9 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                                         PartyMessage m = hello(true);
                                         m.nickname.clear();
                                         return m;
-                                    },
-                                    65},
-                      RoundTripCase{"HelloAnswering", [] { return hello(false); }, 0},
+                                    }},
+                      RoundTripCase{"HelloAnswering", [] { return hello(false); }},
                       RoundTripCase{"Leave",
                                     [] {
                                         PartyMessage m = hello(false);
@@ -186,15 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
                                         m.asksForReplies = false;
                                         m.nickname.clear();
                                         return m;
-                                    },
-                                    64},
+                                    }},
                       RoundTripCase{"OperationOneSlot",
                                     [] {
                                         PartyMessage m = operationMessage();
                                         m.nickname.clear();
                                         return m;
-                                    },
-                                    78},
+                                    }},
                       RoundTripCase{"BuyodoKillWithChain",
                                     [] {
                                         PartyMessage m = operationMessage();
@@ -206,20 +209,17 @@ INSTANTIATE_TEST_SUITE_P(
                                         std::sort(m.slots.begin(), m.slots.end(),
                                                   [](const auto& a, const auto& b) { return a.key < b.key; });
                                         return m;
-                                    },
-                                    0},
+                                    }},
                       RoundTripCase{"EmptyBoardState",
                                     [] {
                                         PartyMessage m = operationMessage();
                                         m.kind = PartyMessageKind::BoardState;
                                         m.slots.clear();
                                         return m;
-                                    },
-                                    0},
-                      RoundTripCase{"WholeHyulpoongState", [] { return fullHyulpoongState(""); }, 174},
+                                    }},
+                      RoundTripCase{"WholeHyulpoongState", [] { return fullHyulpoongState(""); }},
                       RoundTripCase{"LongestMessage",
-                                    [] { return fullHyulpoongState("가나다라마바사아자차카타파하거너"); },
-                                    222},
+                                    [] { return fullHyulpoongState("가나다라마바사아자차카타파하거너"); }},
                       RoundTripCase{"EveryBoundAtItsEdge",
                                     [] {
                                         PartyMessage m = operationMessage();
@@ -232,8 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                     kPartyMaxDoneAgoMs},
                                                    {6, true, false, -kPartyMaxOverdueMs, 0, 0}};
                                         return m;
-                                    },
-                                    0}),
+                                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the schema, field by field ----
@@ -425,7 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
     Bytes, PartyCodecByteTest,
     ::testing::Values(
         ByteCase{"VersionZero", [](RawMessage& r) { r.version = 0; }, E::BadVersion},
-        ByteCase{"VersionTwo", [](RawMessage& r) { r.version = 2; }, E::BadVersion},
+        ByteCase{"VersionOneUnpadded", [](RawMessage& r) { r.version = 1; }, E::BadVersion},
+        ByteCase{"VersionThree", [](RawMessage& r) { r.version = 3; }, E::BadVersion},
         ByteCase{"UnknownSlotFlag", [](RawMessage& r) { r.slots[0].flags |= 4; }, E::BadSlotFlags},
         ByteCase{"HighSlotFlag", [](RawMessage& r) { r.slots[0].flags = 0x81; }, E::BadSlotFlags},
         ByteCase{"UnknownHelloFlag",
@@ -434,7 +434,12 @@ INSTANTIATE_TEST_SUITE_P(
                      r.helloFlags = 2;
                  },
                  E::BadHelloFlags},
-        ByteCase{"TrailingByte", [](RawMessage& r) { r.trailing = {0}; }, E::TrailingBytes},
+        ByteCase{"TrailingByte", [](RawMessage& r) { r.trailing = {1}; }, E::TrailingBytes},
+        ByteCase{"NonZeroInThePadding",
+                 [](RawMessage& r) {
+                     r.trailing = {0, 0, 0, 1};
+                 },
+                 E::TrailingBytes},
         ByteCase{"LeaveWithABody",
                  [](RawMessage& r) {
                      r.kind = 4;
@@ -443,33 +448,49 @@ INSTANTIATE_TEST_SUITE_P(
                  E::TrailingBytes}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PartyCodecTest, SlotCountClaimingMoreThanItCarriesIsTruncated)
+TEST(PartyCodecTest, ASlotCountOtherThanTheSlotsIsRefused)
 {
     RawMessage r = raw(operationMessage());
     Bytes plain = write(r);
-    // The count byte sits right before the first slot.
-    const std::size_t countAt = plain.size() - 12 - 1;
+    // The count byte sits right after the header, the nickname and the board.
+    const std::size_t countAt = 23 + r.nickname.size() + 1;
     ASSERT_EQ(plain[countAt], 1);
-    plain[countAt] = 2;
-    EXPECT_EQ(parsePartyPlaintext(plain).error, E::Truncated);
+    plain[countAt] = 2; // the second slot is read from the padding: key 0
+    EXPECT_EQ(parsePartyPlaintext(plain).error, E::BadSlotKey);
     plain[countAt] = 10;
     EXPECT_EQ(parsePartyPlaintext(plain).error, E::BadSlotCount);
-    plain[countAt] = 0;
+    plain[countAt] = 0; // the slot is then where only zeros may be
     EXPECT_EQ(parsePartyPlaintext(plain).error, E::TrailingBytes);
+}
+
+TEST(PartyCodecTest, ThePaddingIsExactlyToTheOneSize)
+{
+    const PartyKey key = partyKey();
+    for (const int delta : {-1, 1, 40}) {
+        RawMessage r = raw(operationMessage());
+        r.paddingDelta = delta;
+        const Bytes plain = write(r);
+        EXPECT_EQ(parsePartyPlaintext(plain).error, E::BadPadding) << delta;
+        // Sealed, it has another size than every message: refused before it is even opened.
+        EXPECT_EQ(openPartyMessage(key, sealRaw(key, plain)).error, delta < 0 ? E::TooShort : E::TooLarge)
+            << delta;
+    }
 }
 
 TEST(PartyCodecTest, EveryCutIsRefused)
 {
     const PartyKey key = partyKey();
     const Bytes plain = *encodePartyPlaintext(fullHyulpoongState("철수"));
+    // Cut inside the message, or inside its padding.
+    const std::size_t used = 23 + std::string("철수").size() + 2 + 9 * 12;
     for (std::size_t size = 0; size < plain.size(); ++size)
-        EXPECT_EQ(parsePartyPlaintext(std::span(plain.data(), size)).error, E::Truncated) << size;
+        EXPECT_EQ(parsePartyPlaintext(std::span(plain.data(), size)).error,
+                  size < used ? E::Truncated : E::BadPadding)
+            << size;
 
     const Bytes sealed = *sealPartyMessage(key, fullHyulpoongState("철수"));
-    for (std::size_t size = 0; size < sealed.size(); ++size) {
-        const PartyDecodeError error = openPartyMessage(key, std::span(sealed.data(), size)).error;
-        EXPECT_EQ(error, size < 64 ? E::TooShort : E::AnotherParty) << size;
-    }
+    for (std::size_t size = 0; size < sealed.size(); ++size)
+        EXPECT_EQ(openPartyMessage(key, std::span(sealed.data(), size)).error, E::TooShort) << size;
 }
 
 TEST(PartyCodecTest, AnyChangedByteIsRefusedAsAnotherPartys)
@@ -493,23 +514,16 @@ TEST(PartyCodecTest, AnotherKeysMessageIsAnotherPartys)
     EXPECT_TRUE(openPartyMessage(partyKey(0x11), sealed).ok());
 }
 
-TEST(PartyCodecTest, SizeCapComesBeforeAnythingElse)
+TEST(PartyCodecTest, TheSizeComesBeforeAnythingElse)
 {
     const PartyKey key = partyKey();
-    // The longest the cap lets through: a valid seal of a plain message with junk after it, which the
-    // schema then refuses.
-    RawMessage r = raw(operationMessage());
-    const std::size_t plainSize = write(r).size();
-    r.trailing.assign(kPartyMaxPayloadBytes - 41 - plainSize, 0);
-    Bytes atCap = sealRaw(key, write(r));
-    ASSERT_EQ(atCap.size(), kPartyMaxPayloadBytes);
-    EXPECT_EQ(openPartyMessage(key, atCap).error, E::TrailingBytes);
-    r.trailing.push_back(0);
-    EXPECT_EQ(openPartyMessage(key, sealRaw(key, write(r))).error, E::TooLarge);
+    EXPECT_EQ(openPartyMessage(key, Bytes(kPartyMaxPayloadBytes, 1)).error, E::TooLarge);
     EXPECT_EQ(openPartyMessage(key, Bytes(1 << 20, 1)).error, E::TooLarge);
+    EXPECT_EQ(openPartyMessage(key, Bytes(kPartySealedBytes + 1, 1)).error, E::TooLarge);
+    EXPECT_EQ(openPartyMessage(key, Bytes(kPartySealedBytes - 1, 1)).error, E::TooShort);
     EXPECT_EQ(openPartyMessage(key, Bytes{}).error, E::TooShort);
-    EXPECT_EQ(openPartyMessage(key, Bytes(100, 2)).error, E::UnknownFormat);
-    EXPECT_EQ(openPartyMessage(key, Bytes(100, 1)).error, E::AnotherParty);
+    EXPECT_EQ(openPartyMessage(key, Bytes(kPartySealedBytes, 2)).error, E::UnknownFormat);
+    EXPECT_EQ(openPartyMessage(key, Bytes(kPartySealedBytes, 1)).error, E::AnotherParty);
 }
 
 TEST(PartyCodecTest, ErrorNamesAreFixedAndDistinct)

@@ -175,13 +175,12 @@ TEST_P(PartyInboxDropTest, DropsWithTheReason)
     EXPECT_FALSE(r.replyHello);
     EXPECT_TRUE(inbox.members().empty());
     EXPECT_EQ(inbox.count(GetParam().expected), 1u);
-    EXPECT_EQ(inbox.lastAnotherPartyAtMs().has_value(), GetParam().expected == PartyVerdict::AnotherParty);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PartyInboxDropTest,
-    ::testing::Values(DropCase{"Garbage", [](auto&, auto&) { return Bytes(100, 'x'); }, false, kT0,
-                               PartyVerdict::Undecodable, PartyDecodeError::UnknownFormat},
+    ::testing::Values(DropCase{"Garbage", [](auto&, auto&) { return Bytes(kPartySealedBytes, 'x'); }, false,
+                               kT0, PartyVerdict::Undecodable, PartyDecodeError::UnknownFormat},
                       DropCase{"Oversized", [](auto&, auto&) { return Bytes(4096, 1); }, false, kT0,
                                PartyVerdict::Undecodable, PartyDecodeError::TooLarge},
                       DropCase{"Empty", [](auto&, auto&) { return Bytes(); }, false, kT0,

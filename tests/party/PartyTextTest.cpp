@@ -27,15 +27,13 @@ TEST_P(PartyStatusTextTest, SaysWhatIsGoingOnInOneLine)
     EXPECT_EQ(partyStatusText(GetParam().status), GetParam().text);
 }
 
-PartyStatus status(PartyStatus::State state, std::vector<std::string> members = {}, bool unencrypted = false,
-                   bool another = false)
+PartyStatus status(PartyStatus::State state, std::vector<std::string> members = {}, bool unencrypted = false)
 {
     PartyStatus s;
     s.state = state;
     s.broker = "guild.example:8883";
     s.members = std::move(members);
     s.unencrypted = unencrypted;
-    s.anotherPartySeen = another;
     return s;
 }
 
@@ -74,10 +72,6 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{
             "Unencrypted", status(PartyStatus::State::Connected, {"영희"}, true),
             "파티: guild.example:8883 연결됨 · 함께: 영희 · 암호화 안 된 연결(mqtt://), 메시지는 봉인됨"},
-        StatusCase{"AnotherParty", status(PartyStatus::State::Connected, {}, false, true),
-                   "파티: guild.example:8883 연결됨 · 아직 아무도 없음 (모두 같은 파티 이름과 암호인지 "
-                   "확인하세요) · "
-                   "다른 파티(다른 암호)의 메시지를 무시함"},
         StatusCase{"FirstRetry", retrying("연결 거부", 1, 1),
                    "파티: guild.example:8883에 연결 못 함 (연결 거부) · 1초 뒤 다시 시도"},
         StatusCase{
