@@ -392,6 +392,20 @@ class PartyLinkOpenKeyFileTest : public ::testing::TestWithParam<OpenKeyFileCase
 {
 };
 
+// Kept secrets of a party name: a key of one repeated byte, and a broker password when one is given.
+vek::PartySecrets keptSecrets(std::uint8_t fill, const std::string& partyName,
+                              const std::string& brokerPassword = {})
+{
+    std::array<std::uint8_t, vek::PartyKey::kSize> bytes{};
+    bytes.fill(fill);
+    vek::PartySecrets secrets;
+    secrets.key = vek::PartyKey::fromBytes(bytes);
+    secrets.keyPartyName = partyName;
+    if (!brokerPassword.empty())
+        secrets.brokerPassword = brokerPassword;
+    return secrets;
+}
+
 std::string fileText(const std::string& path)
 {
     QFile file(QString::fromStdString(path));
@@ -402,13 +416,7 @@ TEST_P(PartyLinkOpenKeyFileTest, IsMadeThePlayersAloneWithEverythingItHeld)
 {
     QTemporaryDir dir;
     const std::string path = secretsPath(dir);
-    std::array<std::uint8_t, vek::PartyKey::kSize> bytes{};
-    bytes.fill(9);
-    vek::PartySecrets secrets;
-    secrets.key = vek::PartyKey::fromBytes(bytes);
-    secrets.keyPartyName = "검은 달";
-    if (GetParam().brokerPassword)
-        secrets.brokerPassword = "brokerpw";
+    const vek::PartySecrets secrets = keptSecrets(9, "검은 달", GetParam().brokerPassword ? "brokerpw" : "");
     ASSERT_TRUE(vek::PartySecretFile::save(path, secrets).ok());
     const std::string saved = fileText(path);
     ASSERT_EQ(::chmod(path.c_str(), GetParam().mode), 0);
@@ -459,10 +467,7 @@ TEST_F(PartyPageTest, AHungNameLookupRunsAloneAndTheEndDoesNotWaitForIt)
     clock.set(1, 12, 0, 0);
     vek::HyulpoongBoard hyulpoong(display, clock, display, display);
     vek::BuyodoBoard buyodo(display, clock, display, display);
-    vek::PartySecrets secrets;
-    std::array<std::uint8_t, vek::PartyKey::kSize> bytes{};
-    secrets.key = vek::PartyKey::fromBytes(bytes);
-    secrets.keyPartyName = "p";
+    const vek::PartySecrets secrets = keptSecrets(0, "p");
     const std::string path = QDir::current().filePath(vek::PartySecretFile::kFileName).toStdString();
     ASSERT_TRUE(vek::PartySecretFile::save(path, secrets).ok());
 
@@ -501,11 +506,7 @@ TEST(PartyLink, AKeyOfAnotherPartyNameIsNotKept)
 {
     QTemporaryDir dir;
     const std::string path = secretsPath(dir);
-    std::array<std::uint8_t, vek::PartyKey::kSize> bytes{};
-    bytes.fill(7);
-    vek::PartySecrets secrets;
-    secrets.key = vek::PartyKey::fromBytes(bytes);
-    secrets.keyPartyName = "old";
+    vek::PartySecrets secrets = keptSecrets(7, "old");
     ASSERT_TRUE(vek::PartySecretFile::save(path, secrets).ok());
 
     vek::PartyLink link(path);

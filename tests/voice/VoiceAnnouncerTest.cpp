@@ -49,11 +49,11 @@ private:
 // The player here tells each end kLate after that (a sound server starts a stream later than the call),
 // so with the 300 ms between announcements the next may start 2770, 3990 or 5210 ms after it.
 constexpr std::int64_t kLate = 200;
-void fillCache(vek::VoiceCache& cache)
+void fillCache(vek::VoiceCache& cache, double nameSeconds = 1.0, double endingSeconds = 0.5)
 {
     for (int piece = 0; piece < vek::kVoicePieceCount; ++piece)
-        cache.setSynthesised(piece, std::make_shared<const vek::PcmWave>(
-                                        vek::test::voiceTone(piece == vek::kSuffixPiece ? 0.5 : 1.0)));
+        cache.setSynthesised(piece, std::make_shared<const vek::PcmWave>(vek::test::voiceTone(
+                                        piece == vek::kSuffixPiece ? endingSeconds : nameSeconds)));
 }
 
 struct Step
@@ -371,8 +371,7 @@ private:
 TEST(VoiceAnnouncerThreadTest, AnnouncementsFromManyThreadsNeverOverlap)
 {
     vek::VoiceCache cache;
-    for (int piece = 0; piece < vek::kVoicePieceCount; ++piece)
-        cache.setSynthesised(piece, std::make_shared<const vek::PcmWave>(vek::test::voiceTone(0.02)));
+    fillCache(cache, 0.02, 0.02);
     // Each announcement reports about 0.7 s and is heard for 0.9 s, as an output that starts late.
     OutputPlayer player(900ms, 0ms);
     vek::VoiceAnnouncer announcer(player, cache);
@@ -407,8 +406,7 @@ TEST(VoiceAnnouncerThreadTest, AnnouncementsFromManyThreadsNeverOverlap)
 TEST(VoiceAnnouncerThreadTest, ThePauseIsCountedFromTheEndTheOutputTold)
 {
     vek::VoiceCache cache;
-    for (int piece = 0; piece < vek::kVoicePieceCount; ++piece)
-        cache.setSynthesised(piece, std::make_shared<const vek::PcmWave>(vek::test::voiceTone(20.0)));
+    fillCache(cache, 20.0, 20.0);
     OutputPlayer player(600ms, 50ms);
     vek::VoiceAnnouncer announcer(player, cache);
     ASSERT_TRUE(announcer.start());
