@@ -439,7 +439,7 @@ TEST_P(PartyLinkOpenKeyFileTest, IsMadeThePlayersAloneWithEverythingItHeld)
     }
     const vek::PartySecretFile::Loaded loaded = vek::PartySecretFile::load(path);
     ASSERT_TRUE(loaded.secrets.key.has_value());
-    EXPECT_EQ(loaded.secrets.key->bytes(), bytes);
+    EXPECT_EQ(loaded.secrets.key->bytes(), secrets.key->bytes());
     EXPECT_EQ(loaded.secrets.brokerPassword, GetParam().brokerPassword ? "brokerpw" : "");
 }
 
