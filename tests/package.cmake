@@ -8,11 +8,11 @@ add_test(NAME package.desktop_files
                  ${CMAKE_BINARY_DIR}/generated/package/org.vekdozov2.vekdozov2.metainfo.xml)
 set_tests_properties(package.desktop_files PROPERTIES LABELS package)
 
-# One compile job, beside the desktop tests: they spend most of their time waiting, and every test holds
+# Two compile jobs, beside the desktop tests: they spend most of their time waiting, and every test holds
 # on a busy machine.
 add_test(NAME package.build
          COMMAND ${VEK_PACKAGE_TESTS}/check-package.sh ${CMAKE_SOURCE_DIR} ${VEK_PACKAGE_OUT} ${PROJECT_VERSION})
-set_tests_properties(package.build PROPERTIES TIMEOUT 1500 ENVIRONMENT CMAKE_BUILD_PARALLEL_LEVEL=1 COST 900
+set_tests_properties(package.build PROPERTIES TIMEOUT 1500 ENVIRONMENT CMAKE_BUILD_PARALLEL_LEVEL=2 COST 900
                                               FIXTURES_SETUP vek_deb LABELS package)
 
 # Installs system-wide with apt-get, so nothing else runs meanwhile; skipped when not root.
