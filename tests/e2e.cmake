@@ -20,18 +20,23 @@ foreach(script ${VEK_E2E_TESTS})
     add_test(NAME e2e.${name}
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/with-xvfb.sh --a11y ${desktop} /usr/bin/python3 -m unittest -v ${script}
              WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
-    # Desktops run two at a time (tests/resources.json has two desktop slots, tools/test.sh hands it to
-    # ctest): each has its own X server, buses, sound server and folders. A test that measures how long
-    # something takes on the desktop holds both slots, so no other desktop runs beside it.
+    # Desktops run two at a time: each has its own X server, buses, sound server and folders. Each test
+    # takes one of two desktop locks, in turn down the list; a test that measures how long something takes
+    # on the desktop takes both, so no other desktop runs beside it.
     if(name IN_LIST VEK_E2E_TIMED)
-        set(slots desktop:2)
+        set(locks "desktop-a;desktop-b")
+    elseif(vek_e2e_lock STREQUAL "desktop-a")
+        set(locks desktop-b)
     else()
-        set(slots desktop:1)
+        set(locks desktop-a)
+    endif()
+    if(NOT name IN_LIST VEK_E2E_TIMED)
+        set(vek_e2e_lock ${locks})
     endif()
     set_tests_properties(e2e.${name} PROPERTIES
         ENVIRONMENT "VEK_APP=$<TARGET_FILE:vekdozov2>;VEK_GRAB=$<TARGET_FILE:vek-grab-keyboard>;VEK_SHOTS=${CMAKE_BINARY_DIR}/screenshots;PYTHONDONTWRITEBYTECODE=1"
         TIMEOUT 300
-        RESOURCE_GROUPS ${slots}
+        RESOURCE_LOCK "${locks}"
         LABELS e2e
         # The desktops are the run's longest chain: started first, they keep their slots busy from the
         # start while the rest share what is left, instead of running on alone at the end.

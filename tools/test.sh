@@ -6,7 +6,6 @@
 # Arguments go to ctest, after the ones given here: `bash tools/test.sh -L core` runs one group.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 started=$(date +%s)
 phases=()
 phase() {
@@ -26,12 +25,12 @@ cmake --build build-test
 phase build
 
 # Three at a time on two cores: the desktop tests spend most of their time waiting on the desktop,
-# and two of them may run at once (tests/resources.json); tests that need the machine to themselves
+# and two of them may run at once (two desktop locks, tests/e2e.cmake); tests that need the machine to themselves
 # say so (RUN_SERIAL, PROCESSORS 2, or both desktop slots).
 status=0
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-(cd build-test && ctest --output-on-failure --timeout 600 -j3 --resource-spec-file "$root/tests/resources.json" "$@") |
+(cd build-test && ctest --output-on-failure --timeout 600 -j3 "$@") |
     tee "$log" || status=$?
 phase tests
 
