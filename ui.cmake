@@ -11,8 +11,6 @@ target_sources(vekui PRIVATE
     app/PartyLink.cpp
     app/SingleInstance.cpp
     boards/BoardPage.cpp
-    boards/CDlgBuyodo.cpp
-    boards/CDlgHyulpoong.cpp
     boards/SlotButton.cpp
     manual/CDlgManual.cpp
     platform/dbus/DesktopNotification.cpp

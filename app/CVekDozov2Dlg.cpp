@@ -61,16 +61,18 @@ int captionRowHeight(const QFont& font)
 
 } // namespace
 
-CVekDozov2Dlg::CVekDozov2Dlg(vek::AlarmPlayer& alarm, vek::KeyListener* keyListener)
+CVekDozov2Dlg::CVekDozov2Dlg(vek::AlarmPlayer& alarm, vek::KeyListener* keyListener,
+                             const vek::BoardCatalog& boards)
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_hIcon(vek::loadIcon(vek::res::kIconApp)), m_dlgBuyodo(alarm), m_dlgHyulpoong(alarm), m_dlgHelp(alarm),
-      m_tab(this), m_keyListener(keyListener),
+      m_hIcon(vek::loadIcon(vek::res::kIconApp)), m_dlgHelp(alarm), m_tab(this), m_keyListener(keyListener),
       // A window of this one's: the main window runs modal (exec), and Qt passes the pointer to no other.
       m_aboveSurface(this, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
                                Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("CVekDozov2Dlg"));
+    for (const vek::BoardCatalog::Board& board : boards.boards())
+        m_boardPages.push_back(std::make_unique<vek::BoardPage>(board, alarm));
     // The window has an alpha channel from the start, as a native window cannot gain one later without
     // being made anew. It still paints its own colour everywhere: only a board's see-through background
     // is left transparent, for a compositor to show what lies beneath.
@@ -127,10 +129,10 @@ CVekDozov2Dlg::~CVekDozov2Dlg()
         m_party->shutdown();
     stopBoards();
     // The pages are members: take them from the tab control before it goes, so that each goes once,
-    // in reverse field order (settings page, 혈풍사막, 부유도) after the tab control.
+    // in reverse field order (settings page, then the boards) after the tab control.
     m_dlgHelp.setParent(nullptr);
-    m_dlgHyulpoong.setParent(nullptr);
-    m_dlgBuyodo.setParent(nullptr);
+    for (auto& page : m_boardPages)
+        page->setParent(nullptr);
 }
 
 bool CVekDozov2Dlg::OnInitDialog()
@@ -149,18 +151,19 @@ bool CVekDozov2Dlg::OnInitDialog()
     if (m_session != nullptr && m_session->restored())
         restored = &*m_session->restored();
 
-    m_dlgBuyodo.Create(&m_tab, restored != nullptr ? &restored->buyodo : nullptr);
-    placePage(m_dlgBuyodo, width, height);
-    m_dlgBuyodo.show();
-    m_pShownPage = &m_dlgBuyodo;
-
-    m_dlgHyulpoong.Create(&m_tab, restored != nullptr ? &restored->hyulpoong : nullptr);
-    placePage(m_dlgHyulpoong, width, height);
-    m_dlgHyulpoong.show();
-    m_pShownPage = &m_dlgHyulpoong;
+    // The session file keeps the two built-in boards' timers, the first two pages.
+    const vek::BoardSession* sessions[2] = {restored != nullptr ? &restored->hyulpoong : nullptr,
+                                            restored != nullptr ? &restored->buyodo : nullptr};
+    for (std::size_t i = m_boardPages.size(); i-- > 0;) {
+        vek::BoardPage& page = *m_boardPages[i];
+        page.Create(&m_tab, i < 2 ? sessions[i] : nullptr);
+        placePage(page, width, height);
+        page.show();
+        m_pShownPage = &page;
+    }
 
     if (m_party != nullptr) {
-        m_party->attach(m_dlgHyulpoong.board(), m_dlgBuyodo.board(), m_dlgHelp);
+        m_party->attach(m_boardPages[0]->board(), m_boardPages[1]->board(), m_dlgHelp);
         m_dlgHelp.SetPartyPort(m_party);
     }
     m_dlgHelp.Create(&m_tab, this);
@@ -169,10 +172,11 @@ bool CVekDozov2Dlg::OnInitDialog()
     m_pShownPage = &m_dlgHelp;
 
     if (m_session != nullptr) {
-        m_session->attach(&m_dlgHyulpoong.board(), &m_dlgBuyodo.board());
+        m_session->attach(&m_boardPages[0]->board(), &m_boardPages[1]->board());
         QString note = QString::fromStdString(m_session->loadNote());
-        const int dropped =
-            m_dlgHyulpoong.board().droppedAtRestore() + m_dlgBuyodo.board().droppedAtRestore();
+        int dropped = 0;
+        for (const auto& page : m_boardPages)
+            dropped += page->board().droppedAtRestore();
         if (dropped > 0) {
             if (!note.isEmpty())
                 note += QLatin1Char(' ');
@@ -197,8 +201,8 @@ bool CVekDozov2Dlg::OnInitDialog()
     InitTabs();
     // The row of tab captions has its height only once the tabs exist: the pages go below it now, so
     // that none starts over the captions until the first resize.
-    placePage(m_dlgBuyodo, width, height);
-    placePage(m_dlgHyulpoong, width, height);
+    for (auto& page : m_boardPages)
+        placePage(*page, width, height);
     placePage(m_dlgHelp, width, height);
     // The board last shown comes back shown, so that the keypad acts from the first second.
     if (restored != nullptr && restored->tab != vek::Session::kSettingsTab) {
@@ -350,8 +354,10 @@ void CVekDozov2Dlg::placePage(QWidget& page, int width, int height)
 void CVekDozov2Dlg::InitTabs()
 {
     m_tab.InsertItem(0, QStringLiteral("시작하기전에..."));
-    m_tab.InsertItem(1, QStringLiteral("혈풍사막"));
-    m_tab.InsertItem(2, QStringLiteral("부유도"));
+    for (std::size_t i = 0; i < m_boardPages.size(); ++i) {
+        const std::string& caption = m_boardPages[i]->definition().caption;
+        m_tab.InsertItem(int(i) + 1, QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+    }
     m_tab.SetCurSel(0);
 
     if (m_pShownPage != nullptr) {
@@ -359,8 +365,8 @@ void CVekDozov2Dlg::InitTabs()
         m_pShownPage = nullptr;
     }
     m_dlgHelp.show();
-    m_dlgBuyodo.hide();
-    m_dlgHyulpoong.hide();
+    for (auto& page : m_boardPages)
+        page->hide();
     m_pShownPage = &m_dlgHelp;
     updateFocusTaking();
     updateAboveFullscreen();
@@ -373,18 +379,20 @@ void CVekDozov2Dlg::OnSelchangeTab()
         m_pShownPage = nullptr;
     }
 
-    using namespace vek::res;
-    m_dlgBuyodo.SetBackgroundPicture(m_bTransparentBackground ? kBitmapColourKey : kBitmapBuyodoMap);
-    m_dlgHyulpoong.SetBackgroundPicture(m_bTransparentBackground ? kBitmapColourKey : kBitmapHyulpoongMap);
-    m_dlgHyulpoong.update();
+    for (auto& page : m_boardPages)
+        page->SetSeeThroughBackground(m_bTransparentBackground);
+    if (!m_boardPages.empty())
+        m_boardPages.front()->update();
 
-    // Tab positions in order: settings page, 혈풍사막, 부유도. Any other selection shows no page.
-    QWidget* const pages[] = {&m_dlgHelp, &m_dlgHyulpoong, &m_dlgBuyodo};
+    // Tab positions in order: settings page, then the boards. Any other selection shows no page.
+    std::vector<QWidget*> pages{&m_dlgHelp};
+    for (auto& page : m_boardPages)
+        pages.push_back(page.get());
     const int selected = m_tab.GetCurSel();
-    for (int position = 0; position < 3; ++position)
-        pages[position]->setVisible(position == selected);
-    if (selected >= 0 && selected < 3)
-        m_pShownPage = pages[selected];
+    for (std::size_t position = 0; position < pages.size(); ++position)
+        pages[position]->setVisible(int(position) == selected);
+    if (selected >= 0 && selected < int(pages.size()))
+        m_pShownPage = pages[std::size_t(selected)];
     refreshColourKeyShape();
     updateFocusTaking();
     updateAboveFullscreen();
@@ -397,7 +405,7 @@ void CVekDozov2Dlg::updateAboveFullscreen()
     // The settings page, and the manual opened from it, are never shown above a fullscreen window: the
     // player could be kept from the game's own dialogs. Choosing that tab on the copy sends the tab control
     // home, under the game.
-    const bool boardShown = m_pShownPage == &m_dlgHyulpoong || m_pShownPage == &m_dlgBuyodo;
+    const bool boardShown = shownBoardPage() != nullptr;
     m_fullscreenWatch->setEnabled(m_effects.staysOnTop() && boardShown && isVisible() && !isMinimized());
 }
 
@@ -480,8 +488,8 @@ void CVekDozov2Dlg::resizeEvent(QResizeEvent* event)
     const int width = m_tab.width();
     const int height = m_tab.height();
     placePage(m_dlgHelp, width, height);
-    placePage(m_dlgHyulpoong, width, height);
-    placePage(m_dlgBuyodo, width, height);
+    for (auto& page : m_boardPages)
+        placePage(*page, width, height);
     refreshColourKeyShape();
 }
 
@@ -504,8 +512,8 @@ QRect CVekDozov2Dlg::ClampSizingRect(QRect proposed, Qt::Edges draggedEdges)
 
 void CVekDozov2Dlg::OnHookKey(const HookKeyRecord& record)
 {
-    m_dlgBuyodo.OnHookKey(record);
-    m_dlgHyulpoong.OnHookKey(record);
+    for (auto& page : m_boardPages)
+        page->OnHookKey(record);
     if (record.isRelease())
         return;
     // Only bound keys ever get here; a code of no action shows nothing.
@@ -562,8 +570,8 @@ void CVekDozov2Dlg::ToggleShown()
 void CVekDozov2Dlg::ToggleClickThrough()
 {
     m_clickThrough = !m_clickThrough;
-    m_dlgHyulpoong.SetClickThroughMark(m_clickThrough);
-    m_dlgBuyodo.SetClickThroughMark(m_clickThrough);
+    for (auto& page : m_boardPages)
+        page->SetClickThroughMark(m_clickThrough);
     // The mark is one of the controls a see-through board keeps.
     refreshColourKeyShape();
     // The window and, while it holds the tab control, its copy above a fullscreen window.
@@ -590,8 +598,8 @@ void CVekDozov2Dlg::setKeyBindings(const vek::KeyBindings& bindings)
         m_keyListener->setBindings(bindings);
         m_keyLayout = m_keyListener->keyboardMap();
     }
-    m_dlgHyulpoong.SetSlotKeys(bindings, &m_keyLayout);
-    m_dlgBuyodo.SetSlotKeys(bindings, &m_keyLayout);
+    for (auto& page : m_boardPages)
+        page->SetSlotKeys(bindings, &m_keyLayout);
 }
 
 vek::KeysymTable CVekDozov2Dlg::keyboardLayout()
@@ -626,8 +634,8 @@ void CVekDozov2Dlg::setTransparentBackground(std::int32_t on)
 void CVekDozov2Dlg::setAlarmSwitch(std::int32_t on)
 {
     m_bAlarmSwitch = on != 0;
-    m_dlgHyulpoong.SetAlarmSwitch(m_bAlarmSwitch);
-    m_dlgBuyodo.SetAlarmSwitch(m_bAlarmSwitch);
+    for (auto& page : m_boardPages)
+        page->SetAlarmSwitch(m_bAlarmSwitch);
     // It silences the voice too, and what waits to be said.
     if (m_voiceAnnouncer != nullptr)
         m_voiceAnnouncer->setAlarmSwitch(m_bAlarmSwitch);
@@ -635,14 +643,14 @@ void CVekDozov2Dlg::setAlarmSwitch(std::int32_t on)
 
 void CVekDozov2Dlg::setAlarmKind(std::int32_t kind)
 {
-    m_dlgHyulpoong.SetAlarmKind(kind);
-    m_dlgBuyodo.SetAlarmKind(kind);
+    for (auto& page : m_boardPages)
+        page->SetAlarmKind(kind);
 }
 
 void CVekDozov2Dlg::setMouseOption(std::int32_t on)
 {
-    m_dlgHyulpoong.SetMouseOption(on);
-    m_dlgBuyodo.SetMouseOption(on);
+    for (auto& page : m_boardPages)
+        page->SetMouseOption(on);
 }
 
 void CVekDozov2Dlg::SetVoice(vek::VoiceAnnouncer* announcer, vek::VoiceWorker* worker)
@@ -657,8 +665,8 @@ void CVekDozov2Dlg::setSpokenAlarm(std::int32_t on)
 {
     m_bSpokenAlarm = on != 0 && m_voiceAnnouncer != nullptr;
     vek::SpokenAlarm* const voice = m_bSpokenAlarm ? m_voiceAnnouncer : nullptr;
-    m_dlgHyulpoong.board().setSpokenAlarm(voice);
-    m_dlgBuyodo.board().setSpokenAlarm(voice);
+    for (auto& page : m_boardPages)
+        page->board().setSpokenAlarm(voice);
     if (!m_bSpokenAlarm) {
         // The recordings are not used while the voice is off.
         m_dlgHelp.SetVoiceStatus(QString());
@@ -709,11 +717,7 @@ void CVekDozov2Dlg::refreshColourKeyShape()
 {
     // The window's own strip outside the tab control is painted as the mode has it (paintEvent).
     update(QRegion(rect()).subtracted(m_tab.geometry()));
-    const vek::BoardPage* board = nullptr;
-    if (m_pShownPage == &m_dlgHyulpoong)
-        board = &m_dlgHyulpoong;
-    else if (m_pShownPage == &m_dlgBuyodo)
-        board = &m_dlgBuyodo;
+    const vek::BoardPage* board = shownBoardPage();
 
     // The window that holds the tab control now: this one, or its copy above a fullscreen window.
     QWidget& holder = tabHolder();
@@ -731,12 +735,17 @@ void CVekDozov2Dlg::refreshColourKeyShape()
     effects.setShape(&holder, keep);
 }
 
+const vek::BoardPage* CVekDozov2Dlg::shownBoardPage() const
+{
+    for (const auto& page : m_boardPages)
+        if (m_pShownPage == page.get())
+            return page.get();
+    return nullptr;
+}
+
 bool CVekDozov2Dlg::seeThroughBoardShown() const
 {
-    const vek::BoardPage* board =
-        m_pShownPage == &m_dlgHyulpoong ? static_cast<const vek::BoardPage*>(&m_dlgHyulpoong)
-        : m_pShownPage == &m_dlgBuyodo  ? static_cast<const vek::BoardPage*>(&m_dlgBuyodo)
-                                        : nullptr;
+    const vek::BoardPage* board = shownBoardPage();
     return m_layeredMode == LayeredMode::ColourKey && board != nullptr && board->backgroundIsColourKey();
 }
 
@@ -758,8 +767,8 @@ void CVekDozov2Dlg::stopBoards()
     if (m_boardsStopped)
         return;
     m_boardsStopped = true;
-    m_dlgHyulpoong.StopLoops();
-    m_dlgBuyodo.StopLoops();
+    for (auto& page : m_boardPages)
+        page->StopLoops();
 }
 
 void CVekDozov2Dlg::closeEvent(QCloseEvent* event)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/CTabCtrl.h"
-#include "boards/CDlgBuyodo.h"
-#include "boards/CDlgHyulpoong.h"
+#include "boards/BoardPage.h"
+#include "core/boards/BoardCatalog.h"
 #include "core/keys/KeyBindings.h"
 #include "core/keys/KeysymTable.h"
 #include "core/voice/VoiceWorker.h"
@@ -35,7 +35,9 @@ class CVekDozov2Dlg : public QDialog, public vek::OptionPort, private vek::Voice
 public:
     // The alarm player sounds the boards' alarms and the settings page's preview; it must outlive the
     // window. The key listener is the platform's global-key service; null runs without global keys.
-    explicit CVekDozov2Dlg(vek::AlarmPlayer& alarm, vek::KeyListener* keyListener = nullptr);
+    // One board page for each board of `boards`, a tab each after the settings page's.
+    explicit CVekDozov2Dlg(vek::AlarmPlayer& alarm, vek::KeyListener* keyListener = nullptr,
+                           const vek::BoardCatalog& boards = vek::builtinBoards());
     ~CVekDozov2Dlg() override;
 
     // The session file's keeper, set before OnInitDialog; without one the overlay starts blank and
@@ -97,8 +99,9 @@ public:
     bool alarmSwitch() const { return m_bAlarmSwitch; }
     bool spokenAlarm() const { return m_bSpokenAlarm; }
     CTabCtrl& tab() { return m_tab; }
-    CDlgBuyodo& buyodo() { return m_dlgBuyodo; }
-    CDlgHyulpoong& hyulpoong() { return m_dlgHyulpoong; }
+    // The board pages in tab order, right after the settings page's tab.
+    int boardPageCount() const { return int(m_boardPages.size()); }
+    vek::BoardPage& boardPage(int index) { return *m_boardPages[std::size_t(index)]; }
     CDlgHelp& help() { return m_dlgHelp; }
 
     void setVisible(bool visible) override;
@@ -127,6 +130,8 @@ public:
 
 private:
     void ApplyLayeredAttributes(std::int32_t percent);
+    // The board page shown, or null while the settings page is.
+    const vek::BoardPage* shownBoardPage() const;
     void placePage(QWidget& page, int width, int height);
     void refreshColourKeyShape();
     bool seeThroughBoardShown() const;
@@ -148,8 +153,7 @@ private:
     void voicePrepared(const vek::VoiceWorker::Preparation& preparation) override;
 
     QIcon m_hIcon;
-    CDlgBuyodo m_dlgBuyodo;
-    CDlgHyulpoong m_dlgHyulpoong;
+    std::vector<std::unique_ptr<vek::BoardPage>> m_boardPages; // in tab order
     CDlgHelp m_dlgHelp;
     CTabCtrl m_tab;
     QWidget* m_pShownPage = nullptr;

@@ -1,5 +1,6 @@
 #include "app/CVekDozov2App.h"
 #include "core/Version.h"
+#include "core/boards/BoardCatalog.h"
 #include "core/desktop/DisplayProblem.h"
 #include "core/settings/CPreference.h"
 #include "platform/dbus/DesktopNotification.h"
@@ -8,6 +9,7 @@
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QtGlobal>
 #include <chrono>
 #include <cstdio>
@@ -97,6 +99,34 @@ int checkDisplay()
     return kNoDisplay;
 }
 
+// --check-board FILE...: each file read as the overlay reads the board folders, with the built-in boards
+// and every file before it, so that two files of one id are found too. A name reaches the file system as
+// the system's bytes for it.
+int checkBoardFiles(const QStringList& files)
+{
+    vek::BoardCatalog catalog = vek::BoardCatalog::builtin();
+    bool good = true;
+    for (const QString& file : files) {
+        const QByteArray name = QFile::encodeName(file);
+        const std::size_t boardsBefore = catalog.boards().size();
+        const std::size_t problemsBefore = catalog.problems().size();
+        catalog.addFile(std::string(name.constData(), std::size_t(name.size())));
+        for (std::size_t p = problemsBefore; p < catalog.problems().size(); ++p) {
+            for (const vek::BoardFileProblem& problem : catalog.problems()[p].problems)
+                std::fprintf(stderr, "%s: %s\n", name.constData(), problem.message().c_str());
+            good = false;
+        }
+        if (catalog.boards().size() == boardsBefore && catalog.problems().size() == problemsBefore)
+            std::printf("%s: 기본 보드와 같은 파일입니다\n", name.constData());
+        if (catalog.boards().size() > boardsBefore) {
+            const vek::BoardDefinition& board = *catalog.boards().back().definition;
+            std::printf("%s: 보드 `%s` (%s, 슬롯 %zu개): 쓸 수 있습니다\n", name.constData(),
+                        board.id.c_str(), board.caption.c_str(), board.slots.size());
+        }
+    }
+    return good ? 0 : 1;
+}
+
 // Reads the command line before any window or sound exists, so that --help, --version and a mistyped
 // option need neither a display nor a sound server, then checks that there is a display to open the
 // window on. Returns -1 to go on with the overlay, otherwise the status to exit with.
@@ -123,6 +153,13 @@ int readCommandLine(int argc, char** argv, bool& settingsGiven)
                  QString::fromUtf8(CPreference::kConfigFolderName)),
         QStringLiteral("file"));
     parser.addOption(settings);
+    const QCommandLineOption checkBoard(
+        QStringLiteral("check-board"),
+        QStringLiteral("Check the board files given and say what is wrong with each on standard error; "
+                       "the status is 0 when every file is good. Needs no display."));
+    parser.addOption(checkBoard);
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Board files, with --check-board."),
+                                 QStringLiteral("[file...]"));
 
     const auto fail = [](const QString& message) {
         std::fprintf(stderr, "vekdozov2: %s\nTry 'vekdozov2 --help' for the options.\n", qPrintable(message));
@@ -137,6 +174,11 @@ int readCommandLine(int argc, char** argv, bool& settingsGiven)
     if (parser.isSet(version)) {
         std::printf("vekdozov2 %s\n", VEK_VERSION);
         return 0;
+    }
+    if (parser.isSet(checkBoard)) {
+        if (parser.positionalArguments().isEmpty())
+            return fail(QStringLiteral("--check-board needs one board file or more."));
+        return checkBoardFiles(parser.positionalArguments());
     }
     if (!parser.positionalArguments().isEmpty())
         return fail(

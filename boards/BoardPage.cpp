@@ -1,6 +1,7 @@
 #include "boards/BoardPage.h"
 
 #include "core/ResourceIds.h"
+#include "core/boards/RuleBoard.h"
 #include "core/keys/KeyStatus.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/Resources.h"
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTextDocument>
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,7 +24,11 @@ constexpr int kUsedWidth = 182;
 constexpr int kPointSize = 8;
 const QColor kPureGreen(0, 255, 0);
 const QColor kClickThroughAmber(0xff, 0xc8, 0x40);
-const QString kPlaceholderCaption = QStringLiteral("다음에 나올 몬스터");
+// The slot buttons' control ids by key, as the page templates always had them.
+constexpr int kSlotControlIds[9] = {1002, 1011, 1012, 1014, 1015, 1024, 1016, 1017, 1018};
+// The keypad layout: buttons 54 x 48 units, 6 apart, from the top of the slot area.
+constexpr int kSlotAreaTop = 48;
+constexpr int kKeypadWidth = 54, kKeypadHeight = 48, kKeypadGap = 6, kKeypadLeft = 6;
 // The see-through picture is all this colour; the page leaves its pixels transparent.
 const QColor kSeeThroughKey(255, 0, 255);
 
@@ -167,17 +173,35 @@ private:
     std::vector<Memory<int>> m_slotIcons;         // by key
 };
 
-BoardPage::BoardPage(const char* objectName, int backgroundId, const Template& page,
-                     BoardFactory boardFactory, vek::AlarmPlayer& alarm)
-    : m_template(page), m_boardFactory(boardFactory), m_display(std::make_unique<Display>(this)),
-      m_alarm(alarm), m_backgroundId(backgroundId), m_clock(QStringLiteral("현재 시간"), this),
-      m_summary(this), m_reset(QStringLiteral("리셋"), this), m_minusTen(QStringLiteral("- 10 초"), this),
-      m_caption(kPlaceholderCaption, this), m_clickThroughMark(QStringLiteral("클릭 통과"), this)
+QRect BoardPage::slotPlace(const vek::BoardDefinition& board, int key)
 {
-    setObjectName(QString::fromLatin1(objectName));
+    const vek::SlotDefinition& slot = board.slots[std::size_t(key - 1)];
+    if (slot.place)
+        return QRect((*slot.place)[0], (*slot.place)[1], (*slot.place)[2], (*slot.place)[3]);
+    const int rows = (int(board.slots.size()) + 2) / 3;
+    const int row = rows - 1 - (key - 1) / 3; // key 1 on the bottom row, as on the keypad
+    const int column = (key - 1) % 3;
+    return QRect(kKeypadLeft + column * (kKeypadWidth + kKeypadGap),
+                 kSlotAreaTop + row * (kKeypadHeight + kKeypadGap), kKeypadWidth, kKeypadHeight);
+}
+
+BoardPage::BoardPage(const vek::BoardCatalog::Board& board, vek::AlarmPlayer& alarm)
+    : m_definition(board), m_display(std::make_unique<Display>(this)), m_alarm(alarm),
+      m_clock(QStringLiteral("현재 시간"), this), m_summary(this), m_reset(QStringLiteral("리셋"), this),
+      m_minusTen(QStringLiteral("- 10 초"), this), m_caption(fromUtf8(board.definition->placeholder), this),
+      m_clickThroughMark(QStringLiteral("클릭 통과"), this)
+{
+    setObjectName(QStringLiteral("board-") + fromUtf8(board.definition->id));
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_background.setColourKey(kSeeThroughKey);
-    m_background.setPicture(vek::loadBitmap(backgroundId));
+    // A built-in board's picture is the program's own; a player's lies beside its file, where the board
+    // file was checked to name a picture.
+    const std::string& picture = board.definition->picture;
+    if (!picture.empty())
+        m_ownPicture = board.file.empty()
+                           ? QPixmap(QStringLiteral(":/boards/") + fromUtf8(picture))
+                           : QPixmap(QString::fromStdString((board.file.parent_path() / picture).string()));
+    m_background.setPicture(m_ownPicture);
     m_clock.setObjectName(QStringLiteral("ctl1027"));
     m_reset.setObjectName(QStringLiteral("ctl1032"));
     m_minusTen.setObjectName(QStringLiteral("ctl1040"));
@@ -211,7 +235,7 @@ void BoardPage::Create(QWidget* parent, const vek::BoardSession* session)
     m_clock.setFrameShape(QFrame::Box);
     m_clock.setAutoFillBackground(true);
 
-    m_summary.setObjectName(QStringLiteral("ctl%1").arg(m_template.summaryId));
+    m_summary.setObjectName(QStringLiteral("summary"));
     m_summary.setGeometry(units.rect(6, 18, 114, 28));
     m_summary.setReadOnly(true);
     m_summary.setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -230,9 +254,9 @@ void BoardPage::Create(QWidget* parent, const vek::BoardSession* session)
     m_minusTen.setFocusPolicy(Qt::NoFocus);
     applyMinusTenLook(false);
 
-    // Only the field-boss page's template has the hidden caption; the other page does without it.
+    // A board with a placeholder has the hidden caption that holds it; another does without it.
     m_caption.hide();
-    if (m_template.hasHiddenCaption) {
+    if (!definition().placeholder.empty()) {
         m_caption.setGeometry(units.rect(78, 198, 114, 18));
         m_caption.setAlignment(Qt::AlignCenter);
         m_caption.setEnabled(false);
@@ -256,14 +280,23 @@ void BoardPage::Create(QWidget* parent, const vek::BoardSession* session)
     m_clickThroughMark.setFont(markFont);
     m_clickThroughMark.hide();
 
-    m_slots.assign(m_template.slotPlaces.size() + 1, nullptr);
-    for (const SlotPlace& place : m_template.slotPlaces) {
+    // Created top row first, left to right, as the keypad reads: the tab order follows the places.
+    const int slotCount = int(definition().slots.size());
+    m_slots.assign(std::size_t(slotCount) + 1, nullptr);
+    std::vector<int> keys(static_cast<std::size_t>(slotCount));
+    for (int key = 1; key <= slotCount; ++key)
+        keys[std::size_t(key - 1)] = key;
+    std::stable_sort(keys.begin(), keys.end(), [this](int a, int b) {
+        const QRect pa = slotPlace(definition(), a), pb = slotPlace(definition(), b);
+        return std::pair(pa.y(), pa.x()) < std::pair(pb.y(), pb.x());
+    });
+    for (int key : keys) {
+        const QRect place = slotPlace(definition(), key);
         auto* button = new SlotButton(this);
-        button->setObjectName(QStringLiteral("ctl%1").arg(place.controlId));
-        button->setGeometry(
-            units.rect(place.units.x(), place.units.y(), place.units.width(), place.units.height()));
-        m_slots[std::size_t(place.key)] = button;
-        connect(button, &SlotButton::clicked, this, [this, key = place.key] { m_board->clickSlot(key); });
+        button->setObjectName(QStringLiteral("ctl%1").arg(kSlotControlIds[key - 1]));
+        button->setGeometry(units.rect(place.x(), place.y(), place.width(), place.height()));
+        m_slots[std::size_t(key)] = button;
+        connect(button, &SlotButton::clicked, this, [this, key] { m_board->clickSlot(key); });
     }
     connect(&m_reset, &QPushButton::clicked, this, [this] { m_board->clickReset(); });
     connect(&m_minusTen, &QCheckBox::clicked, this, [this](bool ticked) {
@@ -281,7 +314,7 @@ void BoardPage::Create(QWidget* parent, const vek::BoardSession* session)
 std::unique_ptr<vek::Board> BoardPage::makeBoard(vek::BoardDisplay& display, vek::TimeSource& time,
                                                  vek::AlarmPlayer& alarm, vek::LoopErrorReporter& errors)
 {
-    return m_boardFactory(display, time, alarm, errors);
+    return std::make_unique<vek::RuleBoard>(m_definition.definition, display, time, alarm, errors);
 }
 
 void BoardPage::StopLoops()
@@ -341,15 +374,10 @@ void BoardPage::setVisible(bool visible)
         m_board->setPageVisible(visible);
 }
 
-void BoardPage::SetBackgroundPicture(int bitmapId)
+void BoardPage::SetSeeThroughBackground(bool seeThrough)
 {
-    m_backgroundId = bitmapId;
-    m_background.setPicture(vek::loadBitmap(bitmapId));
-}
-
-bool BoardPage::backgroundIsColourKey() const
-{
-    return m_backgroundId == vek::res::kBitmapColourKey;
+    m_seeThrough = seeThrough;
+    m_background.setPicture(seeThrough ? vek::loadBitmap(vek::res::kBitmapColourKey) : m_ownPicture);
 }
 
 QRegion BoardPage::controlsRegion() const

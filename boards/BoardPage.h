@@ -2,6 +2,7 @@
 
 #include "boards/SlotButton.h"
 #include "core/boards/Board.h"
+#include "core/boards/BoardCatalog.h"
 #include "core/boards/BoardDisplay.h"
 #include "core/boards/LoopErrorReporter.h"
 #include "core/boards/SystemTimeSource.h"
@@ -24,8 +25,9 @@
 
 namespace vek {
 
-// What both board pages share: the controls at their template places, the stretched background
-// picture, the board engine with its loops, and the bridge from the engine to the widgets.
+// The page of one board of the catalog: its controls (the slot buttons where the board file places them,
+// or laid out as the keypad is), the stretched background picture, the board engine with its loops, and
+// the bridge from the engine to the widgets.
 class BoardPage : public QWidget, private vek::LoopErrorReporter
 {
     Q_OBJECT
@@ -50,10 +52,10 @@ public:
     // default one; with the default it shows the board's text as it is.
     void SetSlotKeys(const vek::KeyBindings& bindings, const vek::KeyboardMap* layout);
 
-    // Replaces the background picture; painted from the next repaint on.
-    void SetBackgroundPicture(int bitmapId);
-    int backgroundPicture() const { return m_backgroundId; }
-    bool backgroundIsColourKey() const;
+    // The see-through picture (all colour key) or the board's own; painted from the next repaint on.
+    void SetSeeThroughBackground(bool seeThrough);
+    bool backgroundIsColourKey() const { return m_seeThrough; }
+    const vek::BoardDefinition& definition() const { return *m_definition.definition; }
     // The page's controls, in page coordinates: everything of the page that is not background.
     QRegion controlsRegion() const;
 
@@ -67,38 +69,15 @@ public:
     QCheckBox& minusTenBox() { return m_minusTen; }
     QLabel& clickThroughMark() { return m_clickThroughMark; }
 
-    // Where a page's controls go, as its dialog template has them.
-    struct SlotPlace
-    {
-        int key;
-        int controlId;
-        QRect units; // x, y, width, height in dialog units
-    };
-    struct Template
-    {
-        int summaryId;
-        std::vector<SlotPlace> slotPlaces;
-        bool hasHiddenCaption;
-    };
+    // Where a slot button goes, in dialog units: the board file's place, or the keypad's (7 8 9 on top),
+    // as many rows as the slots need from the top of the slot area.
+    static QRect slotPlace(const vek::BoardDefinition& board, int key);
+
+    // The page of `board` on its own picture. The alarm player is the application's one sound output; it
+    // must outlive the page.
+    BoardPage(const vek::BoardCatalog::Board& board, vek::AlarmPlayer& alarm);
 
 protected:
-    // Makes the page's board with the page's display, clock, alarm player and error reporter.
-    using BoardFactory = std::unique_ptr<vek::Board> (*)(vek::BoardDisplay& display, vek::TimeSource& time,
-                                                         vek::AlarmPlayer& alarm,
-                                                         vek::LoopErrorReporter& errors);
-    template <typename BoardType>
-    static std::unique_ptr<vek::Board> boardOf(vek::BoardDisplay& display, vek::TimeSource& time,
-                                               vek::AlarmPlayer& alarm, vek::LoopErrorReporter& errors)
-    {
-        return std::make_unique<BoardType>(display, time, alarm, errors);
-    }
-
-    // A page named `objectName`, on the picture `backgroundId`, with its controls at the places of the
-    // template and the board the factory makes. The template is kept, not copied: a constant of the page
-    // class's source. The alarm player is the application's one sound output; it must outlive the page.
-    BoardPage(const char* objectName, int backgroundId, const Template& page, BoardFactory boardFactory,
-              vek::AlarmPlayer& alarm);
-
     // The board the factory makes; a test page may make another.
     virtual std::unique_ptr<vek::Board> makeBoard(vek::BoardDisplay& display, vek::TimeSource& time,
                                                   vek::AlarmPlayer& alarm, vek::LoopErrorReporter& errors);
@@ -119,15 +98,15 @@ private:
     // Called on the UI thread by the display bridge: each effect onto its control.
     void showEffects(const std::vector<vek::BoardEffects::Effect>& effects);
 
-    const Template& m_template;
-    BoardFactory m_boardFactory;
+    const vek::BoardCatalog::Board m_definition;
     std::unique_ptr<Display> m_display;
     vek::AlarmPlayer& m_alarm;
     vek::SystemTimeSource m_time;
     std::unique_ptr<vek::Board> m_board;
 
     vek::StretchedPicture m_background;
-    int m_backgroundId;
+    QPixmap m_ownPicture; // the board's picture; null for a board without one
+    bool m_seeThrough = false;
 
     QLabel m_clock;                   // 1027
     QPlainTextEdit m_summary;         // 1051 / 1052

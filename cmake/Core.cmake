@@ -9,11 +9,18 @@ target_include_directories(vekcore PUBLIC ${CMAKE_SOURCE_DIR})
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(Sodium REQUIRED IMPORTED_TARGET libsodium)
-target_link_libraries(vekcore PUBLIC Threads::Threads PkgConfig::Sodium)
+find_package(tomlplusplus REQUIRED)
+target_link_libraries(vekcore PUBLIC Threads::Threads PkgConfig::Sodium PRIVATE tomlplusplus::tomlplusplus)
+
+include(${CMAKE_SOURCE_DIR}/cmake/BuiltinBoards.cmake)
+vek_builtin_boards_source(${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated builtin_boards_cpp)
+target_sources(vekcore PRIVATE ${builtin_boards_cpp})
 target_sources(vekcore PRIVATE
     ${CMAKE_SOURCE_DIR}/core/boards/Board.cpp
-    ${CMAKE_SOURCE_DIR}/core/boards/BuyodoBoard.cpp
-    ${CMAKE_SOURCE_DIR}/core/boards/HyulpoongBoard.cpp
+    ${CMAKE_SOURCE_DIR}/core/boards/BoardCatalog.cpp
+    ${CMAKE_SOURCE_DIR}/core/boards/BoardDefinition.cpp
+    ${CMAKE_SOURCE_DIR}/core/boards/BoardFile.cpp
+    ${CMAKE_SOURCE_DIR}/core/boards/RuleBoard.cpp
     ${CMAKE_SOURCE_DIR}/core/boards/LoopClock.cpp
     ${CMAKE_SOURCE_DIR}/core/boards/LoopThreadStarter.cpp
     ${CMAKE_SOURCE_DIR}/core/boards/SystemTimeSource.cpp

@@ -18,6 +18,12 @@ install(TARGETS vekdozov2 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS Vornax LIBRARY DESTINATION ${VEK_PRIVATE_LIBDIR} NAMELINK_SKIP)
 
 install(FILES ${CMAKE_SOURCE_DIR}/resources/vekdozov2.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The built-in boards' files and pictures, for the player to read and copy (the program embeds its own);
+# the board folders of XDG_DATA_DIRS take these as the built-in boards themselves.
+foreach(board IN LISTS VEK_BUILTIN_BOARDS)
+    install(FILES ${CMAKE_SOURCE_DIR}/resources/boards/${board}.toml ${CMAKE_SOURCE_DIR}/resources/boards/${board}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/vekdozov2/boards)
+endforeach()
 # Every size the art generator made: resources/icons/128-<size>.png.
 file(GLOB VEK_APP_ICONS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/icons/128-*.png)
 foreach(icon ${VEK_APP_ICONS})

@@ -13,10 +13,8 @@ constexpr int kIconIdle = 156;       // hand tapping
 constexpr int kIconCounting = 177;   // skull on a dark disc
 
 // Pictures
-constexpr int kBitmapHyulpoongMap = 132; // 545 x 500, spawn-point board background
-constexpr int kBitmapBuyodoMap = 133;    // 560 x 560, field-boss board background
-constexpr int kBitmapColourKey = 134;    // 560 x 560, all magenta: see-through background
-constexpr int kBitmapSettings = 135;     // 705 x 682, settings page background
+constexpr int kBitmapColourKey = 134; // 560 x 560, all magenta: see-through background
+constexpr int kBitmapSettings = 135;  // 705 x 682, settings page background
 
 // Manual pictures, in showing order 184, 185, 186, 188, 187
 constexpr int kBitmapManualKeys = 184;

@@ -1,5 +1,6 @@
 # Board engine: unit tests, the loops under real threads, and scenario files run through vek-board-sim.
 vek_core_test(boards_test
+    boards/BoardFileTest.cpp
     boards/BoardLoopScheduleTest.cpp
     boards/BoardLoopsTest.cpp
     boards/BoardSessionTest.cpp

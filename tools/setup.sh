@@ -14,6 +14,8 @@ run_packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
     libx11-dev libxi-dev libxext-dev libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev libsimpleini-dev
+    # board files (TOML)
+    libtomlplusplus-dev
     # alarm sound output straight to the PulseAudio server
     libpulse-dev
     # the party's sealed messages and key derivation, and its connection to an MQTT broker

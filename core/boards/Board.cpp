@@ -15,7 +15,6 @@ constexpr std::int32_t kSecondsPerDay = 86400;
 // What second + 60 × minute + 3600 × hour gives when the clock reads -1:-1:-1.
 constexpr std::int32_t kFailedDaySecond = -3661;
 constexpr std::int32_t kShiftSeconds = 10;
-constexpr std::int32_t kReadySeconds = 10;
 constexpr std::int32_t kSummaryHorizon = 5000;
 constexpr std::int32_t kPulseWrapAbove = 500000;
 constexpr std::int32_t kPulseWrapTo = 10000;
@@ -249,13 +248,13 @@ bool Board::loopIdleLocked(Loop loop) const
         // operation or the page's showing reads the clock afresh (catchUpClockLocked, setPageVisible).
         return !m_visible && !anySlotRunningLocked();
     case kStateLoop:
-        // It refreshes running slots only. On the field-boss board it also clears an Idle 대왕고룡 again,
+        // It refreshes running slots only. It also clears an Idle slot that leaves once overdue again,
         // which shows the bare label and idle icon it shows already: every way to Idle shows them.
     case kCountdownLoop:
         // An Idle slot's countdown text is shown nowhere: a start writes the slot's afresh.
     case kSummaryLoop:
         // With no slot running the summary is three empty lines, which the pass just wrote over
-        // whatever was there (the field-boss board's reset writes its placeholder).
+        // whatever was there (a board's reset may write its placeholder).
         return !anySlotRunningLocked();
     case kPulseLoop:
         // Only a press reads the counters, and it only asks whether one has reached the threshold.
@@ -609,7 +608,7 @@ void Board::evaluateSlotLocked(int index, BoardEffects& fx)
     const std::int32_t d = remainingLocked(index);
     if (d < 0) {
         slot.state = kLive;
-    } else if (d < kReadySeconds) {
+    } else if (d < m_config.readySeconds) {
         if (slot.state != kReady)
             m_readyEntered |= voiceSlotBit(index);
         slot.state = kReady;

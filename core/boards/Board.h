@@ -53,9 +53,9 @@ struct BoardSnapshot
     std::vector<SlotSnapshot> slots; // by key: slots[0] is key 1
 };
 
-// The engine both boards share: the record under one lock, the five loops, the slot refresh, the
-// summary and the alarm rule. HyulpoongBoard and BuyodoBoard supply their slot tables, periods, wordings
-// and press rules.
+// The engine every board shares: the record under one lock, the five loops, the slot refresh, the
+// summary and the alarm rule. RuleBoard supplies a board file's slot table, periods, wordings and press
+// rules.
 //
 // Threads: clicks, keys, option writes and pageStart()/stopLoops() come from the UI thread (any thread
 // is safe); the passes run on the loop threads, or are called directly by tests and the scenario runner,
@@ -83,7 +83,7 @@ struct BoardSnapshot
 // Session: sessionState() gives what a restart needs, with due moments as seconds since the epoch;
 // pageStart(session) takes it back after the reset and before the loops start. After every click or
 // key that changed it, the session listener is told, outside the locks; the loop passes never tell it
-// (the one change a pass makes, 대왕고룡's time-out, is made again by the restore).
+// (the one change a pass makes, a slot's leaving once overdue, is made again by the restore).
 //
 // Spoken alarm: while one is set (setSpokenAlarm), no alarm wave is played by the board; instead every
 // slot that enters Ready is handed to it by name, the slots of one pass together in board order, after
@@ -115,7 +115,7 @@ public:
     static constexpr std::int32_t kLive = 0;
     static constexpr std::int32_t kReady = 1;
     static constexpr std::int32_t kCounting = 2;
-    static constexpr std::int32_t kKilled = 3; // field-boss board only
+    static constexpr std::int32_t kKilled = 3; // chain boards only
 
     // A press starts (rather than clears) a slot once its pulse counter has reached this.
     static constexpr std::int32_t kPulseThreshold = 50;
@@ -129,6 +129,8 @@ public:
         std::string threadTag;
         // The longest time any press starts a slot for: how far ahead a restored due moment may lie.
         std::int32_t longestRespawn = 0;
+        // A running slot is Ready (and owes its alarm) while less than this is left.
+        std::int32_t readySeconds = 10;
         // Which board the spoken alarm names the slots of.
         VoiceBoard voiceBoard = VoiceBoard::Hyulpoong;
     };
@@ -233,7 +235,7 @@ protected:
     Board(Config config, BoardDisplay& display, TimeSource& time, AlarmPlayer& alarm,
           LoopErrorReporter& errors, LoopThreadStarter& starter, LoopClock& loopClock);
 
-    // Hooks of the two boards. All run with the record lock held and add what they show to `fx`.
+    // Hooks of the board's rule. All run with the record lock held and add what they show to `fx`.
     virtual void pressLocked(int index, BoardEffects& fx) = 0;    // a click on the slot
     virtual void digitKeyLocked(int index, BoardEffects& fx) = 0; // its keypad digit
     virtual void resetLocked(BoardEffects& fx);

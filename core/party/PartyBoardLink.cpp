@@ -1,7 +1,6 @@
 #include "core/party/PartyBoardLink.h"
 
-#include "core/boards/BuyodoBoard.h"
-#include "core/boards/HyulpoongBoard.h"
+#include "core/boards/BoardCatalog.h"
 
 #include <limits>
 #include <utility>
@@ -20,19 +19,8 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 // Seconds from a start to the monster's return, for the slot's usual start.
 std::int64_t respawnSeconds(PartyBoard board, int key)
 {
-    if (board == PartyBoard::Hyulpoong)
-        return key >= 1 && key <= HyulpoongBoard::kSlotCount ? HyulpoongBoard::slotInterval(key - 1) : 0;
-    switch (key - 1) {
-    case BuyodoBoard::kIceBird:
-    case BuyodoBoard::kFireBird:
-        return BuyodoBoard::kBirdInterval;
-    case BuyodoBoard::kGreatDragon:
-        return BuyodoBoard::kGreatDragonInterval;
-    case BuyodoBoard::kStoneDragon:
-        return BuyodoBoard::kStoneDragonInterval;
-    default:
-        return BuyodoBoard::kRestartInterval;
-    }
+    const auto& slots = partyBoardDefinition(board).slots;
+    return key >= 1 && key <= int(slots.size()) ? slots[std::size_t(key - 1)].respawn : 0;
 }
 
 PartyEvent::Kind eventKind(const BoardSlotState& before, const BoardSlotState& after)

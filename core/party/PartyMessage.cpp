@@ -1,7 +1,6 @@
 #include "core/party/PartyMessage.h"
 
-#include "core/boards/BuyodoBoard.h"
-#include "core/boards/HyulpoongBoard.h"
+#include "core/boards/BoardCatalog.h"
 
 #include <algorithm>
 
@@ -12,20 +11,20 @@ bool isPartyBoard(std::uint8_t value)
     return value == std::uint8_t(PartyBoard::Hyulpoong) || value == std::uint8_t(PartyBoard::Buyodo);
 }
 
+const BoardDefinition& partyBoardDefinition(PartyBoard board)
+{
+    // The wire's two board bytes are the two built-in boards, in tab order.
+    return *builtinBoards().boards()[board == PartyBoard::Hyulpoong ? 0 : 1].definition;
+}
+
 int partySlotCount(PartyBoard board)
 {
-    return board == PartyBoard::Hyulpoong ? HyulpoongBoard::kSlotCount : BuyodoBoard::kSlotCount;
+    return int(partyBoardDefinition(board).slots.size());
 }
 
 std::int32_t partyLongestRespawnSeconds(PartyBoard board)
 {
-    if (board == PartyBoard::Buyodo)
-        return std::max({BuyodoBoard::kBirdInterval, BuyodoBoard::kStoneDragonInterval,
-                         BuyodoBoard::kGreatDragonInterval, BuyodoBoard::kRestartInterval});
-    std::int32_t longest = 0;
-    for (int i = 0; i < HyulpoongBoard::kSlotCount; ++i)
-        longest = std::max(longest, HyulpoongBoard::slotInterval(i));
-    return longest;
+    return partyBoardDefinition(board).longestRespawn();
 }
 
 std::int32_t partyMaxRemainingMs(PartyBoard board)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/boards/BoardDefinition.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -87,6 +89,8 @@ constexpr std::int64_t kPartyMinClockMs = 1'577'836'800'000;
 constexpr std::int64_t kPartyMaxClockMs = 7'258'118'400'000;
 
 bool isPartyBoard(std::uint8_t value);
+// The board file a wire board byte stands for.
+const BoardDefinition& partyBoardDefinition(PartyBoard board);
 int partySlotCount(PartyBoard board);
 // The longest time from a kill to the monster's return on the board, in seconds: 899 on 혈풍사막,
 // 1020 on 부유도 (월각수 and 수호신장's restart).

@@ -1,7 +1,6 @@
 #include "core/voice/VoicePiece.h"
 
-#include "core/boards/BuyodoBoard.h"
-#include "core/boards/HyulpoongBoard.h"
+#include "core/boards/BoardCatalog.h"
 
 #include <array>
 
@@ -22,17 +21,14 @@ std::vector<VoicePiece> makePieces()
         piece.name = std::move(name);
         pieces.push_back(std::move(piece));
     };
-    for (int i = 0; i < HyulpoongBoard::kSlotCount; ++i)
-        add(slotNameOfLabel(HyulpoongBoard::slotLabel(i)));
-    for (int i = 0; i < BuyodoBoard::kSlotCount; ++i)
-        add(slotNameOfLabel(BuyodoBoard::slotLabel(i)));
+    for (const auto& board : builtinBoards().boards())
+        for (const SlotDefinition& slot : board.definition->slots)
+            add(slot.name);
     add(std::string(kSuffix));
     return pieces;
 }
 
 } // namespace
-
-static_assert(HyulpoongBoard::kSlotCount + BuyodoBoard::kSlotCount + 1 == kVoicePieceCount);
 
 const std::vector<VoicePiece>& voicePieces()
 {
@@ -42,14 +38,14 @@ const std::vector<VoicePiece>& voicePieces()
 
 int voiceSlotCount(VoiceBoard board)
 {
-    return board == VoiceBoard::Hyulpoong ? HyulpoongBoard::kSlotCount : BuyodoBoard::kSlotCount;
+    return int(builtinBoards().boards()[std::size_t(board)].definition->slots.size());
 }
 
 int voicePieceOf(VoiceBoard board, int index)
 {
     if (index < 0 || index >= voiceSlotCount(board))
         return -1;
-    return board == VoiceBoard::Hyulpoong ? index : HyulpoongBoard::kSlotCount + index;
+    return board == VoiceBoard::Hyulpoong ? index : voiceSlotCount(VoiceBoard::Hyulpoong) + index;
 }
 
 std::string slotNameOfLabel(std::string_view label)

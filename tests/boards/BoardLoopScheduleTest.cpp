@@ -2,9 +2,8 @@
 // while its page is shown, and not at all while it is hidden; each operation of the player wakes the parked
 // loops, whose next passes fall on their own grids (where they would have fallen had the loops run on); and
 // the loops park again once nothing runs, also when 대왕고룡's time-out ends the last timer.
-#include "core/boards/BuyodoBoard.h"
-#include "core/boards/HyulpoongBoard.h"
 #include "tests/boards/BoardFakes.h"
+#include "tests/boards/BuiltinBoards.h"
 #include "tests/boards/VirtualLoopClock.h"
 
 #include <functional>

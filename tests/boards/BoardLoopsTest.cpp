@@ -1,9 +1,8 @@
 // The five loops on real threads: start order and start failures, prompt stop, the pulse loop that
 // parks while every counter has reached the threshold, and idle boards whose threads sleep but the
 // clocks'. (tests/boards/BoardLoopScheduleTest.cpp has when each pass falls, on virtual time.)
-#include "core/boards/BuyodoBoard.h"
-#include "core/boards/HyulpoongBoard.h"
 #include "tests/boards/BoardFakes.h"
+#include "tests/boards/BuiltinBoards.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
 
 #include <chrono>

@@ -2,9 +2,8 @@
 // as a table of saved boards; keys the board has not, which it drops; the day-second and epoch meeting
 // on another day; and which operations tell the session listener.
 #include "core/ResourceIds.h"
-#include "core/boards/BuyodoBoard.h"
-#include "core/boards/HyulpoongBoard.h"
 #include "tests/boards/BoardFakes.h"
+#include "tests/boards/BuiltinBoards.h"
 
 #include <algorithm>
 #include <cerrno>

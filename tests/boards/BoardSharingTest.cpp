@@ -3,10 +3,9 @@
 // its clock link to the boot clock, and how it shows slot states applied from outside: at once, with
 // the alarm rule of a local start.
 #include "core/ResourceIds.h"
-#include "core/boards/BuyodoBoard.h"
-#include "core/boards/HyulpoongBoard.h"
 #include "core/boards/SystemTimeSource.h"
 #include "tests/boards/BoardFakes.h"
+#include "tests/boards/BuiltinBoards.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,8 +1,7 @@
 // Both boards' real loops running while another thread hammers every UI operation; then a clean stop.
 // Built and run under ThreadSanitizer too, where a race fails the run.
-#include "core/boards/BuyodoBoard.h"
-#include "core/boards/HyulpoongBoard.h"
 #include "tests/boards/BoardFakes.h"
+#include "tests/boards/BuiltinBoards.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,11 +2,10 @@
 // readings, due times that arithmetic brings to 0, bulk pulse passes, and display calls made with the
 // record lock released.
 #include "core/ResourceIds.h"
-#include "core/boards/BuyodoBoard.h"
-#include "core/boards/HyulpoongBoard.h"
 #include "core/boards/SystemTimeSource.h"
 #include "core/boards/TimeText.h"
 #include "tests/boards/BoardFakes.h"
+#include "tests/boards/BuiltinBoards.h"
 
 #include <gtest/gtest.h>
 #include <limits>

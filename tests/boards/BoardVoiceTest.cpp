@@ -1,9 +1,8 @@
 // The board's side of the spoken alarm that the scenario files (hy-voice, by-voice) cannot show: the
 // announcement comes after the pass's texts with the board's locks released, a restore announces what is
 // Ready at once, and the loops announce from the state loop's thread.
-#include "core/boards/BuyodoBoard.h"
-#include "core/boards/HyulpoongBoard.h"
 #include "tests/boards/BoardFakes.h"
+#include "tests/boards/BuiltinBoards.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,9 +4,9 @@
 #include "core/boards/SystemTimeSource.h"
 
 #include "core/boards/BoardSession.h"
-#include "core/boards/HyulpoongBoard.h"
 #include "core/boards/TimeText.h"
 #include "tests/boards/BoardFakes.h"
+#include "tests/boards/BuiltinBoards.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -82,10 +82,43 @@ class CommandLineTest(unittest.TestCase):
 
     def test_help_names_every_option(self):
         result, _ = run_without_desktop("--help")
-        for option in ("-h, --help", "-v, --version", "--settings <file>"):
+        for option in ("-h, --help", "-v, --version", "--settings <file>", "--check-board"):
             self.assertIn(option, result.stdout)
         # The option's text is wrapped into a column: compare with the spaces folded.
         self.assertIn(f'"{FILE}"', " ".join(result.stdout.split()))
+
+    def test_check_board_says_what_is_wrong_with_each_file(self):
+        folder = tempfile.mkdtemp(prefix="vek-boards-")
+        files = {
+            "good.toml": 'schema = 1\nid = "cave"\ncaption = "동굴"\n[[slot]]\nkey = 1\nname = "박쥐"\nrespawn = 90\n',
+            "place.toml": 'schema = 1\nid = "lake"\ncaption = "호수"\n[[slot]]\nkey = 1\nname = "물고기"\n'
+                         'respawn = 90\nplace = [0, 0, 1]\n',
+            "again.toml": 'schema = 1\nid = "cave"\ncaption = "동굴 2"\n[[slot]]\nkey = 1\nname = "박쥐"\n'
+                          'respawn = 60\n',
+            "newer.toml": 'schema = 7\nid = "sky"\n',
+        }
+        for name, text in files.items():
+            with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+                f.write(text)
+        path = lambda name: os.path.join(folder, name)
+
+        result, left = run_without_desktop("--check-board", path("good.toml"))
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertEqual(result.stdout, f"{path('good.toml')}: 보드 `cave` (동굴, 슬롯 1개): 쓸 수 있습니다\n")
+        self.assertEqual(left, [])
+
+        result, _ = run_without_desktop("--check-board", *(path(n) for n in files))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.splitlines(), [
+            f"{path('place.toml')}: 8행 9열: `place`는 [x, y, 너비, 높이]이고 시계와 요약 아래, 보드 안(x 0~182, y 48~216)에 "
+            "들어가야 합니다",
+            f"{path('again.toml')}: id `cave`는 이미 good.toml에서 쓰였습니다",
+            f"{path('newer.toml')}: 1행 10열: 이 파일은 schema 7 형식입니다. 이 프로그램은 schema 1까지 읽습니다: "
+            "프로그램을 새 버전으로 올리세요",
+        ])
+
+        result, _ = run_without_desktop("--check-board", path("missing.toml"))
+        self.assertEqual((result.returncode, result.stderr), (1, f"{path('missing.toml')}: 파일을 읽을 수 없습니다\n"))
 
 
 class NoDisplayTest(unittest.TestCase):

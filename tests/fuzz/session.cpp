@@ -2,9 +2,8 @@
 // session), and both boards take it back at any moment without a fault; what they would save then
 // reads again.
 
-#include "core/boards/BuyodoBoard.h"
-#include "core/boards/HyulpoongBoard.h"
 #include "core/session/SessionFile.h"
+#include "tests/boards/BuiltinBoards.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <cstdint>

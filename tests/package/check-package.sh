@@ -31,6 +31,10 @@ expected=(
     /usr/share/doc/vekdozov2/copyright
     /usr/share/doc/vekdozov2/changelog.gz
     /usr/share/icons/hicolor/scalable/apps/vekdozov2.svg
+    /usr/share/vekdozov2/boards/hyulpoong.toml
+    /usr/share/vekdozov2/boards/hyulpoong.png
+    /usr/share/vekdozov2/boards/buyodo.toml
+    /usr/share/vekdozov2/boards/buyodo.png
 )
 for icon in "$src"/resources/icons/128-*.png; do
     size=$(basename "$icon" .png)
@@ -45,7 +49,7 @@ if grep -E '^/usr/lib/([^/]+/)?lib[^/]*\.so' <<<"$files"; then
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libxcb-xinput0 libxcb-xkb1 libpulse0 libespeak-ng1 espeak-ng-data libc6 qt6-qpa-plugins; do
+for lib in libtomlplusplus3 libqt6widgets6 libxcb-xinput0 libxcb-xkb1 libpulse0 libespeak-ng1 espeak-ng-data libc6 qt6-qpa-plugins; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 # Korean text needs a Korean font: one of three, whichever the system has.

@@ -2,11 +2,10 @@
 
 // A board on a clock the test moves, as the program has it: the board's counted time and the party clock
 // both run on one boot clock, the wall clock is the world's time plus this member's skew.
-#include "core/boards/BuyodoBoard.h"
-#include "core/boards/HyulpoongBoard.h"
 #include "core/party/PartyBoardLink.h"
 #include "core/party/PartyClock.h"
 #include "tests/boards/BoardFakes.h"
+#include "tests/boards/BuiltinBoards.h"
 
 #include <memory>
 #include <mutex>

@@ -2,11 +2,10 @@
 // and 200 kills at random moments while a board changes as fast as keys come, each leaving a whole file.
 #include "core/session/SessionKeeper.h"
 
-#include "core/boards/BuyodoBoard.h"
-#include "core/boards/HyulpoongBoard.h"
 #include "core/settings/CGeneralINI.h"
 #include "core/settings/CPreference.h"
 #include "tests/boards/BoardFakes.h"
+#include "tests/boards/BuiltinBoards.h"
 #include "tests/settings/WorkingDirectory.h"
 
 #include <algorithm>

@@ -2,12 +2,11 @@
 // and the page's own operations post reaches the controls in order, the "- 10 초" box turns green, and the
 // mouse option decides whether the controls take clicks.
 
-#include "boards/CDlgBuyodo.h"
-#include "boards/CDlgHyulpoong.h"
 #include "boards/SlotButton.h"
 #include "core/ResourceIds.h"
 #include "core/keys/HookKeyRecord.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
+#include "tests/ui/BuiltinPages.h"
 #include "widgets/Resources.h"
 
 #include <QCheckBox>

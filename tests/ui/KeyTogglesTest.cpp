@@ -121,7 +121,7 @@ TEST_F(KeyToggles, ShowHideHidesTheWholeOverlayAndShowsItAgainWhereItWas)
         send(KeyAction::ShowHide, true);
         EXPECT_TRUE(m_window->isHidden()) << "a release toggles nothing";
         if (tab == 1) {
-            vek::Board& board = m_window->hyulpoong().board();
+            vek::Board& board = m_window->boardPage(0).board();
             QElapsedTimer waited;
             waited.start();
             while (board.snapshot().slots[2].pulse < vek::Board::kPulseThreshold && waited.elapsed() < 5000) {
@@ -146,8 +146,9 @@ TEST_F(KeyToggles, ClickThroughIsAModeOfItsOwnWithAMarkOnEachBoard)
     ASSERT_TRUE(page.mouseBox().isChecked());
     ASSERT_TRUE(page.backgroundBox().isChecked());
     const auto marks = [this] {
-        return std::vector<bool>{m_window->hyulpoong().clickThroughMark().isVisibleTo(&m_window->hyulpoong()),
-                                 m_window->buyodo().clickThroughMark().isVisibleTo(&m_window->buyodo())};
+        return std::vector<bool>{
+            m_window->boardPage(0).clickThroughMark().isVisibleTo(&m_window->boardPage(0)),
+            m_window->boardPage(1).clickThroughMark().isVisibleTo(&m_window->boardPage(1))};
     };
     EXPECT_EQ(marks(), (std::vector<bool>{false, false}));
     selectTab(2);
@@ -155,18 +156,18 @@ TEST_F(KeyToggles, ClickThroughIsAModeOfItsOwnWithAMarkOnEachBoard)
     EXPECT_TRUE(m_window->clickThrough());
     EXPECT_TRUE(m_window->effects().clickThrough());
     EXPECT_EQ(marks(), (std::vector<bool>{true, true}));
-    EXPECT_EQ(m_window->hyulpoong().clickThroughMark().text(), QStringLiteral("클릭 통과"));
+    EXPECT_EQ(m_window->boardPage(0).clickThroughMark().text(), QStringLiteral("클릭 통과"));
     EXPECT_TRUE(page.mouseBox().isChecked());
     EXPECT_TRUE(page.backgroundBox().isChecked());
     EXPECT_TRUE(m_window->transparentBackground());
-    EXPECT_EQ(m_window->buyodo().board().mouseOption(), 1);
+    EXPECT_EQ(m_window->boardPage(1).board().mouseOption(), 1);
     send(KeyAction::ClickThrough, true);
     EXPECT_TRUE(m_window->clickThrough()) << "a release toggles nothing";
 
     // The see-through board keeps its mark among its controls.
     EXPECT_TRUE(m_window->effects().shape().intersects(
-        QRect(m_window->buyodo().clickThroughMark().mapTo(m_window.get(), QPoint(0, 0)),
-              m_window->buyodo().clickThroughMark().size())));
+        QRect(m_window->boardPage(1).clickThroughMark().mapTo(m_window.get(), QPoint(0, 0)),
+              m_window->boardPage(1).clickThroughMark().size())));
 
     selectTab(0);
     send(KeyAction::ClickThrough);
@@ -189,8 +190,8 @@ TEST_F(KeyToggles, TheKeyLineAndTheSlotButtonsNameTheKeysBoundNow)
         return page.slotButton(key)->text().toStdString();
     };
     const auto keyLine = [this] { return m_window->help().statusText(vek::StatusLine::Keys).toStdString(); };
-    vek::BoardPage& hyulpoong = m_window->hyulpoong();
-    vek::BoardPage& buyodo = m_window->buyodo();
+    vek::BoardPage& hyulpoong = m_window->boardPage(0);
+    vek::BoardPage& buyodo = m_window->boardPage(1);
 
     // The fixture's keys: Ctrl+Alt+3 for 3번 키, the keypad for the others.
     EXPECT_EQ(text(hyulpoong, 3), "[Ctrl+Alt+3]\n지휘 사갈\n");

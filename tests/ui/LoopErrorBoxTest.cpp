@@ -1,8 +1,8 @@
 // A board loop that cannot start is shown to the player in a message box with its text and an OK
 // button; the page goes on with the other loops.
-#include "boards/CDlgHyulpoong.h"
-#include "core/boards/HyulpoongBoard.h"
+#include "tests/boards/BuiltinBoards.h"
 #include "tests/sounds/RecordingAlarmPlayer.h"
+#include "tests/ui/BuiltinPages.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

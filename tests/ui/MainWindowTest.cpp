@@ -28,10 +28,6 @@
 
 namespace {
 
-using vek::res::kBitmapBuyodoMap;
-using vek::res::kBitmapColourKey;
-using vek::res::kBitmapHyulpoongMap;
-
 // The window's settings page reads the program's own record, from the working directory of the first
 // window: main() moves into an empty folder, so every window here starts from the defaults.
 class MainWindowTest : public ::testing::Test
@@ -70,8 +66,8 @@ TEST_F(MainWindowTest, StartsOnTheSettingsPageWithTheDefaultOptionsApplied)
     EXPECT_EQ(w.tab().tabBar()->tabText(2), QStringLiteral("부유도"));
     EXPECT_EQ(w.shownPage(), &w.help());
     EXPECT_FALSE(w.help().isHidden());
-    EXPECT_TRUE(w.hyulpoong().isHidden());
-    EXPECT_TRUE(w.buyodo().isHidden());
+    EXPECT_TRUE(w.boardPage(0).isHidden());
+    EXPECT_TRUE(w.boardPage(1).isHidden());
 
     // No settings file: see-through background, on top, opacity 100, "Beam", mouse on, alarm on.
     EXPECT_TRUE(w.transparentBackground());
@@ -79,7 +75,7 @@ TEST_F(MainWindowTest, StartsOnTheSettingsPageWithTheDefaultOptionsApplied)
     EXPECT_EQ(w.effects().alpha(), 255);
     EXPECT_TRUE(w.effects().staysOnTop());
     EXPECT_TRUE(w.alarmSwitch());
-    for (vek::Board* board : {&w.hyulpoong().board(), &w.buyodo().board()}) {
+    for (vek::Board* board : {&w.boardPage(0).board(), &w.boardPage(1).board()}) {
         EXPECT_EQ(board->alarmKind(), 1);
         EXPECT_EQ(board->mouseOption(), 1);
         EXPECT_TRUE(board->alarmSwitch());
@@ -154,7 +150,7 @@ TEST_F(MainWindowTest, ColourKeyModeComesAtOnceAndLeavesOnlyWithTheNextOpacity)
 TEST_F(MainWindowTest, OptionsReachBothBoardsAndTheWindow)
 {
     CVekDozov2Dlg& w = window();
-    vek::Board* boards[] = {&w.hyulpoong().board(), &w.buyodo().board()};
+    vek::Board* boards[] = {&w.boardPage(0).board(), &w.boardPage(1).board()};
 
     window().setTopmost(0);
     EXPECT_FALSE(w.effects().staysOnTop());
@@ -173,12 +169,12 @@ TEST_F(MainWindowTest, OptionsReachBothBoardsAndTheWindow)
     window().setMouseOption(2);
     for (vek::Board* board : boards)
         EXPECT_EQ(board->mouseOption(), 2);
-    EXPECT_FALSE(w.hyulpoong().slotButton(1)->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(w.boardPage(0).slotButton(1)->testAttribute(Qt::WA_TransparentForMouseEvents));
     window().setMouseOption(0);
     for (vek::Board* board : boards)
         EXPECT_EQ(board->mouseOption(), 0);
-    EXPECT_TRUE(w.hyulpoong().slotButton(1)->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_TRUE(w.buyodo().slotButton(1)->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(w.boardPage(0).slotButton(1)->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(w.boardPage(1).slotButton(1)->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     window().setAlarmSwitch(0);
     EXPECT_FALSE(w.alarmSwitch());
@@ -217,7 +213,7 @@ TEST(MainWindowVoiceTest, TheOptionConnectsTheBoardsToTheAnnouncerAndPreparesThe
         CVekDozov2Dlg w(player, nullptr);
         w.SetVoice(&announcer, &worker);
         w.OnInitDialog();
-        vek::Board* boards[] = {&w.hyulpoong().board(), &w.buyodo().board()};
+        vek::Board* boards[] = {&w.boardPage(0).board(), &w.boardPage(1).board()};
         EXPECT_FALSE(w.spokenAlarm()) << "off unless the settings say so";
         for (vek::Board* board : boards)
             EXPECT_EQ(board->spokenAlarm(), nullptr);
@@ -264,44 +260,44 @@ TEST_F(MainWindowTest, EachTabShowsOnePageAndEveryChangeReloadsBothPictures)
     CVekDozov2Dlg& w = window();
     ASSERT_TRUE(w.transparentBackground());
     // Before the first tab change the boards keep the pictures they were made with.
-    EXPECT_EQ(w.hyulpoong().backgroundPicture(), kBitmapHyulpoongMap);
+    EXPECT_EQ(w.boardPage(0).backgroundIsColourKey(), false);
 
     struct Step
     {
         int tab;
         int transparent; // sent just before the tab change, -1 for none
         QWidget* shown;
-        int hyulpoongPicture, buyodoPicture;
+        bool hyulpoongSeeThrough, buyodoSeeThrough; // the colour-key picture, or the map
     };
     const Step steps[] = {
-        {1, -1, &w.hyulpoong(), kBitmapColourKey, kBitmapColourKey},
-        {2, -1, &w.buyodo(), kBitmapColourKey, kBitmapColourKey},
+        {1, -1, &w.boardPage(0), true, true},
+        {2, -1, &w.boardPage(1), true, true},
         // Pictures follow the flag at the tab change, also when the settings page is the one shown.
-        {0, 0, &w.help(), kBitmapHyulpoongMap, kBitmapBuyodoMap},
-        {2, -1, &w.buyodo(), kBitmapHyulpoongMap, kBitmapBuyodoMap},
-        {1, 1, &w.hyulpoong(), kBitmapColourKey, kBitmapColourKey},
+        {0, 0, &w.help(), false, false},
+        {2, -1, &w.boardPage(1), false, false},
+        {1, 1, &w.boardPage(0), true, true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE("tab " + std::to_string(step.tab));
         if (step.transparent >= 0) {
             window().setTransparentBackground(step.transparent);
             // The flag alone does not touch the boards.
-            EXPECT_NE(w.hyulpoong().backgroundPicture(), step.hyulpoongPicture);
+            EXPECT_NE(w.boardPage(0).backgroundIsColourKey(), step.hyulpoongSeeThrough);
         }
         selectTab(step.tab);
         EXPECT_EQ(w.shownPage(), step.shown);
         EXPECT_EQ(w.help().isHidden(), step.shown != &w.help());
-        EXPECT_EQ(w.hyulpoong().isHidden(), step.shown != &w.hyulpoong());
-        EXPECT_EQ(w.buyodo().isHidden(), step.shown != &w.buyodo());
-        EXPECT_EQ(w.hyulpoong().backgroundPicture(), step.hyulpoongPicture);
-        EXPECT_EQ(w.buyodo().backgroundPicture(), step.buyodoPicture);
+        EXPECT_EQ(w.boardPage(0).isHidden(), step.shown != &w.boardPage(0));
+        EXPECT_EQ(w.boardPage(1).isHidden(), step.shown != &w.boardPage(1));
+        EXPECT_EQ(w.boardPage(0).backgroundIsColourKey(), step.hyulpoongSeeThrough);
+        EXPECT_EQ(w.boardPage(1).backgroundIsColourKey(), step.buyodoSeeThrough);
     }
 
     // Selecting the tab already selected is no change: the pictures stay as they are.
     window().setTransparentBackground(0);
     selectTab(1);
-    EXPECT_EQ(w.hyulpoong().backgroundPicture(), kBitmapColourKey);
-    EXPECT_EQ(w.shownPage(), &w.hyulpoong());
+    EXPECT_EQ(w.boardPage(0).backgroundIsColourKey(), true);
+    EXPECT_EQ(w.shownPage(), &w.boardPage(0));
 }
 
 // In colour-key mode a board on the magenta picture is cut out of the window but for its controls and
@@ -320,13 +316,14 @@ TEST_F(MainWindowTest, ColourKeyCutsOutTheBoardBackgroundOnly)
     const QPoint tabCaption = w.tab().tabBar()->mapTo(&w, w.tab().tabBar()->tabRect(1).center());
     EXPECT_TRUE(shape.contains(tabCaption));
     for (int key = 1; key <= 9; ++key) {
-        const vek::SlotButton* button = w.hyulpoong().slotButton(key);
+        const vek::SlotButton* button = w.boardPage(0).slotButton(key);
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(shape.contains(button->mapTo(&w, button->rect().center()))) << "slot " << key;
     }
     // Every other pixel of the window goes: the page's background, and the window's own strip outside
     // the tab control (below it), which would otherwise show as a line under the board.
-    const QRegion controls = w.hyulpoong().controlsRegion().translated(w.hyulpoong().mapTo(&w, QPoint(0, 0)));
+    const QRegion controls =
+        w.boardPage(0).controlsRegion().translated(w.boardPage(0).mapTo(&w, QPoint(0, 0)));
     const QRect captions(w.tab().tabBar()->mapTo(&w, QPoint(0, 0)), w.tab().tabBar()->size());
     ASSERT_LT(w.tab().geometry().bottom(), w.rect().bottom()) << "the window has a strip below its tabs";
     int cutOut = 0;
@@ -349,7 +346,7 @@ TEST_F(MainWindowTest, ColourKeyCutsOutTheBoardBackgroundOnly)
     window().setTransparentBackground(0);
     window().setOpacity(100);
     selectTab(2);
-    EXPECT_EQ(w.buyodo().backgroundPicture(), kBitmapBuyodoMap);
+    EXPECT_EQ(w.boardPage(1).backgroundIsColourKey(), false);
     EXPECT_TRUE(w.effects().shape().isEmpty());
 }
 
@@ -419,8 +416,8 @@ TEST(MainWindowPlacement, PagesStartBelowTheTabCaptionsBeforeAnyResize)
     window.OnInitDialog();
     const int captions = window.tab().captionHeight();
     ASSERT_GT(captions, 0);
-    for (QWidget* page : {static_cast<QWidget*>(&window.help()), static_cast<QWidget*>(&window.hyulpoong()),
-                          static_cast<QWidget*>(&window.buyodo())})
+    for (QWidget* page : {static_cast<QWidget*>(&window.help()), static_cast<QWidget*>(&window.boardPage(0)),
+                          static_cast<QWidget*>(&window.boardPage(1))})
         EXPECT_EQ(page->y(), captions) << page->objectName().toStdString();
 }
 
@@ -432,8 +429,8 @@ TEST_F(MainWindowTest, KeyRecordsShorterThanTwelveBytesAreIgnored)
     CVekDozov2Dlg& w = window();
     w.show();
     selectTab(1);
-    vek::Board& shown = w.hyulpoong().board();
-    vek::Board& hidden = w.buyodo().board();
+    vek::Board& shown = w.boardPage(0).board();
+    vek::Board& hidden = w.boardPage(1).board();
     ASSERT_TRUE(waitForPulse(shown, 5));
 
     unsigned char bytes[vek::kHookKeyRecordSize];
@@ -495,7 +492,7 @@ TEST_F(MainWindowTest, TheBoardsAndThePreviewPlayOnTheWindowsPlayerAndNothingAft
         int key;
         int kind;
         int wave;
-    } boards[] = {{w.hyulpoong(), 1, 4, 163}, {w.buyodo(), 3, 9, 168}};
+    } boards[] = {{w.boardPage(0), 1, 4, 163}, {w.boardPage(1), 3, 9, 168}};
     for (const auto& b : boards) {
         vek::Board& board = b.page.board();
         const std::size_t slot = std::size_t(b.key - 1);
@@ -535,9 +532,9 @@ TEST_F(MainWindowTest, CtrlTabAndCtrlShiftTabStepThroughTheTabs)
     };
     ASSERT_EQ(window().tab().GetCurSel(), 0);
     EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier), 1);
-    EXPECT_EQ(window().shownPage(), &window().hyulpoong());
+    EXPECT_EQ(window().shownPage(), &window().boardPage(0));
     EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier), 2);
-    EXPECT_EQ(window().shownPage(), &window().buyodo());
+    EXPECT_EQ(window().shownPage(), &window().boardPage(1));
     EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier), 0);
     // Shift+Tab arrives as Backtab, with or without Shift still among the modifiers.
     EXPECT_EQ(press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), 2);

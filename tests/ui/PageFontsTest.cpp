@@ -113,8 +113,8 @@ TEST_P(PageFonts, EveryPageFitsItsWindowAndEveryCaptionItsControl)
     QApplication::processEvents();
 
     expectInsideTheShownArea(window, window.help(), "settings page");
-    expectInsideTheShownArea(window, window.hyulpoong(), "혈풍사막");
-    expectInsideTheShownArea(window, window.buyodo(), "부유도");
+    expectInsideTheShownArea(window, window.boardPage(0), "혈풍사막");
+    expectInsideTheShownArea(window, window.boardPage(1), "부유도");
 
     // The settings page's captions are not cut off.
     CDlgHelp& page = window.help();

@@ -3,14 +3,13 @@
 // PartyLink without boards: what it makes of a broker's address, when it derives the key, and the
 // owner-only file it keeps the key in.
 #include "app/PartyLink.h"
-#include "core/boards/BuyodoBoard.h"
-#include "core/boards/HyulpoongBoard.h"
 #include "core/party/PartyKey.h"
 #include "core/party/PartySecretFile.h"
 #include "core/settings/CPreference.h"
 #include "settings/CDlgHelp.h"
 #include "settings/PartyDialog.h"
 #include "tests/boards/BoardFakes.h"
+#include "tests/boards/BuiltinBoards.h"
 #include "tests/mqtt/HungLookup.h"
 #include "tests/ui/SettingsPageFolder.h"
 

@@ -17,6 +17,10 @@ class ResourcesTest : public ::testing::Test
 {
 };
 
+// The built-in boards' pictures, which their board files name.
+const QString kHyulpoongPicture = QStringLiteral(":/boards/hyulpoong.png");
+const QString kBuyodoPicture = QStringLiteral(":/boards/buyodo.png");
+
 QImage bitmap(int id)
 {
     return QImage(vek::bitmapPath(id));
@@ -104,20 +108,24 @@ TEST_F(ResourcesTest, PicturesHaveTheirSizes)
 {
     const struct
     {
-        int id;
+        QString path;
         QSize size;
     } cases[] = {
-        {kBitmapHyulpoongMap, {545, 500}},  {kBitmapBuyodoMap, {560, 560}},
-        {kBitmapColourKey, {560, 560}},     {kBitmapSettings, {705, 682}},
-        {kBitmapManualKeys, {705, 682}},    {kBitmapManualIcons, {705, 682}},
-        {kBitmapManualOptions, {705, 682}}, {kBitmapManualNotes, {705, 682}},
-        {kBitmapManualMaker, {705, 682}},
+        {kHyulpoongPicture, {545, 500}},
+        {kBuyodoPicture, {560, 560}},
+        {vek::bitmapPath(kBitmapColourKey), {560, 560}},
+        {vek::bitmapPath(kBitmapSettings), {705, 682}},
+        {vek::bitmapPath(kBitmapManualKeys), {705, 682}},
+        {vek::bitmapPath(kBitmapManualIcons), {705, 682}},
+        {vek::bitmapPath(kBitmapManualOptions), {705, 682}},
+        {vek::bitmapPath(kBitmapManualNotes), {705, 682}},
+        {vek::bitmapPath(kBitmapManualMaker), {705, 682}},
     };
     for (const auto& c : cases) {
-        const QImage image = bitmap(c.id);
-        ASSERT_FALSE(image.isNull()) << c.id;
-        EXPECT_EQ(image.size(), c.size) << c.id;
-        EXPECT_FALSE(image.hasAlphaChannel()) << c.id;
+        const QImage image(c.path);
+        ASSERT_FALSE(image.isNull()) << c.path.toStdString();
+        EXPECT_EQ(image.size(), c.size) << c.path.toStdString();
+        EXPECT_FALSE(image.hasAlphaChannel()) << c.path.toStdString();
     }
 }
 
@@ -129,8 +137,8 @@ TEST_F(ResourcesTest, OnlyTheColourKeyPictureHoldsMagenta)
             ASSERT_EQ(key.pixel(x, y) & 0xFFFFFF, 0xFF00FFu) << x << "," << y;
 
     // A magenta pixel anywhere else would turn into a hole in colour-key mode.
-    for (int id : {kBitmapHyulpoongMap, kBitmapBuyodoMap, kBitmapSettings})
-        EXPECT_FALSE(holdsColour(bitmap(id), 0xFF00FF)) << id;
+    for (const QString& path : {kHyulpoongPicture, kBuyodoPicture, vek::bitmapPath(kBitmapSettings)})
+        EXPECT_FALSE(holdsColour(QImage(path), 0xFF00FF)) << path.toStdString();
 }
 
 TEST_F(ResourcesTest, EveryWaveIsEmbedded)

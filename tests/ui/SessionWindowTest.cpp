@@ -68,24 +68,24 @@ TEST_F(SessionWindowTest, AWholeFileBringsBackTheBoardsTheTabAndThePlace)
           std::to_string(now + 300) + ",0\n[End]\n");
     CVekDozov2Dlg& w = *m_window;
     EXPECT_EQ(w.tab().GetCurSel(), 2);
-    EXPECT_EQ(w.shownPage(), &w.buyodo());
-    EXPECT_TRUE(w.buyodo().board().pageVisible()) << "the keypad acts on it from the start";
-    EXPECT_FALSE(w.hyulpoong().board().pageVisible());
+    EXPECT_EQ(w.shownPage(), &w.boardPage(1));
+    EXPECT_TRUE(w.boardPage(1).board().pageVisible()) << "the keypad acts on it from the start";
+    EXPECT_FALSE(w.boardPage(0).board().pageVisible());
     EXPECT_EQ(w.pos(), QPoint(40, 50));
     for (const vek::StatusLine line :
          {vek::StatusLine::SettingsNote, vek::StatusLine::SessionNote, vek::StatusLine::SessionWrite})
         EXPECT_TRUE(w.help().statusText(line).isEmpty());
 
-    const auto hyulpoong = w.hyulpoong().board().snapshot();
+    const auto hyulpoong = w.boardPage(0).board().snapshot();
     EXPECT_TRUE(hyulpoong.minusTen);
     EXPECT_TRUE(hyulpoong.slots[4].running);
     EXPECT_NEAR(hyulpoong.slots[4].due - hyulpoong.daySecond, 600, 2);
     EXPECT_EQ(hyulpoong.slots[4].correction, -10);
-    const auto buyodo = w.buyodo().board().snapshot();
+    const auto buyodo = w.boardPage(1).board().snapshot();
     EXPECT_TRUE(buyodo.slots[0].running);
     EXPECT_EQ(buyodo.slots[3].state, vek::Board::kKilled);
     QApplication::processEvents();
-    EXPECT_TRUE(w.hyulpoong().minusTenBox().isChecked());
+    EXPECT_TRUE(w.boardPage(0).minusTenBox().isChecked());
 
     // A tab change writes the session; the timers stay in it.
     w.tab().SetCurSel(1);
@@ -104,7 +104,7 @@ TEST_F(SessionWindowTest, ACutFileGivesACleanStartThatSaysSoBelowTheSettingsNote
     start("[VekTimerSession]\nVersion=1\nTab=2\n[Hyulpoong]\nMinusTen=0\nSlot=5,17");
     CVekDozov2Dlg& w = *m_window;
     EXPECT_EQ(w.tab().GetCurSel(), 0);
-    EXPECT_FALSE(w.hyulpoong().board().snapshot().slots[4].running);
+    EXPECT_FALSE(w.boardPage(0).board().snapshot().slots[4].running);
     const QString note = w.help().statusText(vek::StatusLine::SessionNote);
     EXPECT_TRUE(note.contains(QStringLiteral("세션 파일")));
     // Kept aside under a name of its own, which the note gives, never overwritten.

@@ -2,9 +2,8 @@
 // reads for it, the recording that replaces it, and the phrase for the slots of one pass.
 #include "core/voice/VoicePhrase.h"
 
-#include "core/boards/BuyodoBoard.h"
-#include "core/boards/HyulpoongBoard.h"
 #include "core/voice/VoicePiece.h"
+#include "tests/boards/BuiltinBoards.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -38,9 +37,8 @@ TEST_P(VoicePieceTest, NameSpokenTextAndFile)
     EXPECT_EQ(p.fileName, c.name + ".wav");
     if (c.index >= 0) {
         // The name is the one the slot's button shows, second line of its label.
-        const std::string_view label = c.board == VoiceBoard::Hyulpoong
-                                           ? vek::HyulpoongBoard::slotLabel(c.index)
-                                           : vek::BuyodoBoard::slotLabel(c.index);
+        const std::string label = c.board == VoiceBoard::Hyulpoong ? vek::HyulpoongBoard::slotLabel(c.index)
+                                                                   : vek::BuyodoBoard::slotLabel(c.index);
         EXPECT_EQ(label, "[" + std::to_string(c.index + 1) + " Key]\n" + c.name + "\n");
     }
 }

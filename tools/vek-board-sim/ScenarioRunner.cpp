@@ -1,7 +1,7 @@
 #include "tools/vek-board-sim/ScenarioRunner.h"
 
-#include "core/boards/BuyodoBoard.h"
-#include "core/boards/HyulpoongBoard.h"
+#include "core/boards/BoardCatalog.h"
+#include "core/boards/RuleBoard.h"
 #include "core/sounds/AlarmSound.h"
 #include "core/voice/SpokenAlarm.h"
 #include "core/voice/VoicePhrase.h"
@@ -190,12 +190,16 @@ private:
 
 bool ScenarioRunner::Session::makeBoard(const std::string& kind)
 {
-    if (kind == "hyulpoong")
-        m_board = std::make_unique<HyulpoongBoard>(m_display, m_clock, m_display, m_display);
-    else if (kind == "buyodo")
-        m_board = std::make_unique<BuyodoBoard>(m_display, m_clock, m_display, m_display);
-    else
+    // A built-in board by its id, or a board file by its name.
+    std::shared_ptr<const BoardDefinition> definition;
+    if (const BoardCatalog::Board* builtin = builtinBoards().find(kind))
+        definition = builtin->definition;
+    else if (kind.ends_with(".toml"))
+        if (auto read = readBoardFile(kind); read.board)
+            definition = std::make_shared<const BoardDefinition>(std::move(*read.board));
+    if (!definition)
         return false;
+    m_board = std::make_unique<RuleBoard>(std::move(definition), m_display, m_clock, m_display, m_display);
     m_board->setPageVisible(true);
     m_board->setUpPage();
     m_nextPass.fill(m_clock.instant());
