@@ -65,6 +65,11 @@ struct PartyMessage
 
     // Hello only: the sender has just joined and asks who is there (each member answers with a Hello).
     bool asksForReplies = false;
+    // Hello only: a random number the sender wants to see answered (0: none), and the number of another
+    // member's Hello that this one answers (0: none). A Hello that answers a number its receiver drew a
+    // moment ago was sealed after that moment: no recording can be one (PartyInbox).
+    std::uint64_t challenge = 0;
+    std::uint64_t answers = 0;
 
     bool operator==(const PartyMessage&) const = default;
 };
