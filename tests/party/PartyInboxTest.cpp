@@ -555,9 +555,9 @@ TEST_F(PartyInboxTest, DropsAMissedOperationSentAgainLaterThanANetworkDelays)
     expectNear(r.boards[0].slots[0].doneAtMs, kT0 + 3000, "the press");
 }
 
-// A member with the key draws a new sender id for every message, a thousand a second for ten seconds:
-// the party takes a bounded number of newcomers and of their operations, keeps listing and hearing the
-// members who were here before, and remembers a bounded number of ids.
+// A member with the key draws a new sender id for every message, a thousand a second for ten seconds, and
+// half of them leave at once: the party takes a bounded number of newcomers and of their operations,
+// keeps listing and hearing the members who were here before, and remembers a bounded number of ids.
 TEST_F(PartyInboxTest, BoundsAFloodFromFreshIdsAsAWhole)
 {
     ASSERT_EQ(inbox.receive(answering(a, kT0 - 2 * kMinute, kT0 - 2 * kMinute), false, kT0 - 2 * kMinute + 30)
@@ -575,7 +575,11 @@ TEST_F(PartyInboxTest, BoundsAFloodFromFreshIdsAsAWhole)
         // Each answers a challenge of ours (the flooder is a member: it hears them).
         if (inbox.receive(answering(fresh, at, at), false, at).verdict == PartyVerdict::Accepted) {
             ++newcomers;
-            flooders.push_back(fresh);
+            // Every other one leaves at once, so that its place is free for the next.
+            if (i % 2 == 0)
+                flooders.push_back(fresh);
+            else
+                inbox.receive(fresh.sealLeave(at), false, at);
         }
         // The flooders heard press in turn, one each millisecond.
         if (!flooders.empty()) {
