@@ -26,7 +26,7 @@ enum class PartyBoard : std::uint8_t
 enum class PartyMessageKind : std::uint8_t
 {
     Operation = 1,  // the slots one or more operations touched, as they left them (live, never retained)
-    BoardState = 2, // every slot of a board the sender knows an operation of (retained per board)
+    BoardState = 2, // every slot of a board the sender knows an operation of (live, never retained)
     Hello = 3,      // a member is here (on joining, and in answer to a joiner's hello)
     Leave = 4,      // a member leaves (also its last-will message)
 };
@@ -107,7 +107,7 @@ bool isValidPartyNickname(std::string_view nickname);
 
 // MQTT topics under a party's prefix (PartyKey::topicPrefix()):
 //   <prefix>/op         operations, live
-//   <prefix>/state/1    혈풍사막's whole state, retained; <prefix>/state/2 부유도's
+//   <prefix>/state/1    혈풍사막's whole state, live; <prefix>/state/2 부유도's
 //   <prefix>/presence   hellos and leaves, live; the last will goes here
 // Subscribe to <prefix>/#. The topic only routes: what a message is, is read from its sealed kind.
 std::string partyTopic(std::string_view prefix, PartyMessageKind kind,
