@@ -28,7 +28,7 @@ import tempfile
 import time
 import unittest
 
-from harness import APP, GameWindow, Overlay, new_workdir, wait_for
+from harness import APP, GameWindow, Overlay, new_workdir, screenshot, wait_for
 import party_desktop as party
 from party_desktop import MOSQUITTO, Broker
 
@@ -415,6 +415,9 @@ class PartyTest(unittest.TestCase):
         wait_for(lambda: "영희의 시계가 9시간 빠릅니다" in self.a_status(), timeout=10,
                  what="B's clock on A's status line: " + self.a_status())
         self.assertNotIn("암호인지", self.a_status())
+        self.a.select_tab(party.SETTINGS)
+        screenshot("party-status-clock-ahead")
+        self.a.select_tab(party.HYULPOONG)
         wait_for(lambda: self.b_idle(4), timeout=10, what="A's clear of slot 4 on B")
         # Watched for as long as a member takes to send its own state after joining.
         self.assertFalse(within(lambda: not self.b_idle(4) or not party.slot_resting(self.a, 4), 7),
