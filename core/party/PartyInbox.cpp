@@ -1,6 +1,7 @@
 #include "core/party/PartyInbox.h"
 
 #include <algorithm>
+#include <iterator>
 #include <sodium.h>
 #include <utility>
 
@@ -15,12 +16,13 @@ constexpr std::int64_t kClockLimitMs = std::int64_t(1) << 50;
 
 const char* partyVerdictName(PartyVerdict verdict)
 {
-    static constexpr std::array<const char*, kPartyVerdictCount> kNames = {
-        "Accepted",  "Undecodable", "AnotherParty",       "OwnEcho",       "Replayed", "RateLimited",
-        "PartyFull", "TooOld",      "UnexpectedRetained", "UnknownSender",
+    static constexpr const char* kNames[] = {
+        "Accepted",  "Undecodable", "AnotherParty",       "OwnEcho",       "Replayed",   "RateLimited",
+        "PartyFull", "TooOld",      "UnexpectedRetained", "UnknownSender", "Challenged",
     };
+    static_assert(std::size(kNames) == kPartyVerdictCount, "a name for every verdict");
     const auto index = std::size_t(verdict);
-    return index < kNames.size() ? kNames[index] : "Unknown";
+    return index < std::size(kNames) ? kNames[index] : "Unknown";
 }
 
 PartyInbox::PartyInbox(const PartyKey& key, const PartySenderId& self) : m_key(key), m_self(self) {}
