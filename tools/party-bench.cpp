@@ -89,10 +89,13 @@ int main(int argc, char** argv)
     // The inbox and a merge per payload: an operation of a new counter each, and a stranger's payload.
     std::vector<Bytes> operations;
     vek::PartySender member(key, "철수");
+    vek::PartyInbox inbox(key, sender.id());
+    // The member is heard: its Hello answers the inbox's challenge.
+    inbox.receive(member.sealHello(false, kNow - 1000, 0, inbox.issueChallenge(kNow - 1000)), false,
+                  kNow - 960);
     for (int i = 0; i < rounds; ++i)
         operations.push_back(member.sealReports(vek::PartyMessageKind::Operation, vek::PartyBoard::Hyulpoong,
                                                 one, kNow + i * 250));
-    vek::PartyInbox inbox(key, sender.id());
     vek::PartyMerge merge(vek::PartyBoard::Hyulpoong, sender.id());
     auto start = Clock::now();
     for (int i = 0; i < rounds; ++i) {

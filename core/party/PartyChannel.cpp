@@ -51,6 +51,13 @@ PartyDelivery PartyChannel::receive(std::span<const std::uint8_t> payload, bool 
 {
     PartyDelivery delivery;
     PartyInboxResult result = m_inbox.receive(payload, retained, nowMs);
+    if (result.answer != 0 && m_answers.size() < kMaxAnswersWaiting)
+        m_answers.push_back(Answer{result.answer, result.answerWithChallenge});
+    if (result.sendBoards) {
+        // The other has the boards from no one else: both states go now, after the answer.
+        for (auto& due : m_stateDueAt)
+            due = nowMs;
+    }
     if (result.verdict != PartyVerdict::Accepted)
         return delivery;
     if (result.presence != PartyInboxResult::Presence::None) {
@@ -61,19 +68,13 @@ PartyDelivery PartyChannel::receive(std::span<const std::uint8_t> payload, bool 
         event.nickname = result.nickname;
         delivery.events.push_back(std::move(event));
     }
-    if (result.replyHello) {
-        m_helloReplying = true;
-        for (int b = 0; b < kBoards; ++b)
-            if (m_merges[b] && !m_sentSinceState[b].empty())
-                m_merges[b]->markUnsent(m_sentSinceState[b]);
-    }
     delivery.reports = std::move(result.boards);
     return delivery;
 }
 
 bool PartyChannel::pendingWork() const
 {
-    if (m_helloAsking || m_helloReplying)
+    if (m_helloAsking || !m_answers.empty())
         return true;
     return std::any_of(m_merges.begin(), m_merges.end(),
                        [](const auto& merge) { return merge && merge->hasUnsent(); });
@@ -82,7 +83,6 @@ bool PartyChannel::pendingWork() const
 PartyChannel::Tick PartyChannel::tick(std::int64_t nowMs)
 {
     Tick tick;
-    tick.delivery.reports = m_inbox.releaseOverdue(nowMs);
     if (!m_connected)
         return tick;
     auto publish = [&](PartyMessageKind kind, PartyBoard board, std::vector<std::uint8_t> payload) {
@@ -90,8 +90,6 @@ PartyChannel::Tick PartyChannel::tick(std::int64_t nowMs)
         publication.kind = kind;
         publication.board = board;
         publication.topic = partyTopic(m_prefix, kind, board);
-        publication.retain = kind == PartyMessageKind::BoardState;
-        publication.expirySeconds = publication.retain ? kStateExpirySeconds : 0;
         publication.payload = std::move(payload);
         tick.publications.push_back(std::move(publication));
         return &tick.publications.back();
@@ -99,10 +97,21 @@ PartyChannel::Tick PartyChannel::tick(std::int64_t nowMs)
 
     if (m_helloAsking && m_budget.take(nowMs)) {
         m_helloAsking = false;
-        publish(PartyMessageKind::Hello, PartyBoard::Hyulpoong, m_sender.sealHello(true, nowMs))
+        publish(PartyMessageKind::Hello, PartyBoard::Hyulpoong,
+                m_sender.sealHello(true, nowMs, m_inbox.issueChallenge(nowMs)))
             ->asksForReplies = true;
     }
-    for (int b = 0; b < kBoards && !m_helloAsking; ++b) {
+    while (!m_helloAsking && !m_answers.empty() && m_budget.take(nowMs)) {
+        const Answer answer = m_answers.front();
+        m_answers.pop_front();
+        const std::uint64_t challenge = answer.withChallenge ? m_inbox.issueChallenge(nowMs) : 0;
+        PartyPublication* hello = publish(PartyMessageKind::Hello, PartyBoard::Hyulpoong,
+                                          m_sender.sealHello(false, nowMs, challenge, answer.challenge));
+        hello->answers = answer.challenge;
+        hello->answerWithChallenge = answer.withChallenge;
+    }
+    const bool hellosWaiting = m_helloAsking || !m_answers.empty();
+    for (int b = 0; b < kBoards && !hellosWaiting; ++b) {
         PartyMerge* merge = m_merges[b].get();
         if (merge == nullptr || !merge->hasUnsent() || !m_budget.take(nowMs))
             continue;
@@ -112,19 +121,11 @@ PartyChannel::Tick PartyChannel::tick(std::int64_t nowMs)
         if (payload.empty())
             continue;
         publish(PartyMessageKind::Operation, boardAt(b), std::move(payload))->slots = unsent;
-        for (const PartySlotReport& report : unsent) {
-            std::erase_if(m_sentSinceState[b], [&](const PartySlotReport& r) { return r.key == report.key; });
-            m_sentSinceState[b].push_back(report);
-        }
         const std::int64_t stateAt = nowMs + kStateDelayMs;
         // A state due later (the wait after joining) stays due then; one due sooner moves to now + delay.
         m_stateDueAt[b] = std::max(m_stateDueAt[b].value_or(stateAt), stateAt);
     }
-    if (m_helloReplying && m_budget.take(nowMs)) {
-        m_helloReplying = false;
-        publish(PartyMessageKind::Hello, PartyBoard::Hyulpoong, m_sender.sealHello(false, nowMs));
-    }
-    for (int b = 0; b < kBoards; ++b) {
+    for (int b = 0; b < kBoards && !hellosWaiting; ++b) {
         if (!m_stateDueAt[b] || *m_stateDueAt[b] > nowMs || !m_merges[b])
             continue;
         const std::vector<PartySlotReport> snapshot = m_merges[b]->snapshot();
@@ -135,7 +136,6 @@ PartyChannel::Tick PartyChannel::tick(std::int64_t nowMs)
         if (!m_budget.take(nowMs))
             continue;
         m_stateDueAt[b].reset();
-        m_sentSinceState[b].clear();
         publish(PartyMessageKind::BoardState, boardAt(b),
                 m_sender.sealReports(PartyMessageKind::BoardState, boardAt(b), snapshot, nowMs));
     }
@@ -154,7 +154,10 @@ void PartyChannel::notPublished(const PartyPublication& publication, std::int64_
         m_stateDueAt[indexOf(publication.board)] = nowMs;
         break;
     case PartyMessageKind::Hello:
-        (publication.asksForReplies ? m_helloAsking : m_helloReplying) = true;
+        if (publication.asksForReplies)
+            m_helloAsking = true;
+        else if (m_answers.size() < kMaxAnswersWaiting)
+            m_answers.push_front(Answer{publication.answers, publication.answerWithChallenge});
         break;
     case PartyMessageKind::Leave:
         break;
@@ -163,7 +166,7 @@ void PartyChannel::notPublished(const PartyPublication& publication, std::int64_
 
 std::optional<std::int64_t> PartyChannel::nextWakeAtMs(std::int64_t nowMs) const
 {
-    std::optional<std::int64_t> next = m_inbox.nextReleaseAtMs();
+    std::optional<std::int64_t> next;
     const auto sooner = [&](std::int64_t at) { next = std::min(next.value_or(at), at); };
     if (m_connected) {
         // A state still due now, or other work still waiting, was held back by the send budget: it goes

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -17,18 +18,17 @@
 
 namespace vek {
 
-// A message for the broker: QoS 1, retained or not.
+// A message for the broker: QoS 1, live (nothing of the party is kept on the broker).
 struct PartyPublication
 {
     std::string topic;
     std::vector<std::uint8_t> payload;
-    bool retain = false;
-    // How long the broker keeps it (MQTT 5's message expiry interval), in seconds; 0: no expiry.
-    std::uint32_t expirySeconds = 0;
 
     // What it carries, so that one the broker could not be handed is tried again (notPublished).
     PartyMessageKind kind = PartyMessageKind::Hello;
     bool asksForReplies = false;
+    std::uint64_t answers = 0; // a Hello's (PartyMessage::answers)
+    bool answerWithChallenge = false;
     PartyBoard board = PartyBoard::Hyulpoong;
     std::vector<PartySlotReport> slots; // an Operation's
 };
@@ -47,22 +47,19 @@ struct PartyDelivery
 // is connected; everything else is decided here, so it can be tested without a broker.
 //
 // Publishing, only while connected:
-//   - on (re)connecting, a Hello that asks the members here to answer (their answers give their clock
-//     offsets, which place their retained board states);
+//   - on (re)connecting, a Hello that asks the members here to answer, with a challenge;
+//   - the answers the inbox asks for (PartyInboxResult::answer; the handshake is in PartyInbox.h), at most
+//     kMaxAnswersWaiting waiting, and after them each board's whole merged state (sendBoards): members
+//     learn the boards from each other, live, since nothing kept on the broker can be told from a
+//     recording; the Hellos go before anything else, as a receiver takes nothing from a sender it has
+//     not heard;
 //   - the slots of the player's operations as soon as the merge marks them unsent, all of a board's in
 //     one Operation message, each slot with its own time: presses made while the broker was away go out
 //     when it is back, with their times kept;
-//   - a Hello in answer to a joiner's, and again the slots of Operations sent since the board's last
-//     state went out (the joiner missed them live, and the broker does not have them yet: after the
-//     broker's return, members come back in any order);
-//   - each board's whole merged state, retained, kStateDelayMs after the last operation sent of it (so a
-//     run of presses makes one retained message), and kStateAfterJoinMs after (re)connecting, once the
-//     states kept on the broker have come in and been merged, so that a member who restarts does not
-//     replace the party's state with what its own board alone held. A board with no known slot is not
-//     published. The broker keeps a state kStateExpirySeconds: as long as members take a retained state
-//     as fresh (PartyInbox::kMaxRetainedAgeMs, a day, as the session file keeps a slot), so a member who
-//     joins hours later in the evening still finds the boards, and a party that stopped playing leaves
-//     nothing on the broker after a day. Every state sent starts the day again.
+//   - each board's whole merged state kStateDelayMs after the last operation sent of it (so a run of
+//     presses makes one), and kStateAfterJoinMs after (re)connecting, once the members' answers have come
+//     in and been merged: the members here then have what this member's own board held. A board with no
+//     known slot is not sent.
 // Every message counts against a send budget of kSendBurst at once and kSendPerSecond a second, under what
 // receivers accept of one sender (PartyInbox::kRateBurst, kRatePerSecond); what waits for the budget is
 // not lost: unsent slots stay marked in the merge, a due state stays due.
@@ -73,10 +70,10 @@ class PartyChannel
 {
 public:
     static constexpr std::int64_t kStateDelayMs = 1000;
-    static constexpr std::int64_t kStateAfterJoinMs = PartyInbox::kPendingWaitMs + 1000;
-    static constexpr std::uint32_t kStateExpirySeconds = std::uint32_t(PartyInbox::kMaxRetainedAgeMs / 1000);
+    static constexpr std::int64_t kStateAfterJoinMs = 6000;
     static constexpr int kSendBurst = 8;
     static constexpr int kSendPerSecond = 4;
+    static constexpr std::size_t kMaxAnswersWaiting = 16;
 
     // An invalid nickname goes out empty (PartySender). `id` all zero draws a random one.
     PartyChannel(const PartyKey& key, std::string nickname, const PartySenderId& id = {});
@@ -97,11 +94,9 @@ public:
     bool isConnected() const { return m_connected; }
 
     PartyDelivery receive(std::span<const std::uint8_t> payload, bool retained, std::int64_t nowMs);
-    // What is due by now: held retained states released (PartyInbox::releaseOverdue) and, while connected,
-    // the messages to publish, in order.
+    // What is due by now: while connected, the messages to publish, in order.
     struct Tick
     {
-        PartyDelivery delivery;
         std::vector<PartyPublication> publications;
     };
     Tick tick(std::int64_t nowMs);
@@ -124,13 +119,15 @@ private:
     std::string m_prefix;
     std::array<std::shared_ptr<PartyMerge>, kBoards> m_merges;
     std::array<std::optional<std::int64_t>, kBoards> m_stateDueAt;
-    // The slots sent in Operations since the board's last state: what a member who (re)joins cannot get
-    // from the broker yet. Sent again when one's Hello asks (at most one report a slot).
-    std::array<std::vector<PartySlotReport>, kBoards> m_sentSinceState;
     TokenBucket m_budget{kSendBurst, kSendPerSecond};
     bool m_connected = false;
     bool m_helloAsking = false;
-    bool m_helloReplying = false;
+    struct Answer
+    {
+        std::uint64_t challenge = 0;
+        bool withChallenge = false;
+    };
+    std::deque<Answer> m_answers;
 };
 
 } // namespace vek

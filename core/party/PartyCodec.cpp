@@ -9,7 +9,7 @@ namespace vek {
 namespace {
 
 constexpr std::uint8_t kSealFormat = 1;
-constexpr std::uint8_t kPlainVersion = 2;
+constexpr std::uint8_t kPlainVersion = 3;
 constexpr std::size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr std::size_t kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 constexpr std::size_t kSealOverhead = 1 + kNonceBytes + kTagBytes;
@@ -184,6 +184,8 @@ std::optional<std::vector<std::uint8_t>> encodePartyPlaintext(const PartyMessage
         }
     } else if (message.kind == PartyMessageKind::Hello) {
         w.u8(message.asksForReplies ? kHelloAsks : 0);
+        w.le(message.challenge, 8);
+        w.le(message.answers, 8);
     }
     out.resize(kPlainBytes, 0);
     return out;
@@ -256,7 +258,7 @@ PartyDecoded parsePartyPlaintext(std::span<const std::uint8_t> bytes)
         }
     } else if (m.kind == PartyMessageKind::Hello) {
         std::uint8_t flags = 0;
-        if (!r.u8(flags))
+        if (!r.u8(flags) || !r.le(m.challenge, 8) || !r.le(m.answers, 8))
             return fail(PartyDecodeError::Truncated);
         if ((flags & ~kHelloAsks) != 0)
             return fail(PartyDecodeError::BadHelloFlags);

@@ -18,12 +18,12 @@ namespace vek {
 //   the rest     the plain message, sealed with crypto_aead_xchacha20poly1305_ietf under
 //                PartyKey::sealKey(), byte 0 as additional data; 16 bytes longer than the plain message
 // Plain message, integers little-endian:
-//   u8 version (2), u8 kind, 8 bytes sender id, u32 counter, i64 sent-at ms, u8 nickname length n,
+//   u8 version (3), u8 kind, 8 bytes sender id, u32 counter, i64 sent-at ms, u8 nickname length n,
 //   n bytes nickname; then by kind:
 //     Operation, BoardState: u8 board, u8 slot count c, c slots of 12 bytes each:
 //        u8 key, u8 flags (bit 0 running, bit 1 killed), i32 remaining ms,
 //        u16 correction in 10-second steps (the correction is minus ten times it), u32 done-ago ms
-//     Hello: u8 flags (bit 0 asks for replies)
+//     Hello: u8 flags (bit 0 asks for replies), u64 challenge, u64 answers
 //     Leave: nothing
 //   then zero bytes up to 181 bytes in all, the size of the longest message (a 48-byte nickname and nine
 //   slots), and nothing after that.

@@ -1,6 +1,8 @@
 #include "core/party/PartyInbox.h"
 
 #include <algorithm>
+#include <iterator>
+#include <sodium.h>
 #include <utility>
 
 namespace vek {
@@ -10,47 +12,69 @@ namespace {
 // Our clock as the inbox reckons with it: bounded so that no difference of two times can overflow.
 constexpr std::int64_t kClockLimitMs = std::int64_t(1) << 50;
 
-// Whether a retained state sent at `sentMs` (on our clock) was young enough to act on when it came.
-bool youngEnough(std::int64_t sentMs, std::int64_t receivedAtMs)
-{
-    return receivedAtMs - sentMs <= PartyInbox::kMaxRetainedAgeMs;
-}
-
 } // namespace
 
 const char* partyVerdictName(PartyVerdict verdict)
 {
-    static constexpr std::array<const char*, kPartyVerdictCount> kNames = {
-        "Accepted",    "Pending",         "Undecodable", "AnotherParty",       "OwnEcho",       "Replayed",
-        "RateLimited", "ClockOutOfRange", "TooOld",      "UnexpectedRetained", "UnknownSender",
+    static constexpr const char* kNames[] = {
+        "Accepted",  "Undecodable", "AnotherParty",       "OwnEcho",       "Replayed",   "RateLimited",
+        "PartyFull", "TooOld",      "UnexpectedRetained", "UnknownSender", "Challenged",
     };
+    static_assert(std::size(kNames) == kPartyVerdictCount, "a name for every verdict");
     const auto index = std::size_t(verdict);
-    return index < kNames.size() ? kNames[index] : "Unknown";
+    return index < std::size(kNames) ? kNames[index] : "Unknown";
 }
 
 PartyInbox::PartyInbox(const PartyKey& key, const PartySenderId& self) : m_key(key), m_self(self) {}
 
-PartyInboxResult PartyInbox::finish(PartyInboxResult result)
+PartyInboxResult PartyInbox::finish(PartyInboxResult result, PartyVerdict verdict)
 {
-    ++m_counts[std::size_t(result.verdict)];
+    result.verdict = verdict;
+    if (verdict != PartyVerdict::Accepted)
+        result.boards.clear();
+    ++m_counts[std::size_t(verdict)];
     return result;
 }
 
-PartyInbox::Sender& PartyInbox::senderRecord(const PartySenderId& id, std::int64_t nowMs)
+std::uint64_t PartyInbox::issueChallenge(std::int64_t nowMs)
 {
-    auto found = m_senders.find(id);
-    if (found != m_senders.end())
-        return found->second;
-    if (m_senders.size() >= kMaxSenders) {
-        const auto oldest =
-            std::min_element(m_senders.begin(), m_senders.end(), [](const auto& a, const auto& b) {
-                return a.second.lastHeardAtMs < b.second.lastHeardAtMs;
-            });
+    std::uint64_t value = 0;
+    while (value == 0)
+        randombytes_buf(&value, sizeof value);
+    m_challenges[m_nextChallenge] = Challenge{value, nowMs};
+    m_nextChallenge = (m_nextChallenge + 1) % m_challenges.size();
+    return value;
+}
+
+bool PartyInbox::isOurChallenge(std::uint64_t challenge, std::int64_t nowMs) const
+{
+    return challenge != 0 && std::any_of(m_challenges.begin(), m_challenges.end(), [&](const Challenge& c) {
+               return c.value == challenge && nowMs - c.issuedAtMs <= kChallengeLifetimeMs;
+           });
+}
+
+PartyInbox::Sender* PartyInbox::newcomer(const PartySenderId& id, std::int64_t nowMs)
+{
+    if (m_senders.size() >= kMaxMembers) {
+        // Only one that is not here makes room: the one heard from longest ago.
+        auto oldest = m_senders.end();
+        for (auto it = m_senders.begin(); it != m_senders.end(); ++it) {
+            if (!it->second.present &&
+                (oldest == m_senders.end() || it->second.lastHeardAtMs < oldest->second.lastHeardAtMs))
+                oldest = it;
+        }
+        if (oldest == m_senders.end())
+            return nullptr;
+        if (!m_newMembers.take(nowMs))
+            return nullptr;
         m_senders.erase(oldest);
+    } else if (!m_newMembers.take(nowMs)) {
+        return nullptr;
     }
     Sender& made = m_senders[id];
+    made.joinedAtMs = nowMs;
     made.lastHeardAtMs = nowMs;
-    return made;
+    return &made;
 }
 
 PartyBoardReports PartyInbox::onOurClock(const PartyMessage& message, std::int64_t sendInstantMs)
@@ -82,136 +106,95 @@ PartyInboxResult PartyInbox::receive(std::span<const std::uint8_t> payload, bool
     PartyDecoded decoded = openPartyMessage(m_key, payload);
     if (!decoded.ok()) {
         result.decodeError = decoded.error;
-        result.verdict = decoded.error == PartyDecodeError::AnotherParty ? PartyVerdict::AnotherParty
-                                                                         : PartyVerdict::Undecodable;
-        return finish(std::move(result));
+        return finish(std::move(result), decoded.error == PartyDecodeError::AnotherParty
+                                             ? PartyVerdict::AnotherParty
+                                             : PartyVerdict::Undecodable);
     }
     const PartyMessage& m = decoded.message;
     result.kind = m.kind;
     result.sender = m.sender;
     result.nickname = m.nickname;
 
-    if (m.sender == m_self) {
-        result.verdict = PartyVerdict::OwnEcho;
-        return finish(std::move(result));
-    }
-    if (retained && m.kind != PartyMessageKind::BoardState) {
-        result.verdict = PartyVerdict::UnexpectedRetained;
-        return finish(std::move(result));
-    }
+    if (m.sender == m_self)
+        return finish(std::move(result), PartyVerdict::OwnEcho);
+    if (retained)
+        return finish(std::move(result), PartyVerdict::UnexpectedRetained);
 
+    const auto found = m_senders.find(m.sender);
+    Sender* sender = found == m_senders.end() ? nullptr : &found->second;
     if (m.kind == PartyMessageKind::Leave) {
-        // No replay or age check: a last will is sealed when its sender connects and sent whenever the
-        // connection breaks. A Leave only ever removes a member from the list, until it speaks again.
-        const auto found = m_senders.find(m.sender);
-        if (found == m_senders.end() || !found->second.present) {
-            result.verdict = PartyVerdict::UnknownSender;
-        } else if (!found->second.rate.take(now)) {
-            result.verdict = PartyVerdict::RateLimited;
-        } else {
-            found->second.present = false;
-            result.presence = PartyInboxResult::Presence::Left;
-            result.verdict = PartyVerdict::Accepted;
-        }
-        return finish(std::move(result));
+        // No age check: a last will is sealed when its sender connects and sent whenever the connection
+        // breaks. A Leave only ever takes a member off the list, until it speaks again.
+        if (sender == nullptr || !sender->present)
+            return finish(std::move(result), PartyVerdict::UnknownSender);
+        if (!sender->replays.take(m.counter))
+            return finish(std::move(result), PartyVerdict::Replayed);
+        if (!sender->rate.take(now))
+            return finish(std::move(result), PartyVerdict::RateLimited);
+        sender->present = false;
+        result.presence = PartyInboxResult::Presence::Left;
+        return finish(std::move(result), PartyVerdict::Accepted);
     }
 
-    Sender& sender = senderRecord(m.sender, now);
-    if (!sender.replays.take(m.counter)) {
-        result.verdict = PartyVerdict::Replayed;
-        return finish(std::move(result));
+    const bool hello = m.kind == PartyMessageKind::Hello;
+    // A Hello that answers a challenge of ours was sealed after we drew it.
+    const bool answersUs = hello && isOurChallenge(m.answers, now);
+    if (sender == nullptr && !answersUs) {
+        if (!hello || !m.asksForReplies || m.challenge == 0)
+            return finish(std::move(result), PartyVerdict::UnknownSender);
+        // Perhaps a joiner, perhaps a recording: its answer to our challenge will tell.
+        if (!m_strangers.take(now))
+            return finish(std::move(result), PartyVerdict::RateLimited);
+        result.answer = m.challenge;
+        result.answerWithChallenge = true;
+        result.sendBoards = true;
+        return finish(std::move(result), PartyVerdict::Challenged);
     }
-    if (!sender.rate.take(now)) {
-        result.verdict = PartyVerdict::RateLimited;
-        return finish(std::move(result));
-    }
-
+    if (sender != nullptr && (m.counter < sender->helloCounter || !sender->replays.take(m.counter)))
+        return finish(std::move(result), PartyVerdict::Replayed);
     // The sender's clock less ours, as this message shows it: the true offset less its delay.
     const std::int64_t sample = m.sentAtMs - now;
-    if (retained) {
-        if (sample > kMaxClockSkewMs || sample < -(kMaxClockSkewMs + kMaxRetainedAgeMs)) {
-            result.verdict = PartyVerdict::ClockOutOfRange;
-            return finish(std::move(result));
-        }
-        const auto offset = sender.clock.offsetMs();
-        if (!offset) {
-            std::erase_if(m_held, [&](const Held& held) { return held.message.board == m.board; });
-            m_held.push_back(Held{m, now});
-            result.verdict = PartyVerdict::Pending;
-            return finish(std::move(result));
-        }
-        const std::int64_t sent = std::min(m.sentAtMs - *offset, now);
-        if (!youngEnough(sent, now)) {
-            result.verdict = PartyVerdict::TooOld;
-            return finish(std::move(result));
-        }
-        result.boards.push_back(onOurClock(m, sent));
-        result.verdict = PartyVerdict::Accepted;
-        return finish(std::move(result));
+    if (sender != nullptr && *sender->clock.offsetMs() - sample > kMaxLiveDelayMs)
+        return finish(std::move(result), PartyVerdict::TooOld);
+    if (sender != nullptr && !sender->rate.take(now))
+        return finish(std::move(result), PartyVerdict::RateLimited);
+    if (!hello) {
+        const bool settled = now - sender->joinedAtMs >= kNewcomerMs;
+        if (!m_partyRate.take(now, settled ? 0 : kPartyBurst / 2))
+            return finish(std::move(result), PartyVerdict::RateLimited);
+    }
+    if (sender == nullptr) {
+        sender = newcomer(m.sender, now);
+        if (sender == nullptr)
+            return finish(std::move(result), PartyVerdict::PartyFull);
+        sender->helloCounter = m.counter;
+        sender->replays.take(m.counter);
+        sender->rate.take(now);
     }
 
-    if (sample > kMaxClockSkewMs || sample < -kMaxClockSkewMs) {
-        result.verdict = PartyVerdict::ClockOutOfRange;
-        return finish(std::move(result));
-    }
-    if (const auto offset = sender.clock.offsetMs(); offset && *offset - sample > kMaxLiveDelayMs) {
-        result.verdict = PartyVerdict::TooOld;
-        return finish(std::move(result));
-    }
-    sender.clock.addSample(m.sentAtMs, now);
-    const std::int64_t offset = *sender.clock.offsetMs();
-    sender.nickname = m.nickname;
-    sender.lastHeardAtMs = now;
-    if (!sender.present) {
-        sender.present = true;
-        if (!std::exchange(sender.wasPresent, false))
+    // Placed by what the sender's earlier messages showed of its clock: a message late on the way is
+    // then placed at the moment it was sent, not at its arrival.
+    const std::optional<std::int64_t> offset = sender->clock.offsetMs();
+    sender->clock.addSample(m.sentAtMs, now);
+    sender->nickname = m.nickname;
+    sender->lastHeardAtMs = now;
+    if (!sender->present) {
+        sender->present = true;
+        if (!std::exchange(sender->wasPresent, false))
             result.presence = PartyInboxResult::Presence::Joined;
     }
-    if (m.kind == PartyMessageKind::Hello)
-        result.replyHello = m.asksForReplies;
-    else
-        result.boards.push_back(onOurClock(m, std::min(m.sentAtMs - offset, now)));
-
-    // Retained states of this sender that waited for its clock.
-    for (auto held = m_held.begin(); held != m_held.end();) {
-        if (held->message.sender != m.sender) {
-            ++held;
-            continue;
-        }
-        const std::int64_t sent = std::min(held->message.sentAtMs - offset, held->receivedAtMs);
-        if (youngEnough(sent, held->receivedAtMs))
-            result.boards.push_back(onOurClock(held->message, sent));
-        held = m_held.erase(held);
+    if (hello && m.asksForReplies && m.challenge != 0) {
+        result.answer = m.challenge;
+        result.answerWithChallenge = true;
+        result.sendBoards = true;
+    } else if (answersUs && m.challenge != 0) {
+        // It answered our Hello that asked: we have just joined, and it has not had our boards.
+        result.answer = m.challenge;
+        result.sendBoards = true;
     }
-    result.verdict = PartyVerdict::Accepted;
-    return finish(std::move(result));
-}
-
-std::vector<PartyBoardReports> PartyInbox::releaseOverdue(std::int64_t nowMs)
-{
-    const std::int64_t now = std::clamp(nowMs, -kClockLimitMs, kClockLimitMs);
-    std::vector<PartyBoardReports> released;
-    for (auto held = m_held.begin(); held != m_held.end();) {
-        if (now - held->receivedAtMs < kPendingWaitMs) {
-            ++held;
-            continue;
-        }
-        // Nobody can say how far its sender's clock was off: take it as right, for its age too.
-        const std::int64_t sent = std::min(held->message.sentAtMs, held->receivedAtMs);
-        if (youngEnough(sent, held->receivedAtMs))
-            released.push_back(onOurClock(held->message, sent));
-        held = m_held.erase(held);
-    }
-    return released;
-}
-
-std::optional<std::int64_t> PartyInbox::nextReleaseAtMs() const
-{
-    std::optional<std::int64_t> next;
-    for (const Held& held : m_held)
-        next =
-            std::min(next.value_or(held.receivedAtMs + kPendingWaitMs), held.receivedAtMs + kPendingWaitMs);
-    return next;
+    if (!hello)
+        result.boards.push_back(onOurClock(m, std::min(m.sentAtMs - *offset, now)));
+    return finish(std::move(result), PartyVerdict::Accepted);
 }
 
 void PartyInbox::forgetPresence()

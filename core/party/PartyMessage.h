@@ -28,7 +28,7 @@ enum class PartyBoard : std::uint8_t
 enum class PartyMessageKind : std::uint8_t
 {
     Operation = 1,  // the slots one or more operations touched, as they left them (live, never retained)
-    BoardState = 2, // every slot of a board the sender knows an operation of (retained per board)
+    BoardState = 2, // every slot of a board the sender knows an operation of (live, never retained)
     Hello = 3,      // a member is here (on joining, and in answer to a joiner's hello)
     Leave = 4,      // a member leaves (also its last-will message)
 };
@@ -67,6 +67,11 @@ struct PartyMessage
 
     // Hello only: the sender has just joined and asks who is there (each member answers with a Hello).
     bool asksForReplies = false;
+    // Hello only: a random number the sender wants to see answered (0: none), and the number of another
+    // member's Hello that this one answers (0: none). A Hello that answers a number its receiver drew a
+    // moment ago was sealed after that moment: no recording can be one (PartyInbox).
+    std::uint64_t challenge = 0;
+    std::uint64_t answers = 0;
 
     bool operator==(const PartyMessage&) const = default;
 };
@@ -106,7 +111,7 @@ bool isValidPartyNickname(std::string_view nickname);
 
 // MQTT topics under a party's prefix (PartyKey::topicPrefix()):
 //   <prefix>/op         operations, live
-//   <prefix>/state/1    혈풍사막's whole state, retained; <prefix>/state/2 부유도's
+//   <prefix>/state/1    혈풍사막's whole state, live; <prefix>/state/2 부유도's
 //   <prefix>/presence   hellos and leaves, live; the last will goes here
 // Subscribe to <prefix>/#. The topic only routes: what a message is, is read from its sealed kind.
 std::string partyTopic(std::string_view prefix, PartyMessageKind kind,

@@ -106,10 +106,13 @@ std::vector<std::uint8_t> PartySender::sealReports(PartyMessageKind kind, PartyB
     return seal(message);
 }
 
-std::vector<std::uint8_t> PartySender::sealHello(bool asksForReplies, std::int64_t nowMs)
+std::vector<std::uint8_t> PartySender::sealHello(bool asksForReplies, std::int64_t nowMs,
+                                                 std::uint64_t challenge, std::uint64_t answers)
 {
     PartyMessage message = header(PartyMessageKind::Hello, nowMs);
     message.asksForReplies = asksForReplies;
+    message.challenge = challenge;
+    message.answers = answers;
     return seal(message);
 }
 

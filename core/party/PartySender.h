@@ -39,7 +39,9 @@ public:
     // Operation with no slot left is empty too: there is nothing to send.
     std::vector<std::uint8_t> sealReports(PartyMessageKind kind, PartyBoard board,
                                           std::span<const PartySlotReport> slots, std::int64_t nowMs);
-    std::vector<std::uint8_t> sealHello(bool asksForReplies, std::int64_t nowMs);
+    // `challenge`, `answers`: PartyMessage's (PartyInbox::issueChallenge() draws a challenge).
+    std::vector<std::uint8_t> sealHello(bool asksForReplies, std::int64_t nowMs, std::uint64_t challenge = 0,
+                                        std::uint64_t answers = 0);
     // Also the last-will message, sealed when connecting: receivers take a Leave whatever its age.
     std::vector<std::uint8_t> sealLeave(std::int64_t nowMs);
 

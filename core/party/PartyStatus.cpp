@@ -1,10 +1,17 @@
 #include "core/party/PartyStatus.h"
 
+#include <algorithm>
+
 namespace vek {
 
 namespace {
 
 constexpr std::size_t kMembersNamed = 4;
+
+std::string memberName(const std::string& nickname)
+{
+    return nickname.empty() ? "이름 없는 멤버" : nickname;
+}
 
 std::string membersText(const std::vector<std::string>& members)
 {
@@ -14,14 +21,42 @@ std::string membersText(const std::vector<std::string>& members)
     for (std::size_t i = 0; i < members.size() && i < kMembersNamed; ++i) {
         if (i > 0)
             text += ", ";
-        text += members[i].empty() ? "이름 없는 멤버" : members[i];
+        text += memberName(members[i]);
     }
     if (members.size() > kMembersNamed)
         text += " 외 " + std::to_string(members.size() - kMembersNamed) + "명";
     return text;
 }
 
+// " · 철수의 시계가 9시간 빠릅니다" for each clock off.
+std::string clocksText(const std::vector<PartyStatus::Clock>& clocks)
+{
+    std::string text;
+    for (std::size_t i = 0; i < clocks.size() && i < kMembersNamed; ++i) {
+        const PartyStatus::Clock& clock = clocks[i];
+        const int minutes = clock.aheadMinutes < 0 ? -clock.aheadMinutes : clock.aheadMinutes;
+        std::string amount;
+        if (minutes >= 60)
+            amount = std::to_string(minutes / 60) + "시간";
+        if (minutes % 60 != 0)
+            amount += (amount.empty() ? "" : " ") + std::to_string(minutes % 60) + "분";
+        text += " · " + memberName(clock.nickname) + "의 시계가 " + amount +
+                (clock.aheadMinutes > 0 ? " 빠릅니다" : " 느립니다");
+    }
+    return text;
+}
+
 } // namespace
+
+std::optional<PartyStatus::Clock> partyClockOff(const std::string& nickname, std::int64_t offsetMs)
+{
+    constexpr std::int64_t kMinuteMs = 60'000;
+    const std::int64_t minutes = (offsetMs + (offsetMs < 0 ? -kMinuteMs / 2 : kMinuteMs / 2)) / kMinuteMs;
+    if (minutes == 0)
+        return std::nullopt;
+    return PartyStatus::Clock{nickname,
+                              int(std::clamp<std::int64_t>(minutes, -1'000'000'000, 1'000'000'000))};
+}
 
 std::string partyStatusText(const PartyStatus& status)
 {
@@ -44,7 +79,7 @@ std::string partyStatusText(const PartyStatus& status)
         text += status.broker + "의 주소를 찾는 중...";
         break;
     case PartyStatus::State::Connected:
-        text += status.broker + " 연결됨 · " + membersText(status.members);
+        text += status.broker + " 연결됨 · " + membersText(status.members) + clocksText(status.clocks);
         break;
     case PartyStatus::State::Retrying:
         text += status.broker + "에 연결 못 함";

@@ -29,6 +29,16 @@ struct PartyStatus
     bool unencrypted = false; // mqtt://: the messages are sealed, the wire is not
     // The other members here, by nickname (checked ones; an empty one is a member without a name).
     std::vector<std::string> members;
+    // Members here whose clock is a minute or more off ours (PartyMember::clockOffsetMs): they are heard
+    // all the same, and the line says so, since a player may want to set that clock right.
+    struct Clock
+    {
+        std::string nickname;
+        int aheadMinutes = 0; // rounded; negative: behind
+
+        bool operator==(const Clock&) const = default;
+    };
+    std::vector<Clock> clocks;
     // Why the last attempt failed, in a few words of ours (never text received from the network).
     std::string problem;
     int retryInSeconds = 0;
@@ -39,5 +49,7 @@ struct PartyStatus
 
 // "파티: ...", one line for the player (Korean, UTF-8).
 std::string partyStatusText(const PartyStatus& status);
+// The entry of `clocks` for a member whose clock is `offsetMs` ahead of ours; empty within a minute.
+std::optional<PartyStatus::Clock> partyClockOff(const std::string& nickname, std::int64_t offsetMs);
 
 } // namespace vek

@@ -4,13 +4,13 @@
 
 namespace vek {
 
-TokenBucket::TokenBucket(int burst, int perSecond)
-    : m_capacity(std::int64_t(std::max(burst, 1)) * 1000), m_perMs(std::max(perSecond, 0)),
-      m_tokens(m_capacity)
+TokenBucket::TokenBucket(int burst, int perPeriod, std::int64_t periodMs)
+    : m_period(std::max<std::int64_t>(periodMs, 1)), m_capacity(std::int64_t(std::max(burst, 1)) * m_period),
+      m_perMs(std::max(perPeriod, 0)), m_tokens(m_capacity)
 {
 }
 
-bool TokenBucket::take(std::int64_t nowMs)
+bool TokenBucket::take(std::int64_t nowMs, int reserve)
 {
     if (m_started && nowMs > m_lastMs) {
         // Bounded before multiplying: a long silence fills the bucket and no more.
@@ -20,9 +20,9 @@ bool TokenBucket::take(std::int64_t nowMs)
     if (!m_started || nowMs > m_lastMs)
         m_lastMs = nowMs;
     m_started = true;
-    if (m_tokens < 1000)
+    if (m_tokens < (1 + std::int64_t(std::max(reserve, 0))) * m_period)
         return false;
-    m_tokens -= 1000;
+    m_tokens -= m_period;
     return true;
 }
 

@@ -345,6 +345,7 @@ void Runner::failed(const std::string& problem)
     m_status.retryInSeconds = (delay + 999) / 1000;
     m_status.attempts = m_failures;
     m_status.members.clear();
+    m_status.clocks.clear();
 }
 
 void Runner::lost(int rc)
@@ -382,22 +383,14 @@ void Runner::publishDue()
 {
     PartyChannel::Tick tick = m_state.channel->tick(now());
     for (const PartyPublication& publication : tick.publications) {
-        // A retained state's expiry goes with it (MQTT 5 only; a 3.1.1 broker keeps it until replaced).
-        mosquitto_property* properties = nullptr;
-        if (m_v5 && publication.expirySeconds > 0)
-            mosquitto_property_add_int32(&properties, MQTT_PROP_MESSAGE_EXPIRY_INTERVAL,
-                                         publication.expirySeconds);
         const int rc = m_client == nullptr
                            ? MOSQ_ERR_NO_CONN
                            : mosquitto_publish_v5(m_client, nullptr, publication.topic.c_str(),
                                                   int(publication.payload.size()), publication.payload.data(),
-                                                  1, publication.retain, properties);
-        mosquitto_property_free_all(&properties);
+                                                  1, false, nullptr);
         if (rc != MOSQ_ERR_SUCCESS)
             m_state.channel->notPublished(publication, now());
     }
-    if (!tick.delivery.reports.empty() || !tick.delivery.events.empty())
-        deliver(std::move(tick.delivery));
     if (m_client != nullptr && !tick.publications.empty() && mosquitto_want_write(m_client)) {
         // Out at once rather than at the next wake.
         if (const int rc = mosquitto_loop_write(m_client, 1); rc != MOSQ_ERR_SUCCESS)
@@ -415,8 +408,12 @@ void Runner::report()
 {
     if (m_connected) {
         m_status.members.clear();
-        for (const PartyMember& member : m_state.channel->inbox().members())
+        m_status.clocks.clear();
+        for (const PartyMember& member : m_state.channel->inbox().members()) {
             m_status.members.push_back(member.nickname);
+            if (const auto clock = partyClockOff(member.nickname, member.clockOffsetMs.value_or(0)))
+                m_status.clocks.push_back(*clock);
+        }
     }
     if (m_reported == m_status)
         return;

@@ -8,10 +8,13 @@ In order, with one start of each overlay for most of it: the party is set up thr
 and its dialog (the key file is the player's alone and holds no passphrase); keypad 3 on A shows slot 3
 on B with the same remaining time within 1 s, and the press-to-other-board latency over 50 presses; a
 부유도 kill on B shows its chain on A; the broker killed while A keeps pressing, then restarted: A's board
-never paused and B catches up within 5 s; B killed and restarted gets the boards from the broker and its
+never paused and B catches up within 5 s; B killed and restarted gets the boards from A and its
 session, the newer winning; a member with another passphrase changes nothing and the status lines say
-so; a flood of garbage, oversized and replayed messages leaves both responsive and their CPU back to idle
-within a second after it stops. The figures measured are printed."""
+so; B, an hour ahead and named so on A's status line, presses and leaves, and A, leaving and joining
+again, keeps the true remaining time; B's captured operation and state, published again (the state
+retained), change nothing; B back with its clock nine hours ahead is heard and named so; a flood of
+garbage, oversized and replayed messages leaves both responsive and their CPU back to idle within a
+second after it stops. The figures measured are printed."""
 
 import json
 import os
@@ -25,7 +28,7 @@ import tempfile
 import time
 import unittest
 
-from harness import APP, GameWindow, Overlay, new_workdir, wait_for
+from harness import APP, GameWindow, Overlay, new_workdir, screenshot, wait_for
 import party_desktop as party
 from party_desktop import MOSQUITTO, Broker
 
@@ -301,7 +304,7 @@ class PartyTest(unittest.TestCase):
                 return node.name
         return None
 
-    def test_6_b_restarted_gets_the_boards_from_the_broker_and_its_session(self):
+    def test_6_b_restarted_gets_the_boards_from_a_and_its_session(self):
         self.tabs(party.HYULPOONG)
         # B presses 9 while the broker is away: only B's session has it.
         self.broker.kill()
@@ -312,9 +315,8 @@ class PartyTest(unittest.TestCase):
         self.peer.call("kill")
         self.broker.start()
         wait_for(lambda: "연결됨" in self.a_status(), timeout=10, what="A back on the broker")
-        # While B is gone, A clears slot 3: newer than what B's session holds of it.
+        # While B is gone, A clears slot 3: newer than what B's session holds of it. B gets it in A's answer.
         self.a_clear(3)
-        time.sleep(2)  # A's state reaches the broker
 
         self.peer.call("start", env=self.b_env)
         self.peer.call("tab", caption=party.HYULPOONG)
@@ -343,7 +345,89 @@ class PartyTest(unittest.TestCase):
                        nickname="영희", save=False)
         wait_for(lambda: "함께: 영희" in self.a_status(), timeout=30, what="B back with A")
 
-    def test_8_a_flood_of_garbage_leaves_both_responsive(self):
+    def a_due(self, key):
+        """The second of the day slot `key` of A is due at, by A's own clock label and remaining time, read
+        from one tick of its board; None while the slot rests."""
+        for _ in range(5):
+            clock, remaining, again = self.a_clock(), party.slot_remaining(self.a, key), self.a_clock()
+            if remaining is None:
+                return None
+            if clock is not None and clock == again:
+                h, m, sec = (int(v) for v in clock.split(" : ", 1)[1].split(":"))
+                return h * 3600 + m * 60 + sec + remaining
+        self.fail("A's clock label could not be read")
+
+    def test_8_clocks_hours_off_and_captured_messages(self):
+        self.tabs(party.HYULPOONG)
+        # B's clock is an hour ahead: A's status line names it.
+        wait_for(lambda: "영희의 시계가 1시간 빠릅니다" in self.a_status(), timeout=10,
+                 what="B's clock on A's status line: " + self.a_status())
+        # Anyone on the broker captures B's next operation and board state.
+        capture = subprocess.Popen(["mosquitto_sub", "-p", str(self.broker.port), "-t", "vekparty/+/op", "-t",
+                                    "vekparty/+/state/+", "-C", "2", "-W", "20", "-F", "%t %x"],
+                                   stdout=subprocess.PIPE, text=True)
+        time.sleep(0.5)
+        self.peer.call("focus_game")
+        self.peer.call("press", name="KP_4")
+        wait_for(lambda: party.slot_remaining(self.a, 4) is not None, timeout=5, what="B's slot 4 on A")
+        self.assert_same_remaining(4)
+        captured = [line.split() for line in capture.communicate(timeout=30)[0].splitlines()]
+        self.assertEqual(len(captured), 2, captured)
+
+        # B leaves; A leaves and joins again: slot 4 stays due when it was, by A's own clock.
+        self.peer.call("close")
+        wait_for(lambda: "아직 아무도 없음" in self.a_status(), timeout=10, what="B gone from A's status line")
+        due = self.a_due(4)
+        self.a.select_tab(party.SETTINGS)
+        party.press_action(self.a.find(role="push button", name="파티..."))
+        box = self.a.find(role="check box", name="파티 공유", showing=None)
+        for on, says in ((False, "꺼짐"), (True, "연결됨")):
+            party.press_action(box)
+            wait_for(lambda: self.a.is_checked(box) == on and says in self.a_status(), timeout=30,
+                     what=f"A's sharing {'on' if on else 'off'}: {self.a_status()}")
+        party.press_action(self.a.find(role="push button", name="닫기", showing=None))
+        wait_for(lambda: not self.a.find_all(role="text", name="브로커", showing=True), timeout=10,
+                 what="the 파티 dialog closed")
+        self.a.select_tab(party.HYULPOONG)
+        # What could move it would come at once: watch it for the time A's own state takes to go out.
+        deadline = time.monotonic() + 7
+        while time.monotonic() < deadline:
+            self.assertLessEqual(abs(self.a_due(4) - due), 1, "slot 4 of A moved on joining again")
+            time.sleep(0.2)
+
+        # A clears slot 4; the captured operation and state are published again, the state retained.
+        self.a_clear(4)
+        folder = tempfile.mkdtemp(prefix="vek-captured-")
+        for i, (topic, payload) in enumerate(captured):
+            path = os.path.join(folder, str(i))
+            with open(path, "wb") as f:
+                f.write(bytes.fromhex(payload))
+            retain = ["-r"] if "/state/" in topic else []
+            subprocess.run(["mosquitto_pub", "-p", str(self.broker.port), "-q", "1", "-t", topic, "-f", path] + retain,
+                           check=True, timeout=20)
+        shutil.rmtree(folder, ignore_errors=True)
+        self.assertFalse(within(lambda: not party.slot_resting(self.a, 4), 2), "a captured message started slot 4")
+
+        # B back with its clock nine hours ahead: it gets the retained capture, and A's boards from A.
+        self.peer.call("start", env=dict(self.b_env, FAKETIME="+32400s"))
+        self.peer.call("tab", caption=party.HYULPOONG)
+        wait_for(lambda: "함께: 철수" in self.b_status(), timeout=30, what="B back in the party")
+        wait_for(lambda: "영희의 시계가 9시간 빠릅니다" in self.a_status(), timeout=10,
+                 what="B's clock on A's status line: " + self.a_status())
+        self.assertNotIn("암호인지", self.a_status())
+        self.a.select_tab(party.SETTINGS)
+        screenshot("party-status-clock-ahead")
+        self.a.select_tab(party.HYULPOONG)
+        wait_for(lambda: self.b_idle(4), timeout=10, what="A's clear of slot 4 on B")
+        # Watched for as long as a member takes to send its own state after joining.
+        self.assertFalse(within(lambda: not self.b_idle(4) or not party.slot_resting(self.a, 4), 7),
+                         "the retained capture started slot 4")
+        self.peer.call("focus_game")
+        self.peer.call("press", name="KP_1")
+        wait_for(lambda: party.slot_remaining(self.a, 1) is not None, timeout=5, what="B's slot 1 on A")
+        self.assert_same_remaining(1)
+
+    def test_9_a_flood_of_garbage_leaves_both_responsive(self):
         self.tabs(party.HYULPOONG)
         pids = [self.a.process.pid, self.peer.call("pid")["pid"]]
         time.sleep(2)

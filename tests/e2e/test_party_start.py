@@ -1,11 +1,10 @@
 """An overlay that starts into a party (sharing saved on, the key file beside the settings) is on the
 accessibility bus, its controls readable by name, as promptly as one that starts without a party: the
-party's connection, its first exchanges with the broker and the states kept there are no reason for the
-window to wait. A screen reader, and every test that finds controls by name, depends on it.
+party's connection and its first exchanges with the broker are no reason for the window to wait. A screen reader, and every test that finds controls by name, depends on it.
 
 One run of the same build: the start of an overlay with no party is the yardstick, so a loaded machine
-slows both alike. The party's start is measured with a state of its board already kept on the broker, as a
-restart finds it."""
+slows both alike. The party's start is measured with a slot running in its session, as a restart finds
+it."""
 
 import os
 import time
@@ -36,7 +35,7 @@ class PartyStartTest(unittest.TestCase):
         game = GameWindow()
         self.addCleanup(game.close)
 
-        # The party set up as a player does, a slot started so that its board's state is on the broker.
+        # The party set up as a player does, and a slot started.
         first = Overlay()
         party.set_up_party(first, broker.address(), PARTY_NAME, PASSPHRASE, "철수")
         wait_for(lambda: "연결됨" in party.status_line(first), timeout=30, what="the first start connected")
@@ -46,7 +45,6 @@ class PartyStartTest(unittest.TestCase):
         wait_for(lambda: party.slot_remaining(first, 3) is not None, timeout=5, what="slot 3 running")
         workdir = first.workdir
         self.assertTrue(os.path.exists(os.path.join(workdir, "Vek Party Key")))
-        time.sleep(2)  # the board's state goes to the broker a second after the press
         first.close()
 
         plain, with_party = [], []

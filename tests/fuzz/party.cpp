@@ -4,8 +4,9 @@
 //   1  a plain message: what parses is the only encoding of what it reads (written back byte for byte)
 //      and keeps every rule; what does not parse leaves nothing behind;
 //   2  a plain message that parses, sealed and handed to a member's inbox (live or retained, at a
-//      moment near its clock reading, both from the input) and on to the boards' merge: what comes out
-//      has keys of its board and times within the bounds the schema promises.
+//      moment near its clock reading, both from the input), after a Hello of its sender that answers
+//      the inbox's challenge where its counter leaves room for one, and on to the boards' merge: what
+//      comes out has keys of its board and times within the bounds the schema promises.
 
 #include "core/party/PartyCodec.h"
 #include "core/party/PartyInbox.h"
@@ -64,8 +65,7 @@ void checkReports(const vek::PartyBoardReports& reports, std::int64_t receivedAt
     for (const vek::PartySlotReport& slot : reports.slots) {
         FUZZ_CHECK(slot.key >= 1 && slot.key <= slotCount);
         // Placed at or before its arrival, and no earlier than the oldest a message may be.
-        const std::int64_t earliest = receivedAt - vek::PartyInbox::kMaxRetainedAgeMs -
-                                      vek::PartyInbox::kMaxClockSkewMs - vek::kPartyMaxDoneAgoMs;
+        const std::int64_t earliest = receivedAt - vek::PartyInbox::kMaxLiveDelayMs - vek::kPartyMaxDoneAgoMs;
         FUZZ_CHECK(slot.doneAtMs <= receivedAt && slot.doneAtMs >= earliest);
         if (slot.state.running)
             FUZZ_CHECK(slot.state.dueAtMs <= receivedAt + vek::partyMaxRemainingMs(reports.board));
@@ -90,6 +90,18 @@ void throughInbox(std::span<const std::uint8_t> plain, std::uint8_t how)
     const bool retained = (how & 1) != 0;
     // Arrives up to two days either side of its clock reading, in steps of 97 minutes.
     const std::int64_t receivedAt = m.sentAtMs + (std::int64_t(how >> 1) - 64) * 97 * 60'000;
+    if (m.counter > 1 && m.sentAtMs > vek::kPartyMinClockMs + 1000) {
+        vek::PartyMessage hello;
+        hello.kind = vek::PartyMessageKind::Hello;
+        hello.sender = m.sender;
+        hello.counter = m.counter - 1;
+        hello.sentAtMs = m.sentAtMs - 1000;
+        hello.nickname = m.nickname;
+        hello.answers = inbox.issueChallenge(receivedAt - 1000);
+        const auto sealedHello = vek::sealPartyMessage(fuzzKey(), hello);
+        FUZZ_CHECK(sealedHello.has_value());
+        inbox.receive(*sealedHello, false, receivedAt - 1000);
+    }
     for (int round = 0; round < 2; ++round) {
         const vek::PartyInboxResult result = inbox.receive(*sealed, retained, receivedAt + round);
         FUZZ_CHECK(round == 0 || result.verdict != vek::PartyVerdict::Accepted);
@@ -99,11 +111,6 @@ void throughInbox(std::span<const std::uint8_t> plain, std::uint8_t how)
             checkReports(reports, receivedAt);
             (reports.board == vek::PartyBoard::Hyulpoong ? hyulpoong : buyodo).applyRemote(reports);
         }
-    }
-    for (const vek::PartyBoardReports& reports :
-         inbox.releaseOverdue(receivedAt + vek::PartyInbox::kPendingWaitMs)) {
-        checkReports(reports, receivedAt);
-        (reports.board == vek::PartyBoard::Hyulpoong ? hyulpoong : buyodo).applyRemote(reports);
     }
     FUZZ_CHECK(hyulpoong.snapshot().size() <= 9 && buyodo.snapshot().size() <= 6);
     FUZZ_CHECK(!hyulpoong.hasUnsent() && !buyodo.hasUnsent());

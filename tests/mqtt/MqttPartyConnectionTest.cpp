@@ -3,8 +3,8 @@
 // back is retried and said so, and what was pressed meanwhile goes out when it is back; TLS verifies the
 // broker's certificate; a user name and password are given and a wrong one is said so; payloads beyond the
 // size cap are dropped unread, and what does not open without a word; the broker keeps those beyond the
-// packet limit (a huge one never costs a member its memory); a retained state expires on the broker after a
-// day; a member that stops says goodbye; stopping never waits for the network.
+// packet limit (a huge one never costs a member its memory); nothing of the party is kept on the broker; a
+// member that stops says goodbye; stopping never waits for the network.
 #include "platform/mqtt/MqttPartyConnection.h"
 
 #include "tests/mqtt/HungLookup.h"
@@ -459,13 +459,13 @@ TEST_F(MqttPartyConnectionTest, TheBrokerKeepsMessagesBeyondThePacketLimitFromAM
 
     Member a(plain(broker), "철수");
     ASSERT_TRUE(a.recorder->waitForState(PartyStatus::State::Connected));
-    a.press(3); // its board's state is retained a second later
+    a.press(3); // and the member who joins next gets it in A's answer
     std::this_thread::sleep_for(std::chrono::milliseconds(PartyChannel::kStateDelayMs + 500));
 
     const std::int64_t before = peakMemoryBytes();
     Member b(plain(broker), "영희");
     ASSERT_TRUE(b.recorder->waitFor([&] { return hasKey(b.recorder->reportsHeld(), 3); }))
-        << "the retained state within the limit came";
+        << "A's answer within the limit came";
     for (int i = 0; i < 25; ++i)
         ASSERT_EQ(run({"/usr/bin/mosquitto_pub", "-p", port, "-q", "1", "-t", prefix + "/op", "-f",
                        large.string()}),
@@ -477,22 +477,27 @@ TEST_F(MqttPartyConnectionTest, TheBrokerKeepsMessagesBeyondThePacketLimitFromAM
     EXPECT_LT(grown, kHugeBytes / 4) << "peak memory grew by " << grown / 1024 << " KiB";
 }
 
-TEST_F(MqttPartyConnectionTest, ARetainedStateExpiresOnTheBrokerWhenMembersWouldNoLongerTakeIt)
+// Whatever stayed on the broker could be played back to anyone later: every message goes live only.
+TEST_F(MqttPartyConnectionTest, NothingOfThePartyIsKeptOnTheBroker)
 {
     Broker broker;
     broker.start();
     Member a(plain(broker), "철수");
-    ASSERT_TRUE(a.recorder->waitForState(PartyStatus::State::Connected));
+    Member b(plain(broker), "영희");
+    ASSERT_TRUE(a.recorder->waitFor([&] {
+        const auto& statuses = a.recorder->statuses();
+        return !statuses.empty() && !statuses.back().members.empty();
+    }));
     a.press(3);
-    const std::string topic = partyTopic(partyKey().topicPrefix(), PartyMessageKind::BoardState);
-    Broker::Retained state;
-    for (int i = 0; i < 10 && !state.found; ++i)
-        state = broker.retained(topic);
-    ASSERT_TRUE(state.found) << "the board's state is retained";
-    ASSERT_TRUE(state.expirySeconds.has_value()) << "kept for good";
-    // What is left of a day: the broker counts down from the moment it got the state.
-    EXPECT_LE(*state.expirySeconds, 86'400u);
-    EXPECT_GT(*state.expirySeconds, 86'400u - 60);
+    // The Operation, then the board's state a second later: both reached B.
+    ASSERT_TRUE(b.recorder->waitFor([&] {
+        const auto& held = b.recorder->reportsHeld();
+        return std::count_if(held.begin(), held.end(), [](const PartyBoardReports& r) {
+                   return std::any_of(r.slots.begin(), r.slots.end(),
+                                      [](const auto& s) { return s.key == 3; });
+               }) >= 2;
+    }));
+    EXPECT_FALSE(broker.retained(partyKey().topicPrefix() + "/#").found);
 }
 
 TEST_F(MqttPartyConnectionTest, AUserNameAndPasswordAreGivenAndAWrongOneIsSaidSo)

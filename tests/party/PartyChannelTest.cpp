@@ -1,7 +1,8 @@
 // What a member publishes when: a hello that asks first, the player's operations as soon as they are
-// marked, a board's whole state retained a second after its last operation and only once the states
-// kept on the broker are in after (re)connecting, nothing while disconnected, all within a send budget
-// that holds work back without losing it; and what received messages give the program.
+// marked, a board's whole state a second after its last operation, once the members' answers are in
+// after (re)connecting, and at once (after a hello) in answer to a joiner; nothing kept on the broker,
+// nothing while disconnected, all within a send budget that holds work back without losing it; and what
+// received messages give the program.
 #include "core/party/PartyChannel.h"
 
 #include "core/party/PartyCodec.h"
@@ -34,7 +35,7 @@ PartyMessage opened(const PartyPublication& publication)
     return decoded.message;
 }
 
-// "hello?" (asks), "hello", "op 1: 3 5", "state 2: 1 4" (retained), "leave".
+// "hello?" (asks), "hello", "op 1: 3 5", "state 2: 1 4", "leave".
 std::vector<std::string> describe(const std::vector<PartyPublication>& publications)
 {
     std::vector<std::string> lines;
@@ -56,9 +57,6 @@ std::vector<std::string> describe(const std::vector<PartyPublication>& publicati
                 line += " " + std::to_string(slot.key);
             break;
         }
-        EXPECT_EQ(publication.retain, m.kind == PartyMessageKind::BoardState) << line;
-        // A retained state expires on the broker when members would no longer take it as fresh.
-        EXPECT_EQ(publication.expirySeconds, publication.retain ? 86'400u : 0u) << line;
         EXPECT_EQ(publication.topic, partyTopic(partyKey().topicPrefix(), m.kind, m.board)) << line;
         lines.push_back(line);
     }
@@ -166,11 +164,19 @@ TEST(PartyChannelTest, ReceivedMessagesGiveReportsEventsAndAnswers)
     f.channel.tick(kT0);
     PartySender other(partyKey(), "영희", senderId(2));
 
-    PartyDelivery joined = f.channel.receive(other.sealHello(true, kT0 + 100), false, kT0 + 120);
+    // 영희 joins: her Hello asks, with a challenge; ours answers it with one of ours, which she answers.
+    EXPECT_TRUE(f.channel.receive(other.sealHello(true, kT0 + 100, 42), false, kT0 + 120).events.empty());
+    const auto answer = f.channel.tick(kT0 + 120).publications;
+    ASSERT_EQ(describe(answer), std::vector<std::string>{"hello"});
+    const PartyMessage ours = opened(answer[0]);
+    EXPECT_EQ(ours.answers, 42u);
+    ASSERT_NE(ours.challenge, 0u);
+    PartyDelivery joined =
+        f.channel.receive(other.sealHello(false, kT0 + 130, 0, ours.challenge), false, kT0 + 150);
     ASSERT_EQ(joined.events.size(), 1u);
     EXPECT_EQ(joined.events[0].kind, PartyEvent::Kind::Joined);
     EXPECT_EQ(joined.events[0].nickname, "영희");
-    EXPECT_EQ(describe(f.channel.tick(kT0 + 120).publications), std::vector<std::string>{"hello"});
+    EXPECT_TRUE(f.channel.tick(kT0 + 150).publications.empty()) << "her last word needs no answer";
 
     const PartySlotReport kill{1, {false, 0, true, 0}, kT0 + 150};
     PartyDelivery op = f.channel.receive(
@@ -191,10 +197,10 @@ TEST(PartyChannelTest, ReceivedMessagesGiveReportsEventsAndAnswers)
     EXPECT_TRUE(f.channel.inbox().members().empty());
 }
 
-// The broker came back and this member was in first: its held operations went out before the other
-// member was there to hear them, and the state that carries them is not due yet. The other's Hello gets
-// them again; once the state has gone out, a Hello gets only an answer.
-TEST(PartyChannelTest, AJoinersHelloGetsTheOperationsSentSinceTheLastState)
+// A joiner learns the boards from the members there: a Hello, then each board's whole state with what
+// was done meanwhile (the broker came back and this member was in first: its held operations went out
+// before the joiner was there to hear them).
+TEST(PartyChannelTest, AJoinersHelloGetsAHelloThenTheBoardsWholeStates)
 {
     Fixture f;
     f.press(*f.hyulpoong, 5, kT0 - 3000);
@@ -202,21 +208,24 @@ TEST(PartyChannelTest, AJoinersHelloGetsTheOperationsSentSinceTheLastState)
     f.channel.connected(kT0);
     EXPECT_EQ(describe(f.channel.tick(kT0).publications),
               (std::vector<std::string>{"hello?", "op 1: 5", "op 2: 2"}));
-    f.press(*f.hyulpoong, 6, kT0 + 500);
-    EXPECT_EQ(describe(f.channel.tick(kT0 + 500).publications), std::vector<std::string>{"op 1: 6"});
 
     PartySender other(partyKey(), "영희", senderId(2));
-    f.channel.receive(other.sealHello(true, kT0 + 2000), false, kT0 + 2000);
-    const auto again = f.channel.tick(kT0 + 2000).publications;
-    ASSERT_EQ(describe(again), (std::vector<std::string>{"op 1: 5 6", "op 2: 2", "hello"}));
+    f.channel.receive(other.sealHello(true, kT0 + 2000, 42), false, kT0 + 2000);
+    f.press(*f.hyulpoong, 6, kT0 + 2000);
+    const auto answer = f.channel.tick(kT0 + 2000).publications;
+    // The Hello first: a receiver takes nothing from a member before it is heard.
+    ASSERT_EQ(describe(answer), (std::vector<std::string>{"hello", "op 1: 6", "state 2: 2"}));
+    EXPECT_EQ(opened(answer[0]).answers, 42u);
+    // A board pressed meanwhile has its state a second after the press, as after any run of presses.
+    const auto state = f.channel.tick(kT0 + 2000 + PartyChannel::kStateDelayMs).publications;
+    ASSERT_EQ(describe(state), std::vector<std::string>{"state 1: 5 6"});
     // With their own times.
-    EXPECT_EQ(opened(again[0]).slots[0].doneAgoMs, 5000u);
+    EXPECT_EQ(opened(state[0]).slots[0].doneAgoMs, 6000u);
 
-    EXPECT_EQ(describe(f.channel.tick(kT0 + PartyChannel::kStateAfterJoinMs).publications),
-              (std::vector<std::string>{"state 1: 5 6", "state 2: 2"}));
+    // A Hello that asks nothing and answers nothing of ours gets nothing.
     PartySender third(partyKey(), "민수", senderId(3));
-    f.channel.receive(third.sealHello(true, kT0 + 8000), false, kT0 + 8000);
-    EXPECT_EQ(describe(f.channel.tick(kT0 + 8000).publications), std::vector<std::string>{"hello"});
+    f.channel.receive(third.sealHello(false, kT0 + 8000, 42, 43), false, kT0 + 8000);
+    EXPECT_TRUE(f.channel.tick(kT0 + 8000).publications.empty());
 }
 
 } // namespace

@@ -34,7 +34,7 @@ constexpr std::size_t kPlainSize = kPartySealedBytes - 41;
 
 struct RawMessage
 {
-    std::uint8_t version = 2;
+    std::uint8_t version = 3;
     std::uint8_t kind = 0;
     PartySenderId sender{};
     std::uint32_t counter = 0;
@@ -43,6 +43,8 @@ struct RawMessage
     std::uint8_t board = 0;
     std::vector<RawSlot> slots;
     std::uint8_t helloFlags = 0;
+    std::uint64_t helloChallenge = 0;
+    std::uint64_t helloAnswers = 0;
     Bytes trailing;
     // Zeros up to the one size, give or take this many.
     int paddingDelta = 0;
@@ -61,6 +63,8 @@ RawMessage raw(const PartyMessage& m)
         r.slots.push_back({std::uint8_t(s.key), std::uint8_t((s.running ? 1 : 0) | (s.killed ? 2 : 0)),
                            s.remainingMs, std::uint16_t(-s.correction / 10), s.doneAgoMs});
     r.helloFlags = m.asksForReplies ? 1 : 0;
+    r.helloChallenge = m.challenge;
+    r.helloAnswers = m.answers;
     return r;
 }
 
@@ -94,6 +98,8 @@ Bytes write(const RawMessage& r)
         }
     } else if (r.kind == 3) {
         out.push_back(r.helloFlags);
+        le(out, r.helloChallenge, 8);
+        le(out, r.helloAnswers, 8);
     }
     out.insert(out.end(), r.trailing.begin(), r.trailing.end());
     const std::size_t padded = std::size_t(std::ptrdiff_t(kPlainSize) + r.paddingDelta);
@@ -181,9 +187,16 @@ INSTANTIATE_TEST_SUITE_P(
                                     [] {
                                         PartyMessage m = hello(true);
                                         m.nickname.clear();
+                                        m.challenge = 1;
                                         return m;
                                     }},
-                      RoundTripCase{"HelloAnswering", [] { return hello(false); }},
+                      RoundTripCase{"HelloAnswering",
+                                    [] {
+                                        PartyMessage m = hello(false);
+                                        m.challenge = 0x0123'4567'89ab'cdef;
+                                        m.answers = 0xfedc'ba98'7654'3210;
+                                        return m;
+                                    }},
                       RoundTripCase{"Leave",
                                     [] {
                                         PartyMessage m = hello(false);
@@ -425,7 +438,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ByteCase{"VersionZero", [](RawMessage& r) { r.version = 0; }, E::BadVersion},
         ByteCase{"VersionOneUnpadded", [](RawMessage& r) { r.version = 1; }, E::BadVersion},
-        ByteCase{"VersionThree", [](RawMessage& r) { r.version = 3; }, E::BadVersion},
+        ByteCase{"VersionTwoWithoutChallenges", [](RawMessage& r) { r.version = 2; }, E::BadVersion},
+        ByteCase{"VersionFour", [](RawMessage& r) { r.version = 4; }, E::BadVersion},
         ByteCase{"UnknownSlotFlag", [](RawMessage& r) { r.slots[0].flags |= 4; }, E::BadSlotFlags},
         ByteCase{"HighSlotFlag", [](RawMessage& r) { r.slots[0].flags = 0x81; }, E::BadSlotFlags},
         ByteCase{"UnknownHelloFlag",

@@ -1,6 +1,7 @@
-// What a member acts on: messages placed on its own clock whatever the sender's clock says; replays,
-// floods, strangers and messages from the far past or future dropped; retained board states held until
-// their sender's clock is known; members coming and going.
+// What a member acts on: messages placed on its own clock, at the moment they were sent, whatever the
+// sender's clock says (hours off included); only what comes live from a member whose Hello came, after
+// that Hello and within a network's delay; captured messages sent again, floods from any number of ids
+// and strangers dropped; members coming and going.
 #include "core/party/PartyInbox.h"
 
 #include "core/party/PartySender.h"
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace vek {
 namespace {
@@ -43,6 +45,13 @@ public:
                              theirs(sentAt));
     }
 
+    // `s`'s Hello, sealed at `sentAt` on its clock, answering a challenge this inbox drew at `drawnAt`
+    // on ours: what makes a sender heard (a member's answer to our Hello).
+    Bytes answering(PartySender& s, std::int64_t sentAt, std::int64_t drawnAt)
+    {
+        return s.sealHello(false, sentAt, 7, inbox.issueChallenge(drawnAt));
+    }
+
     PartyKey key = partyKey();
     PartySenderId me = senderId(1);
     PartyInbox inbox{key, me};
@@ -70,11 +79,13 @@ class PartyInboxSkewTest : public PartyInboxTest, public ::testing::WithParamInt
 TEST_P(PartyInboxSkewTest, PlacesTimesOnOurClockWhateverTheSendersClock)
 {
     skew = GetParam();
-    // A joins: its hello takes 40 ms on the way.
-    PartyInboxResult r = inbox.receive(a.sealHello(true, theirs(kT0)), false, kT0 + 40);
+    // A answers our hello: its answer takes 40 ms on the way.
+    PartyInboxResult r = inbox.receive(answering(a, theirs(kT0), kT0 - 200), false, kT0 + 40);
     ASSERT_EQ(r.verdict, PartyVerdict::Accepted) << partyVerdictName(r.verdict);
     EXPECT_EQ(r.presence, PartyInboxResult::Presence::Joined);
-    EXPECT_TRUE(r.replyHello);
+    EXPECT_EQ(r.answer, 7u) << "the last word of the handshake";
+    EXPECT_FALSE(r.answerWithChallenge);
+    EXPECT_TRUE(r.sendBoards);
     EXPECT_TRUE(r.boards.empty());
 
     // A presses slot 3 at kT0 + 10 s; it goes out 200 ms later and takes 60 ms.
@@ -98,57 +109,110 @@ TEST_P(PartyInboxSkewTest, PlacesTimesOnOurClockWhateverTheSendersClock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Skews, PartyInboxSkewTest,
-                         // The last: the hello, 40 ms on the way, reads exactly the most ahead taken.
-                         ::testing::Values(-kHour, -1000, 0, 30 * kMinute, kHour, 89 * kMinute,
-                                           PartyInbox::kMaxClockSkewMs + 40),
+                         // 9 hours: a hardware clock that keeps Korea's local time.
+                         ::testing::Values(-9 * kHour, -kHour, -1000, 0, 30 * kMinute, kHour, 89 * kMinute,
+                                           2 * kHour, 9 * kHour),
                          [](const auto& info) {
                              const std::int64_t seconds = info.param / 1000;
                              return (seconds < 0 ? "Behind" : "Ahead") + std::to_string(std::abs(seconds)) +
                                     "s";
                          });
 
-// A sender's clock reading at exactly the furthest from ours that is taken, and a millisecond past it.
-struct ClockBoundCase
+// The placement table: what a member does with an Operation or a board state that was sent `age` ago,
+// by a sender whose clock is `skew` off ours, according to whether that sender's Hello came (an hour and
+// forty minutes ago) and whether the message came live or from what the broker kept. Only a live message
+// of a member heard, that took a network's delay, is acted on, and it is placed at the moment it was
+// sent: never at its arrival.
+enum class Heard
 {
-    const char* name;
-    bool retained;
-    std::int64_t readingLessArrival; // the sender's clock reading in the message, less our clock
+    Never,
+    Live,
+};
+enum class Kind
+{
+    Operation,
+    LiveState,
+    RetainedState,
+};
+
+struct PlacementCase
+{
+    Heard heard;
+    Kind kind;
+    std::int64_t age;
     PartyVerdict expected;
 };
 
-class PartyInboxClockBoundTest : public PartyInboxTest, public ::testing::WithParamInterface<ClockBoundCase>
+class PartyInboxPlacementTest : public PartyInboxTest,
+                                public ::testing::WithParamInterface<std::tuple<PlacementCase, std::int64_t>>
 {
 };
 
-TEST_P(PartyInboxClockBoundTest, TakesAReadingUpToTheBoundAndNotPast)
+TEST_P(PartyInboxPlacementTest, ActsOnlyOnWhatWasSentJustNowAndPlacesItWhenItWasSent)
 {
-    const ClockBoundCase& c = GetParam();
-    const std::int64_t reading = kT0 + c.readingLessArrival;
-    const Bytes payload = c.retained ? a.sealReports(PartyMessageKind::BoardState, PartyBoard::Hyulpoong,
-                                                     oneSlotAt(reading), reading)
-                                     : a.sealHello(false, reading);
-    const PartyInboxResult r = inbox.receive(payload, c.retained, kT0);
+    const PlacementCase& c = std::get<0>(GetParam());
+    skew = std::get<1>(GetParam());
+    if (c.heard == Heard::Live) {
+        ASSERT_EQ(inbox
+                      .receive(answering(a, theirs(kT0 - 100 * kMinute), kT0 - 100 * kMinute - 200), false,
+                               kT0 - 100 * kMinute + 30)
+                      .verdict,
+                  PartyVerdict::Accepted);
+    }
+    // Slot 3 pressed 5 s before the message was sent.
+    const std::int64_t sent = kT0 - c.age;
+    const Bytes payload =
+        c.kind == Kind::Operation ? aPress(3, sent - 5000, sent) : aState(sent - 5000, sent);
+    const PartyInboxResult r = inbox.receive(payload, c.kind == Kind::RetainedState, kT0);
     EXPECT_EQ(r.verdict, c.expected) << partyVerdictName(r.verdict);
-    EXPECT_EQ(inbox.members().size(), c.expected == PartyVerdict::Accepted ? 1u : 0u);
+    EXPECT_EQ(inbox.members().size(), c.heard == Heard::Live ? 1u : 0u);
+    if (c.expected != PartyVerdict::Accepted) {
+        EXPECT_TRUE(r.boards.empty());
+        return;
+    }
+    ASSERT_EQ(r.boards.size(), 1u);
+    ASSERT_EQ(r.boards[0].slots.size(), 1u);
+    const PartySlotReport& slot = r.boards[0].slots[0];
+    expectNear(slot.doneAtMs, sent - 5000, "the press");
+    expectNear(slot.state.dueAtMs, sent - 5000 + 419'000, "the due moment");
 }
 
-constexpr std::int64_t kMostSkew = PartyInbox::kMaxClockSkewMs;
-constexpr std::int64_t kOldestRetained = PartyInbox::kMaxClockSkewMs + PartyInbox::kMaxRetainedAgeMs;
+constexpr std::int64_t kSecond = 1000;
+
+std::string placementName(const ::testing::TestParamInfo<std::tuple<PlacementCase, std::int64_t>>& info)
+{
+    const PlacementCase& c = std::get<0>(info.param);
+    const std::int64_t minutes = std::get<1>(info.param) / kMinute;
+    static constexpr const char* kKinds[] = {"Operation", "LiveState", "RetainedState"};
+    return std::string(c.heard == Heard::Live ? "Heard" : "NeverHeard") + kKinds[int(c.kind)] +
+           std::to_string(c.age / kSecond) + "sOld" + (minutes < 0 ? "Behind" : "Ahead") +
+           std::to_string(std::abs(minutes)) + "min";
+}
 
 INSTANTIATE_TEST_SUITE_P(
-    Bounds, PartyInboxClockBoundTest,
-    ::testing::Values(
-        ClockBoundCase{"LiveMostAhead", false, kMostSkew, PartyVerdict::Accepted},
-        ClockBoundCase{"LiveJustPastMostAhead", false, kMostSkew + 1, PartyVerdict::ClockOutOfRange},
-        ClockBoundCase{"LiveMostBehind", false, -kMostSkew, PartyVerdict::Accepted},
-        ClockBoundCase{"LiveJustPastMostBehind", false, -kMostSkew - 1, PartyVerdict::ClockOutOfRange},
-        // A retained state waits for its sender's clock, so it may read as far back as a clock behind
-        // by the most skew taken would show a state of the greatest age.
-        ClockBoundCase{"RetainedMostAhead", true, kMostSkew, PartyVerdict::Pending},
-        ClockBoundCase{"RetainedJustPastMostAhead", true, kMostSkew + 1, PartyVerdict::ClockOutOfRange},
-        ClockBoundCase{"RetainedOldest", true, -kOldestRetained, PartyVerdict::Pending},
-        ClockBoundCase{"RetainedJustPastOldest", true, -kOldestRetained - 1, PartyVerdict::ClockOutOfRange}),
-    [](const auto& info) { return std::string(info.param.name); });
+    Table, PartyInboxPlacementTest,
+    ::testing::Combine(
+        ::testing::Values(
+            PlacementCase{Heard::Never, Kind::Operation, 10 * kSecond, PartyVerdict::UnknownSender},
+            PlacementCase{Heard::Never, Kind::Operation, 11 * kMinute, PartyVerdict::UnknownSender},
+            PlacementCase{Heard::Never, Kind::Operation, 89 * kMinute, PartyVerdict::UnknownSender},
+            PlacementCase{Heard::Never, Kind::LiveState, 10 * kSecond, PartyVerdict::UnknownSender},
+            PlacementCase{Heard::Never, Kind::LiveState, 11 * kMinute, PartyVerdict::UnknownSender},
+            PlacementCase{Heard::Never, Kind::LiveState, 89 * kMinute, PartyVerdict::UnknownSender},
+            PlacementCase{Heard::Never, Kind::RetainedState, 10 * kSecond, PartyVerdict::UnexpectedRetained},
+            PlacementCase{Heard::Never, Kind::RetainedState, 11 * kMinute, PartyVerdict::UnexpectedRetained},
+            PlacementCase{Heard::Never, Kind::RetainedState, 89 * kMinute, PartyVerdict::UnexpectedRetained},
+            PlacementCase{Heard::Live, Kind::Operation, 10 * kSecond, PartyVerdict::Accepted},
+            PlacementCase{Heard::Live, Kind::Operation, 11 * kMinute, PartyVerdict::TooOld},
+            PlacementCase{Heard::Live, Kind::Operation, 89 * kMinute, PartyVerdict::TooOld},
+            PlacementCase{Heard::Live, Kind::LiveState, 10 * kSecond, PartyVerdict::Accepted},
+            PlacementCase{Heard::Live, Kind::LiveState, 11 * kMinute, PartyVerdict::TooOld},
+            PlacementCase{Heard::Live, Kind::LiveState, 89 * kMinute, PartyVerdict::TooOld},
+            PlacementCase{Heard::Live, Kind::RetainedState, 10 * kSecond, PartyVerdict::UnexpectedRetained},
+            PlacementCase{Heard::Live, Kind::RetainedState, 11 * kMinute, PartyVerdict::UnexpectedRetained},
+            PlacementCase{Heard::Live, Kind::RetainedState, 89 * kMinute, PartyVerdict::UnexpectedRetained}),
+        ::testing::Values(-kHour, std::int64_t(0), kHour, 9 * kHour)),
+    placementName);
 
 struct DropCase
 {
@@ -172,7 +236,7 @@ TEST_P(PartyInboxDropTest, DropsWithTheReason)
     EXPECT_EQ(r.decodeError, GetParam().decodeError) << partyDecodeErrorName(r.decodeError);
     EXPECT_TRUE(r.boards.empty());
     EXPECT_EQ(r.presence, PartyInboxResult::Presence::None);
-    EXPECT_FALSE(r.replyHello);
+    EXPECT_EQ(r.answer, 0u);
     EXPECT_TRUE(inbox.members().empty());
     EXPECT_EQ(inbox.count(GetParam().expected), 1u);
 }
@@ -203,31 +267,25 @@ INSTANTIATE_TEST_SUITE_P(
                                true, kT0, PartyVerdict::UnexpectedRetained},
                       DropCase{"RetainedHello", [](auto&, PartySender& a) { return a.sealHello(false, kT0); },
                                true, kT0, PartyVerdict::UnexpectedRetained},
-                      DropCase{"LiveFrom91MinutesAhead",
-                               [](auto&, PartySender& a) { return a.sealHello(true, kT0 + 91 * kMinute); },
-                               false, kT0, PartyVerdict::ClockOutOfRange},
-                      DropCase{"LiveFrom91MinutesBack",
-                               [](auto&, PartySender& a) { return a.sealHello(true, kT0 - 91 * kMinute); },
-                               false, kT0, PartyVerdict::ClockOutOfRange},
-                      DropCase{"RetainedFrom91MinutesAhead",
+                      DropCase{"RetainedState",
                                [](auto&, PartySender& a) {
                                    return a.sealReports(PartyMessageKind::BoardState, PartyBoard::Hyulpoong,
-                                                        kOneSlot, kT0 + 91 * kMinute);
+                                                        kOneSlot, kT0);
                                },
-                               true, kT0, PartyVerdict::ClockOutOfRange},
-                      DropCase{"RetainedFromADayAndTwoHoursBack",
+                               true, kT0, PartyVerdict::UnexpectedRetained},
+                      DropCase{"OperationFromNobodyHeard",
                                [](auto&, PartySender& a) {
-                                   return a.sealReports(PartyMessageKind::BoardState, PartyBoard::Hyulpoong,
-                                                        kOneSlot, kT0 - 26 * kHour);
+                                   return a.sealReports(PartyMessageKind::Operation, PartyBoard::Hyulpoong,
+                                                        kOneSlot, kT0);
                                },
-                               true, kT0, PartyVerdict::ClockOutOfRange},
+                               false, kT0, PartyVerdict::UnknownSender},
                       DropCase{"LeaveFromNobodyHere", [](auto&, PartySender& a) { return a.sealLeave(kT0); },
                                false, kT0, PartyVerdict::UnknownSender}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PartyInboxTest, TakesEachMessageOnce)
 {
-    const Bytes hello = a.sealHello(false, kT0);
+    const Bytes hello = answering(a, kT0, kT0 - 100);
     const Bytes first = aPress(1, kT0, kT0 + 1);
     const Bytes second = aPress(2, kT0 + 1, kT0 + 2);
     EXPECT_EQ(inbox.receive(hello, false, kT0 + 30).verdict, PartyVerdict::Accepted);
@@ -246,156 +304,16 @@ TEST_F(PartyInboxTest, TakesEachMessageOnce)
 TEST_F(PartyInboxTest, ActsOnABurstThenAFewASecondPerSender)
 {
     for (int i = 0; i < PartyInbox::kRateBurst; ++i)
-        EXPECT_EQ(inbox.receive(a.sealHello(false, kT0), false, kT0).verdict, PartyVerdict::Accepted) << i;
+        EXPECT_EQ(inbox.receive(answering(a, kT0, kT0), false, kT0).verdict, PartyVerdict::Accepted) << i;
     EXPECT_EQ(inbox.receive(a.sealHello(false, kT0), false, kT0).verdict, PartyVerdict::RateLimited);
     EXPECT_EQ(inbox.receive(aPress(1, kT0, kT0), false, kT0 + 199).verdict, PartyVerdict::RateLimited);
     // Another member is not held back by A's flood.
-    EXPECT_EQ(inbox.receive(b.sealHello(false, kT0), false, kT0).verdict, PartyVerdict::Accepted);
+    EXPECT_EQ(inbox.receive(answering(b, kT0, kT0), false, kT0).verdict, PartyVerdict::Accepted);
     // 5 a second: one every 200 ms.
     EXPECT_EQ(inbox.receive(aPress(1, kT0, kT0), false, kT0 + 200).verdict, PartyVerdict::Accepted);
     EXPECT_EQ(inbox.receive(aPress(1, kT0, kT0), false, kT0 + 300).verdict, PartyVerdict::RateLimited);
     EXPECT_EQ(inbox.receive(aPress(1, kT0, kT0), false, kT0 + 400).verdict, PartyVerdict::Accepted);
     EXPECT_EQ(inbox.count(PartyVerdict::RateLimited), 3u);
-}
-
-TEST_F(PartyInboxTest, DropsALiveMessageFromTheFarPastOfItsSender)
-{
-    ASSERT_EQ(inbox.receive(a.sealHello(false, kT0), false, kT0 + 20).verdict, PartyVerdict::Accepted);
-    // Held up 11 minutes on the way: too old to act on.
-    EXPECT_EQ(inbox.receive(aPress(1, kT0 + 1000, kT0 + 1000), false, kT0 + 1000 + 11 * kMinute).verdict,
-              PartyVerdict::TooOld);
-    // Held up 9 minutes: taken, and its times say so.
-    const std::int64_t pressed = kT0 + 2000;
-    const PartyInboxResult r = inbox.receive(aPress(2, pressed, pressed), false, pressed + 9 * kMinute);
-    ASSERT_EQ(r.verdict, PartyVerdict::Accepted);
-    ASSERT_EQ(r.boards.size(), 1u);
-    expectNear(r.boards[0].slots[0].doneAtMs, pressed, "the press");
-    expectNear(r.boards[0].slots[0].state.dueAtMs, pressed + 419'000, "the due moment");
-}
-
-TEST_F(PartyInboxTest, HoldsARetainedStateUntilItsSendersClockIsKnown)
-{
-    skew = kHour;
-    // A pressed slot 3 two minutes ago and has said nothing since; its board state waited on the broker.
-    const std::int64_t pressed = kT0 - 2 * kMinute;
-    const Bytes retained = aState(pressed, pressed + 500);
-    PartyInboxResult r = inbox.receive(retained, true, kT0);
-    EXPECT_EQ(r.verdict, PartyVerdict::Pending);
-    EXPECT_TRUE(r.boards.empty());
-    EXPECT_EQ(inbox.nextReleaseAtMs(), kT0 + PartyInbox::kPendingWaitMs);
-    EXPECT_TRUE(inbox.releaseOverdue(kT0 + 1000).empty());
-
-    // A answers our hello: now its clock is known, and the state comes with the answer.
-    r = inbox.receive(a.sealHello(false, theirs(kT0 + 300)), false, kT0 + 330);
-    ASSERT_EQ(r.verdict, PartyVerdict::Accepted);
-    EXPECT_EQ(r.presence, PartyInboxResult::Presence::Joined);
-    ASSERT_EQ(r.boards.size(), 1u);
-    ASSERT_EQ(r.boards[0].slots.size(), 1u);
-    // The slot is due 419 s after the press by our clock, though A's clock is an hour ahead.
-    expectNear(r.boards[0].slots[0].state.dueAtMs, pressed + 419'000 + 30, "the due moment");
-    expectNear(r.boards[0].slots[0].doneAtMs, pressed + 30, "the press");
-    EXPECT_FALSE(inbox.nextReleaseAtMs().has_value());
-    EXPECT_TRUE(inbox.releaseOverdue(kT0 + kHour).empty());
-
-    // The broker sends it again after a reconnect: nothing new.
-    EXPECT_EQ(inbox.receive(retained, true, kT0 + kMinute).verdict, PartyVerdict::Replayed);
-
-    // A retained state of a sender whose clock is known is placed at once.
-    r = inbox.receive(aState(kT0, kT0 + kMinute), true, kT0 + 2 * kMinute);
-    ASSERT_EQ(r.verdict, PartyVerdict::Accepted);
-    expectNear(r.boards[0].slots[0].state.dueAtMs, kT0 + 419'000 + 30, "the due moment");
-}
-
-TEST_F(PartyInboxTest, ReleasesARetainedStateOfASilentSenderTrustingItsClock)
-{
-    // Two states of the board came; only the last is held.
-    EXPECT_EQ(inbox.receive(aState(kT0 - 9 * kMinute, kT0 - 9 * kMinute), true, kT0).verdict,
-              PartyVerdict::Pending);
-    const std::int64_t pressed = kT0 - 3 * kMinute;
-    EXPECT_EQ(inbox
-                  .receive(b.sealReports(PartyMessageKind::BoardState, PartyBoard::Hyulpoong,
-                                         std::vector<PartySlotReport>{
-                                             {4, {true, pressed + 419'000, false, 0}, pressed}},
-                                         pressed + 1000),
-                           true, kT0 + 100)
-                  .verdict,
-              PartyVerdict::Pending);
-    EXPECT_EQ(inbox.nextReleaseAtMs(), kT0 + 100 + PartyInbox::kPendingWaitMs);
-    EXPECT_TRUE(inbox.releaseOverdue(kT0 + 100 + PartyInbox::kPendingWaitMs - 1).empty());
-    const auto released = inbox.releaseOverdue(kT0 + 100 + PartyInbox::kPendingWaitMs);
-    ASSERT_EQ(released.size(), 1u);
-    EXPECT_EQ(released[0].sender, b.id());
-    ASSERT_EQ(released[0].slots.size(), 1u);
-    EXPECT_EQ(released[0].slots[0].key, 4);
-    EXPECT_EQ(released[0].slots[0].state.dueAtMs, pressed + 419'000);
-    EXPECT_EQ(released[0].slots[0].doneAtMs, pressed);
-    EXPECT_FALSE(inbox.nextReleaseAtMs().has_value());
-    // Nobody spoke live: nobody is listed as here.
-    EXPECT_TRUE(inbox.members().empty());
-}
-
-// A held retained state is as old as its sender's clock, once known, says: one sent more than a day
-// before it came is never handed to the merge, whether its sender answers (and its clock shows the age)
-// or stays silent (and its clock is trusted).
-struct HeldAgeCase
-{
-    const char* name;
-    std::int64_t skew;    // the sender's clock less ours
-    bool answers;         // the sender answers our hello; otherwise it is released as overdue
-    std::int64_t sentAgo; // by our clock, when it came
-    bool kept;
-};
-
-class PartyInboxHeldAgeTest : public PartyInboxTest, public ::testing::WithParamInterface<HeldAgeCase>
-{
-};
-
-TEST_P(PartyInboxHeldAgeTest, MergesAHeldStateOnlyWhenItIsNotADayOld)
-{
-    const HeldAgeCase& c = GetParam();
-    skew = c.skew;
-    const std::int64_t sent = kT0 - c.sentAgo;
-    ASSERT_EQ(inbox.receive(aState(sent - 1000, sent), true, kT0).verdict, PartyVerdict::Pending);
-
-    std::vector<PartyBoardReports> merged;
-    if (c.answers) {
-        const PartyInboxResult r = inbox.receive(a.sealHello(false, theirs(kT0 + 300)), false, kT0 + 330);
-        ASSERT_EQ(r.verdict, PartyVerdict::Accepted) << partyVerdictName(r.verdict);
-        merged = r.boards;
-    } else {
-        merged = inbox.releaseOverdue(kT0 + PartyInbox::kPendingWaitMs);
-    }
-    ASSERT_EQ(merged.size(), c.kept ? 1u : 0u);
-    if (c.kept) {
-        ASSERT_EQ(merged[0].slots.size(), 1u);
-        expectNear(merged[0].slots[0].doneAtMs, sent - 1000, "the press");
-    }
-    // Nothing stays held to come out later.
-    EXPECT_FALSE(inbox.nextReleaseAtMs().has_value());
-    EXPECT_TRUE(inbox.releaseOverdue(kT0 + kHour).empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PartyInboxHeldAgeTest,
-    ::testing::Values(
-        // The reading alone says 23 hours; the clock, once known, a day and a minute.
-        HeldAgeCase{"AnswersClockAheadADayOld", kHour, true, 24 * kHour + kMinute, false},
-        // The reading alone says 24.5 hours; the clock, once known, 23.5.
-        HeldAgeCase{"AnswersClockBehindYounger", -kHour, true, 23 * kHour + 30 * kMinute, true},
-        HeldAgeCase{"SilentADayOld", 0, false, 24 * kHour + kMinute, false},
-        HeldAgeCase{"SilentClockBehindADayOldByIt", -kHour, false, 23 * kHour + 30 * kMinute, false},
-        HeldAgeCase{"SilentYounger", 0, false, 24 * kHour - kMinute, true}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(PartyInboxTest, DropsARetainedStateOlderThanADay)
-{
-    ASSERT_EQ(inbox.receive(a.sealHello(false, kT0), false, kT0 + 20).verdict, PartyVerdict::Accepted);
-    const Bytes old = a.sealReports(PartyMessageKind::BoardState, PartyBoard::Hyulpoong, kOneSlot,
-                                    kT0 - 24 * kHour - kMinute);
-    EXPECT_EQ(inbox.receive(old, true, kT0).verdict, PartyVerdict::TooOld);
-    const Bytes young =
-        a.sealReports(PartyMessageKind::BoardState, PartyBoard::Hyulpoong, kOneSlot, kT0 - 23 * kHour);
-    EXPECT_EQ(inbox.receive(young, true, kT0).verdict, PartyVerdict::Accepted);
 }
 
 TEST_F(PartyInboxTest, FollowsWhoIsHere)
@@ -404,17 +322,19 @@ TEST_F(PartyInboxTest, FollowsWhoIsHere)
     PartySender c(key, "민수", senderId(4));
     const Bytes will = c.sealLeave(kT0);
 
-    PartyInboxResult r = inbox.receive(c.sealHello(true, kT0 + 1), false, kT0 + 20);
+    PartyInboxResult r = inbox.receive(answering(c, kT0 + 1, kT0), false, kT0 + 20);
     EXPECT_EQ(r.presence, PartyInboxResult::Presence::Joined);
-    EXPECT_TRUE(r.replyHello);
     EXPECT_EQ(r.nickname, "민수");
     r = inbox.receive(c.sealHello(false, kT0 + 2), false, kT0 + 30);
     EXPECT_EQ(r.presence, PartyInboxResult::Presence::None);
-    EXPECT_FALSE(r.replyHello);
-    // A member who only ever pressed is here too.
+    EXPECT_EQ(r.answer, 0u);
+    // A member who only ever pressed is not: its Hello never came.
     r = inbox.receive(b.sealReports(PartyMessageKind::Operation, PartyBoard::Hyulpoong, kOneSlot, kT0 + 3),
                       false, kT0 + 40);
-    EXPECT_EQ(r.presence, PartyInboxResult::Presence::Joined);
+    EXPECT_EQ(r.verdict, PartyVerdict::UnknownSender);
+    EXPECT_EQ(r.presence, PartyInboxResult::Presence::None);
+    ASSERT_EQ(inbox.receive(answering(b, kT0 + 4, kT0), false, kT0 + 41).presence,
+              PartyInboxResult::Presence::Joined);
 
     auto members = inbox.members();
     ASSERT_EQ(members.size(), 2u);
@@ -438,9 +358,9 @@ TEST_F(PartyInboxTest, FollowsWhoIsHere)
 TEST_F(PartyInboxTest, ForgetsWhoIsHereOnReconnectingUntilTheyAnswer)
 {
     PartySender c(key, "민수", senderId(4));
-    ASSERT_EQ(inbox.receive(b.sealHello(true, kT0), false, kT0 + 10).presence,
+    ASSERT_EQ(inbox.receive(answering(b, kT0, kT0), false, kT0 + 10).presence,
               PartyInboxResult::Presence::Joined);
-    const Bytes old = c.sealHello(true, kT0 + 1);
+    const Bytes old = answering(c, kT0 + 1, kT0);
     ASSERT_EQ(inbox.receive(old, false, kT0 + 20).presence, PartyInboxResult::Presence::Joined);
     ASSERT_EQ(inbox.members().size(), 2u);
 
@@ -457,18 +377,263 @@ TEST_F(PartyInboxTest, ForgetsWhoIsHereOnReconnectingUntilTheyAnswer)
     EXPECT_EQ(inbox.receive(old, false, kT0 + 70).verdict, PartyVerdict::Replayed);
 }
 
-TEST_F(PartyInboxTest, RemembersABoundedNumberOfSenders)
+// Messages a member sealed, captured from the broker and published again later (live, or kept on the
+// broker): none of them changes a board or lists anyone, whichever member gets them.
+enum class Receiver
 {
-    for (int i = 0; i < 300; ++i) {
-        PartySender someone(key, "",
-                            PartySenderId{7, 7, 7, 7, 7, 7, std::uint8_t(1 + i / 256), std::uint8_t(i)});
-        ASSERT_EQ(inbox.receive(someone.sealHello(false, kT0 + i), false, kT0 + i + 10).verdict,
+    HeardItLive,   // was there when it was sent, and took it
+    JoinedAfterIt, // its sender's Hello came after it was sent
+    NeverHeardIt,  // the sender had left, with its id, before this member joined
+};
+
+// What was captured: A's Operation or state; A's Hello answering a challenge (of ours where we heard
+// it, of another member's where we did not); A's first Hello, asking who is there.
+enum class Captured
+{
+    Operation,
+    State,
+    Hello,
+    AskingHello,
+};
+
+struct ReplayCase
+{
+    const char* name;
+    Captured what;
+    Receiver receiver;
+    bool retained;
+    std::int64_t after; // published again this long after it was sent
+    PartyVerdict expected;
+};
+
+class PartyInboxReplayTest : public PartyInboxTest, public ::testing::WithParamInterface<ReplayCase>
+{
+};
+
+TEST_P(PartyInboxReplayTest, ACapturedMessageChangesNothing)
+{
+    const ReplayCase& c = GetParam();
+    skew = kHour;
+    const Bytes asking = a.sealHello(true, theirs(kT0 - 300), 99);
+    const Bytes hello = c.receiver == Receiver::HeardItLive ? answering(a, theirs(kT0), kT0 - 100)
+                                                            : a.sealHello(false, theirs(kT0), 7, 0x5eed);
+    const PartySlotReport press{3, {true, theirs(kT0) + 419'000, false, 0}, theirs(kT0)};
+    const Bytes op =
+        a.sealReports(c.what == Captured::State ? PartyMessageKind::BoardState : PartyMessageKind::Operation,
+                      PartyBoard::Hyulpoong, std::span(&press, 1), theirs(kT0 + 100));
+    switch (c.receiver) {
+    case Receiver::HeardItLive:
+        ASSERT_EQ(inbox.receive(asking, false, kT0 - 270).verdict, PartyVerdict::Challenged);
+        ASSERT_EQ(inbox.receive(hello, false, kT0 + 30).verdict, PartyVerdict::Accepted);
+        ASSERT_EQ(inbox.receive(op, false, kT0 + 130).verdict, PartyVerdict::Accepted);
+        break;
+    case Receiver::JoinedAfterIt:
+        // We joined; A answered our Hello.
+        ASSERT_EQ(inbox.receive(answering(a, theirs(kT0 + 200), kT0 + 150), false, kT0 + 230).verdict,
                   PartyVerdict::Accepted);
+        break;
+    case Receiver::NeverHeardIt:
+        break;
     }
+    const Bytes& captured = c.what == Captured::AskingHello ? asking : c.what == Captured::Hello ? hello : op;
+    const auto membersBefore = inbox.members().size();
+    const PartyInboxResult r = inbox.receive(captured, c.retained, kT0 + 100 + c.after);
+    EXPECT_EQ(r.verdict, c.expected) << partyVerdictName(r.verdict);
+    EXPECT_TRUE(r.boards.empty());
+    EXPECT_EQ(r.presence, PartyInboxResult::Presence::None);
+    EXPECT_EQ(inbox.members().size(), membersBefore);
+}
+
+constexpr auto kOp = Captured::Operation;
+constexpr auto kState = Captured::State;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PartyInboxReplayTest,
+    ::testing::Values(
+        ReplayCase{"OperationAgainSoon", kOp, Receiver::HeardItLive, false, 5000, PartyVerdict::Replayed},
+        ReplayCase{"OperationAgainLater", kOp, Receiver::HeardItLive, false, kHour, PartyVerdict::Replayed},
+        ReplayCase{"StateAgainLive", kState, Receiver::HeardItLive, false, 10 * kMinute,
+                   PartyVerdict::Replayed},
+        ReplayCase{"StateAgainRetained", kState, Receiver::HeardItLive, true, 10 * kMinute,
+                   PartyVerdict::UnexpectedRetained},
+        ReplayCase{"HelloAgain", Captured::Hello, Receiver::HeardItLive, false, kHour,
+                   PartyVerdict::Replayed},
+        ReplayCase{"AskingHelloAgain", Captured::AskingHello, Receiver::HeardItLive, false, kHour,
+                   PartyVerdict::Replayed},
+        ReplayCase{"OperationToAJoiner", kOp, Receiver::JoinedAfterIt, false, 5000, PartyVerdict::Replayed},
+        ReplayCase{"StateToAJoiner", kState, Receiver::JoinedAfterIt, false, 5000, PartyVerdict::Replayed},
+        ReplayCase{"StateToAJoinerRetained", kState, Receiver::JoinedAfterIt, true, 5000,
+                   PartyVerdict::UnexpectedRetained},
+        ReplayCase{"OperationOfOneGone", kOp, Receiver::NeverHeardIt, false, 90 * kMinute,
+                   PartyVerdict::UnknownSender},
+        ReplayCase{"StateOfOneGone", kState, Receiver::NeverHeardIt, false, 90 * kMinute,
+                   PartyVerdict::UnknownSender},
+        ReplayCase{"StateOfOneGoneRetained", kState, Receiver::NeverHeardIt, true, 90 * kMinute,
+                   PartyVerdict::UnexpectedRetained},
+        ReplayCase{"HelloOfOneGone", Captured::Hello, Receiver::NeverHeardIt, false, 90 * kMinute,
+                   PartyVerdict::UnknownSender},
+        // Answered with a challenge that a recording cannot answer: that is all.
+        ReplayCase{"AskingHelloOfOneGone", Captured::AskingHello, Receiver::NeverHeardIt, false, 90 * kMinute,
+                   PartyVerdict::Challenged}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The handshake as a newcomer's Hello goes through it: it is heard only when it answers a challenge this
+// inbox drew less than a minute before; it is answered with a challenge while it is a stranger that asks,
+// with the last word when it answered us with a challenge of its own.
+struct HandshakeCase
+{
+    const char* name;
+    bool asks;
+    std::uint64_t challenge;      // the Hello's own
+    std::int64_t answersDrawnAgo; // the challenge it answers was drawn this long before it came; < 0: none
+    PartyVerdict expected;
+    std::uint64_t answer;
+    bool answerWithChallenge;
+};
+
+class PartyInboxHandshakeTest : public PartyInboxTest, public ::testing::WithParamInterface<HandshakeCase>
+{
+};
+
+TEST_P(PartyInboxHandshakeTest, HearsANewcomerOnlyWhenItAnswersAFreshChallenge)
+{
+    const HandshakeCase& c = GetParam();
+    const std::uint64_t ours = inbox.issueChallenge(kT0 - std::max<std::int64_t>(c.answersDrawnAgo, 0));
+    const PartyInboxResult r = inbox.receive(
+        a.sealHello(c.asks, kT0, c.challenge, c.answersDrawnAgo < 0 ? 0x5eed : ours), false, kT0);
+    EXPECT_EQ(r.verdict, c.expected) << partyVerdictName(r.verdict);
+    EXPECT_EQ(r.answer, c.answer);
+    EXPECT_EQ(r.answerWithChallenge, c.answerWithChallenge);
+    EXPECT_EQ(r.sendBoards, c.answer != 0);
+    const bool heard = c.expected == PartyVerdict::Accepted;
+    EXPECT_EQ(inbox.members().size(), heard ? 1u : 0u);
+    EXPECT_EQ(r.presence, heard ? PartyInboxResult::Presence::Joined : PartyInboxResult::Presence::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PartyInboxHandshakeTest,
+    ::testing::Values(
+        HandshakeCase{"AsksWithAChallenge", true, 42, -1, PartyVerdict::Challenged, 42, true},
+        HandshakeCase{"AsksWithoutAChallenge", true, 0, -1, PartyVerdict::UnknownSender, 0, false},
+        HandshakeCase{"AnswersSomeoneElse", false, 42, -1, PartyVerdict::UnknownSender, 0, false},
+        HandshakeCase{"AnswersUsWithAChallenge", false, 42, 1000, PartyVerdict::Accepted, 42, false},
+        HandshakeCase{"AnswersUsLastWord", false, 0, 1000, PartyVerdict::Accepted, 0, false},
+        HandshakeCase{"AnswersUsAtTheLastMoment", false, 0, PartyInbox::kChallengeLifetimeMs,
+                      PartyVerdict::Accepted, 0, false},
+        HandshakeCase{"AnswersUsTooLate", false, 42, PartyInbox::kChallengeLifetimeMs + 1,
+                      PartyVerdict::UnknownSender, 0, false},
+        // Asks and answers us: a member that came back answering a joiner's Hello of ours.
+        HandshakeCase{"AsksAndAnswersUs", true, 42, 1000, PartyVerdict::Accepted, 42, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Recorded Hellos that ask, played back by the thousand from many ids: a bounded number is answered.
+TEST_F(PartyInboxTest, AnswersABoundedNumberOfStrangers)
+{
+    int answered = 0;
+    for (int i = 0; i < 1000; ++i) {
+        PartySender stranger(key, "", PartySenderId{9, 9, 9, 9, 9, 9, std::uint8_t(i >> 8), std::uint8_t(i)});
+        answered += inbox.receive(stranger.sealHello(true, kT0, 42), false, kT0 + i).answer != 0;
+    }
+    EXPECT_EQ(answered, PartyInbox::kStrangersBurst);
+    EXPECT_TRUE(inbox.members().empty());
+}
+
+// An operation this member missed live (its connection was away) and that someone sends again later than
+// a network delays a message: too old, whether or not it is a recording.
+TEST_F(PartyInboxTest, DropsAMissedOperationSentAgainLaterThanANetworkDelays)
+{
+    ASSERT_EQ(inbox.receive(answering(a, kT0, kT0), false, kT0 + 30).verdict, PartyVerdict::Accepted);
+    const Bytes missed = aPress(3, kT0 + 1000, kT0 + 1000);
+    const Bytes next = aPress(4, kT0 + 2000, kT0 + 2000);
+    ASSERT_EQ(inbox.receive(next, false, kT0 + 2030).verdict, PartyVerdict::Accepted);
+    EXPECT_EQ(inbox.receive(missed, false, kT0 + 1000 + PartyInbox::kMaxLiveDelayMs + 31).verdict,
+              PartyVerdict::TooOld);
+    // Within the delay, it is a message late on the way: taken, at the moment it was sent.
+    const Bytes late = aPress(5, kT0 + 3000, kT0 + 3000);
+    const PartyInboxResult r = inbox.receive(late, false, kT0 + 3000 + PartyInbox::kMaxLiveDelayMs);
+    ASSERT_EQ(r.verdict, PartyVerdict::Accepted);
+    expectNear(r.boards[0].slots[0].doneAtMs, kT0 + 3000, "the press");
+}
+
+// A member with the key draws a new sender id for every message, a thousand a second for ten seconds, and
+// half of them leave at once: the party takes a bounded number of newcomers and of their operations,
+// keeps listing and hearing the members who were here before, and remembers a bounded number of ids.
+TEST_F(PartyInboxTest, BoundsAFloodFromFreshIdsAsAWhole)
+{
+    ASSERT_EQ(inbox.receive(answering(a, kT0 - 2 * kMinute, kT0 - 2 * kMinute), false, kT0 - 2 * kMinute + 30)
+                  .verdict,
+              PartyVerdict::Accepted);
+    std::vector<PartySender> flooders;
+    int newcomers = 0;
+    int operations = 0;
+    int aHeard = 0;
+    for (int i = 0; i < 10'000; ++i) {
+        const std::int64_t at = kT0 + i;
+        PartySender fresh(
+            key, "폭주",
+            PartySenderId{7, 7, 7, 7, 7, std::uint8_t(i >> 16), std::uint8_t(i >> 8), std::uint8_t(i)});
+        // Each answers a challenge of ours (the flooder is a member: it hears them).
+        if (inbox.receive(answering(fresh, at, at), false, at).verdict == PartyVerdict::Accepted) {
+            ++newcomers;
+            // Every other one leaves at once, so that its place is free for the next.
+            if (i % 2 == 0)
+                flooders.push_back(fresh);
+            else
+                inbox.receive(fresh.sealLeave(at), false, at);
+        }
+        // The flooders heard press in turn, one each millisecond.
+        if (!flooders.empty()) {
+            PartySender& flooder = flooders[std::size_t(i) % flooders.size()];
+            const Bytes press =
+                flooder.sealReports(PartyMessageKind::Operation, PartyBoard::Hyulpoong, kOneSlot, at);
+            operations += inbox.receive(press, false, at).verdict == PartyVerdict::Accepted;
+        }
+        // A presses once a second and is heard each time.
+        if (i % 1000 == 0)
+            aHeard += inbox.receive(aPress(1 + i / 1000 % 9, at, at), false, at + 20).verdict ==
+                      PartyVerdict::Accepted;
+    }
+    EXPECT_LE(newcomers, PartyInbox::kNewMembersBurst + PartyInbox::kNewMembersPerMinute / 6 + 1);
+    // Newcomers share half the party's burst and rate.
+    EXPECT_LE(operations, PartyInbox::kPartyBurst / 2 + PartyInbox::kPartyPerSecond * 10);
+    EXPECT_EQ(aHeard, 10);
     const auto members = inbox.members();
-    EXPECT_EQ(members.size(), PartyInbox::kMaxSenders);
-    // The ones heard from longest ago went.
-    EXPECT_EQ(members.front().id, (PartySenderId{7, 7, 7, 7, 7, 7, 1, 44}));
+    EXPECT_LE(members.size(), PartyInbox::kMaxMembers);
+    EXPECT_TRUE(
+        std::any_of(members.begin(), members.end(), [&](const PartyMember& m) { return m.id == a.id(); }));
+}
+
+// The ids remembered are bounded; a newcomer takes the place of one that left, never of a member here.
+TEST_F(PartyInboxTest, KeepsTheMembersHereBeforeAnyNewcomer)
+{
+    std::int64_t at = kT0;
+    std::vector<PartySender> someone;
+    for (int i = 0; i <= int(PartyInbox::kMaxMembers); ++i)
+        someone.emplace_back(key, "", PartySenderId{7, 7, 7, 7, 7, 7, std::uint8_t(i >> 8), std::uint8_t(i)});
+    PartySender& newcomer = someone.back();
+    // Members come at the pace the party takes them, until it is full.
+    for (int i = 0; i < int(PartyInbox::kMaxMembers); ++i) {
+        at += 10 * kMinute;
+        ASSERT_EQ(inbox.receive(answering(someone[std::size_t(i)], at, at), false, at).verdict,
+                  PartyVerdict::Accepted)
+            << i;
+    }
+    at += 10 * kMinute;
+    EXPECT_EQ(inbox.receive(answering(newcomer, at, at), false, at).verdict, PartyVerdict::PartyFull);
+    // Member 5 leaves: the newcomer takes its place.
+    ASSERT_EQ(inbox.receive(someone[5].sealLeave(at), false, at).verdict, PartyVerdict::Accepted);
+    EXPECT_EQ(inbox.receive(answering(newcomer, at + 1, at), false, at + 1).verdict, PartyVerdict::Accepted);
+    const auto members = inbox.members();
+    EXPECT_EQ(members.size(), PartyInbox::kMaxMembers);
+    EXPECT_FALSE(std::any_of(members.begin(), members.end(),
+                             [&](const PartyMember& m) { return m.id == someone[5].id(); }));
+    // Member 5's record went: what it sent again is from nobody heard.
+    EXPECT_EQ(
+        inbox
+            .receive(someone[5].sealReports(PartyMessageKind::Operation, PartyBoard::Hyulpoong, kOneSlot, at),
+                     false, at + 2)
+            .verdict,
+        PartyVerdict::UnknownSender);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // Two members with real boards, wired as the program wires them (a link per board, a channel) through a
-// small broker of this test that delivers with delays, keeps retained messages per topic and can go down.
+// small broker of this test that delivers with delays and can go down.
 // Whatever the members' clocks say, a timer shows the same remaining time on both boards within a second;
 // presses made while the broker is away reach the other board when it is back; a member who restarts gets
-// the boards from the broker and its session, the newer operation winning.
+// the boards from the member there and its session, the newer operation winning.
 #include "core/party/PartyChannel.h"
 #include "core/session/SessionFile.h"
 #include "tests/party/PartyBoardRig.h"
@@ -47,9 +47,9 @@ public:
         if (m_channel)
             publish(m_channel->tick(now()));
     }
-    void receive(const std::vector<std::uint8_t>& payload, bool retained)
+    void receive(const std::vector<std::uint8_t>& payload)
     {
-        deliver(m_channel->receive(payload, retained, now()));
+        deliver(m_channel->receive(payload, false, now()));
         publish(m_channel->tick(now()));
     }
     void connected()
@@ -93,25 +93,21 @@ public:
     {
         if (m_down)
             return false;
-        if (publication.retain)
-            m_retained[publication.topic] = publication.payload;
-        // 30 to 150 ms on the way, varying.
-        m_inFlight.push_back({world + 30 + std::int64_t(m_sent++ * 37 % 121), publication.payload});
+        // 30 to 150 ms on the way, varying, and in the order sent (as an MQTT broker keeps a client's).
+        m_lastAt = std::max(m_lastAt, world + 30 + std::int64_t(m_sent++ * 37 % 121));
+        m_inFlight.push_back({m_lastAt, publication.payload});
         return true;
     }
     void subscribe(Member& member)
     {
         m_members.push_back(&member);
         member.connected();
-        for (const auto& [topic, payload] : m_retained)
-            member.receive(payload, true);
     }
     void unsubscribe(Member& member) { std::erase(m_members, &member); }
     void setDown(bool down)
     {
         m_down = down;
         if (down) {
-            m_retained.clear(); // a broker without persistence forgets them
             m_inFlight.clear();
             for (Member* member : m_members)
                 member->disconnected();
@@ -132,7 +128,7 @@ public:
                 const auto message = *next;
                 m_inFlight.erase(next);
                 for (Member* member : std::vector<Member*>(m_members))
-                    member->receive(message.payload, false);
+                    member->receive(message.payload);
             }
         }
     }
@@ -145,9 +141,9 @@ private:
         std::vector<std::uint8_t> payload;
     };
     std::vector<Member*> m_members;
-    std::map<std::string, std::vector<std::uint8_t>> m_retained;
     std::deque<InFlight> m_inFlight;
     int m_sent = 0;
+    std::int64_t m_lastAt = 0;
     bool m_down = false;
     std::int64_t m_world = 0;
 };
@@ -163,7 +159,6 @@ void Member::join(std::int64_t world)
 
 void Member::publish(PartyChannel::Tick tick)
 {
-    deliver(tick.delivery);
     for (const PartyPublication& publication : tick.publications) {
         if (!m_broker.publish(publication, m_broker.world()))
             m_channel->notPublished(publication, now());
@@ -252,7 +247,8 @@ TEST_P(PartySharedBoardsTest, BothBoardsShowTheSameTimersWhateverTheClocks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Skews, PartySharedBoardsTest,
-                         ::testing::Values(0, kHour, -kHour, 47 * kMinute + 123, kHour - 499),
+                         ::testing::Values(0, kHour, -kHour, 47 * kMinute + 123, kHour - 499, 2 * kHour,
+                                           9 * kHour, -9 * kHour),
                          [](const auto& info) {
                              return (info.param < 0 ? "Behind" : "Ahead") +
                                     std::to_string(std::abs(info.param));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace vek {
 namespace {
@@ -34,6 +35,18 @@ PartyStatus status(PartyStatus::State state, std::vector<std::string> members = 
     s.broker = "guild.example:8883";
     s.members = std::move(members);
     s.unencrypted = unencrypted;
+    return s;
+}
+
+// Connected with these members, whose clocks are off by these (PartyMember::clockOffsetMs).
+PartyStatus withClocks(std::vector<std::pair<std::string, std::int64_t>> offsets)
+{
+    PartyStatus s = status(PartyStatus::State::Connected);
+    for (const auto& [nickname, offsetMs] : offsets) {
+        s.members.push_back(nickname);
+        if (const auto clock = partyClockOff(nickname, offsetMs))
+            s.clocks.push_back(*clock);
+    }
     return s;
 }
 
@@ -72,6 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{
             "Unencrypted", status(PartyStatus::State::Connected, {"영희"}, true),
             "파티: guild.example:8883 연결됨 · 함께: 영희 · 암호화 안 된 연결(mqtt://), 메시지는 봉인됨"},
+        // A member's clock off by a minute or more is named, never blamed on the passphrase.
+        StatusCase{"ClockNineHoursAhead", withClocks({{"철수", 9 * 3'600'000 + 40}}),
+                   "파티: guild.example:8883 연결됨 · 함께: 철수 · 철수의 시계가 9시간 빠릅니다"},
+        StatusCase{
+            "ClocksOff", withClocks({{"철수", -(3'600'000 + 30 * 60'000)}, {"영희", 29'999}, {"", 90'000}}),
+            "파티: guild.example:8883 연결됨 · 함께: 철수, 영희, 이름 없는 멤버 · 철수의 시계가 1시간 30분 "
+            "느립니다 · 이름 없는 멤버의 시계가 2분 빠릅니다"},
+        StatusCase{"ClockJustAMinuteBehind", withClocks({{"영희", -30'000}}),
+                   "파티: guild.example:8883 연결됨 · 함께: 영희 · 영희의 시계가 1분 느립니다"},
         StatusCase{"FirstRetry", retrying("연결 거부", 1, 1),
                    "파티: guild.example:8883에 연결 못 함 (연결 거부) · 1초 뒤 다시 시도"},
         StatusCase{

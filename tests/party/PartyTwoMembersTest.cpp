@@ -1,6 +1,7 @@
-// Two members wired as the program will wire them (sender, inbox and a merge per board) through a small
-// broker of this test: live messages with delays, retained ones per topic, an outage. Whatever their
-// clocks say, a timer shows the same remaining time on both boards, within a second.
+// Members wired as the program wires them (sender, inbox and a merge per board) through a small broker of
+// this test: live messages with delays, an outage, and a recorder of what passed. Whatever their clocks
+// say (hours off included), a timer shows the same remaining time on every board, within a second, also
+// on one who joins after the member who pressed has left; what the recorder plays back changes nothing.
 #include "core/party/PartyInbox.h"
 #include "core/party/PartyMerge.h"
 #include "core/party/PartySender.h"
@@ -41,18 +42,13 @@ public:
     PartyInbox& inbox() { return m_inbox; }
 
     void join(std::int64_t world);
+    void leave(std::int64_t world);
     // A press on this member's board: the slots as the board left them, due `seconds` after now.
     void press(std::int64_t world, PartyBoard board, std::vector<std::pair<int, std::int32_t>> started,
                std::vector<int> killed = {});
-    // Sends what is unsent, and the board's whole state, retained.
+    // Sends what is unsent, and the board's whole state.
     void flush(std::int64_t world);
-    void receive(const Bytes& payload, bool retained, std::int64_t world);
-    // What the party thread does at PartyInbox::nextReleaseAtMs().
-    void tick(std::int64_t world)
-    {
-        for (const PartyBoardReports& reports : m_inbox.releaseOverdue(now(world)))
-            merge(reports.board).applyRemote(reports);
-    }
+    void receive(const Bytes& payload, std::int64_t world);
 
     // The slot's remaining time by this member's clock at a world moment; empty while it is not running.
     std::optional<std::int64_t> remaining(PartyBoard board, int key, std::int64_t world)
@@ -85,22 +81,17 @@ class Broker
 {
 public:
     // False while the broker is down: nothing is taken.
-    bool publish(std::string topic, Bytes payload, bool retain, std::int64_t world)
+    bool publish(Bytes payload, std::int64_t world)
     {
         if (m_down)
             return false;
-        if (retain)
-            m_retained[topic] = payload;
-        // 30 to 150 ms on the way, varying.
-        m_inFlight.push_back({world + 30 + std::int64_t(m_sent++ * 37 % 121), std::move(payload)});
+        recorded.push_back(payload);
+        // 30 to 150 ms on the way, varying, and in the order sent (as an MQTT broker keeps a client's).
+        m_lastAt = std::max(m_lastAt, world + 30 + std::int64_t(m_sent++ * 37 % 121));
+        m_inFlight.push_back({m_lastAt, std::move(payload)});
         return true;
     }
-    void subscribe(Member& member, std::int64_t world)
-    {
-        m_members.push_back(&member);
-        for (const auto& [topic, payload] : m_retained)
-            member.receive(payload, true, world + 20);
-    }
+    void subscribe(Member& member) { m_members.push_back(&member); }
     void unsubscribe(Member& member) { std::erase(m_members, &member); }
     // Delivers everything due by `world`, and whatever that sends in turn.
     void runUntil(std::int64_t world)
@@ -113,10 +104,13 @@ public:
             const auto message = *next;
             m_inFlight.erase(next);
             for (Member* member : std::vector<Member*>(m_members))
-                member->receive(message.payload, false, message.at);
+                member->receive(message.payload, message.at);
         }
     }
     void setDown(bool down) { m_down = down; }
+
+    // Every payload that passed, as anyone on the broker could capture it.
+    std::vector<Bytes> recorded;
 
 private:
     struct InFlight
@@ -125,19 +119,22 @@ private:
         Bytes payload;
     };
     std::vector<Member*> m_members;
-    std::map<std::string, Bytes> m_retained;
     std::deque<InFlight> m_inFlight;
     int m_sent = 0;
+    std::int64_t m_lastAt = 0;
     bool m_down = false;
 };
 
-const std::string kPrefix = partyKey().topicPrefix();
-
 void Member::join(std::int64_t world)
 {
-    m_broker.subscribe(*this, world);
-    m_broker.publish(partyTopic(kPrefix, PartyMessageKind::Hello), m_sender.sealHello(true, now(world)),
-                     false, world);
+    m_broker.subscribe(*this);
+    m_broker.publish(m_sender.sealHello(true, now(world), m_inbox.issueChallenge(now(world))), world);
+}
+
+void Member::leave(std::int64_t world)
+{
+    m_broker.publish(m_sender.sealLeave(now(world)), world);
+    m_broker.unsubscribe(*this);
 }
 
 void Member::press(std::int64_t world, PartyBoard board, std::vector<std::pair<int, std::int32_t>> started,
@@ -158,27 +155,34 @@ void Member::flush(std::int64_t world)
         const auto unsent = merge(board).takeUnsent();
         if (unsent.empty())
             continue;
-        if (!m_broker.publish(partyTopic(kPrefix, PartyMessageKind::Operation),
-                              m_sender.sealReports(PartyMessageKind::Operation, board, unsent, now(world)),
-                              false, world)) {
+        if (!m_broker.publish(m_sender.sealReports(PartyMessageKind::Operation, board, unsent, now(world)),
+                              world)) {
             merge(board).markUnsent(unsent);
             continue;
         }
         m_broker.publish(
-            partyTopic(kPrefix, PartyMessageKind::BoardState, board),
             m_sender.sealReports(PartyMessageKind::BoardState, board, merge(board).snapshot(), now(world)),
-            true, world);
+            world);
     }
 }
 
-void Member::receive(const Bytes& payload, bool retained, std::int64_t world)
+void Member::receive(const Bytes& payload, std::int64_t world)
 {
-    const PartyInboxResult r = m_inbox.receive(payload, retained, now(world));
+    const PartyInboxResult r = m_inbox.receive(payload, false, now(world));
     for (const PartyBoardReports& reports : r.boards)
         merge(reports.board).applyRemote(reports);
-    if (r.replyHello)
-        m_broker.publish(partyTopic(kPrefix, PartyMessageKind::Hello), m_sender.sealHello(false, now(world)),
-                         false, world);
+    if (r.answer != 0) {
+        const std::uint64_t challenge = r.answerWithChallenge ? m_inbox.issueChallenge(now(world)) : 0;
+        m_broker.publish(m_sender.sealHello(false, now(world), challenge, r.answer), world);
+    }
+    if (!r.sendBoards)
+        return;
+    // A joiner gets the boards as this member has them, after the Hello.
+    for (const PartyBoard board : {PartyBoard::Hyulpoong, PartyBoard::Buyodo}) {
+        if (const auto slots = merge(board).snapshot(); !slots.empty())
+            m_broker.publish(m_sender.sealReports(PartyMessageKind::BoardState, board, slots, now(world)),
+                             world);
+    }
 }
 
 void expectSameRemaining(Member& a, Member& b, PartyBoard board, int key, std::int64_t world)
@@ -234,55 +238,84 @@ TEST_P(PartyTwoMembersTest, BothBoardsShowTheSameTimersWhateverTheClocks)
     EXPECT_NEAR(double(*b->remaining(PartyBoard::Hyulpoong, 5, w + 1000)), 899'000 - 61'000,
                 double(kTolerance));
 
-    // B restarts ten minutes later: a new member id, nothing remembered, the boards from the broker.
+    // B restarts ten minutes later: a new member id, nothing remembered, the boards from A's answer.
     broker.unsubscribe(*b);
     b.reset();
     w = kW0 + 10 * kMinute;
     b = std::make_unique<Member>(broker, "영희", bSkew);
     b->join(w);
     broker.runUntil(w + 1000);
-    // A answered the hello: A's 혈풍사막 state is placed by A's clock as B estimates it.
+    // Placed by A's clock as B estimates it, including what the old B did.
     expectSameRemaining(a, *b, PartyBoard::Hyulpoong, 3, w + 1000);
     expectSameRemaining(a, *b, PartyBoard::Hyulpoong, 5, w + 1000);
-    // The last 부유도 state on the broker is the old B's, which nobody answers for: it is taken by its
-    // clock after a while, and that clock was this machine's.
-    EXPECT_FALSE(b->slot(PartyBoard::Buyodo, 4).has_value());
-    b->tick(w + 6000);
-    expectSameRemaining(a, *b, PartyBoard::Buyodo, 4, w + 6000);
+    expectSameRemaining(a, *b, PartyBoard::Buyodo, 4, w + 1000);
     EXPECT_EQ(b->slot(PartyBoard::Buyodo, 1), (PartySlotState{false, 0, true, 0}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Skews, PartyTwoMembersTest, ::testing::Values(0, kHour, -kHour, 47 * kMinute + 123),
+INSTANTIATE_TEST_SUITE_P(Skews, PartyTwoMembersTest,
+                         ::testing::Values(0, kHour, -kHour, 47 * kMinute + 123, 9 * kHour, -9 * kHour),
                          [](const auto& info) {
                              return (info.param < 0 ? "Behind" : "Ahead") +
                                     std::to_string(std::abs(info.param));
                          });
 
-// The last state on the broker came from a member who has gone: it is taken by that member's clock
-// once nobody answers for it, which is right when its clock was (here: the same machine's, restarted).
-TEST(PartyTwoMembersTest, RestartAloneTakesTheBoardsLeftOnTheBroker)
+// B, its clock off by an hour or nine, presses and leaves; C joins 90 s later while A is there, and shows
+// the true remaining time, never one restarted at its joining. Then everything that passed the broker
+// (B's hello, press and state; A's and C's messages) is played back: no board changes.
+class PartyAfterALeaverTest : public ::testing::TestWithParam<std::int64_t>
+{
+};
+
+TEST_P(PartyAfterALeaverTest, AJoinerShowsTheTrueTimeAndPlaybackChangesNothing)
 {
     Broker broker;
-    auto a = std::make_unique<Member>(broker, "철수", 25 * kMinute);
-    a->join(kW0);
-    broker.runUntil(kW0 + 1000);
-    a->press(kW0 + 2000, PartyBoard::Buyodo, {{3, 1020}});
-    broker.runUntil(kW0 + 3000);
-    const auto before = a->remaining(PartyBoard::Buyodo, 3, kW0 + 3000);
-    broker.unsubscribe(*a);
-    a.reset();
+    Member a(broker, "철수", 0);
+    auto b = std::make_unique<Member>(broker, "영희", GetParam());
+    a.join(kW0);
+    b->join(kW0 + 1000);
+    broker.runUntil(kW0 + 2000);
+    const std::int64_t pressed = kW0 + 5000;
+    b->press(pressed, PartyBoard::Buyodo, {{4, 899}});
+    broker.runUntil(pressed + 1000);
+    b->leave(pressed + 1000);
+    broker.runUntil(pressed + 2000);
+    b.reset();
 
-    const std::int64_t w = kW0 + 5 * kMinute;
-    Member again(broker, "철수", 25 * kMinute);
-    again.join(w);
+    const std::int64_t w = pressed + 90'000;
+    Member c(broker, "민수", 0);
+    c.join(w);
     broker.runUntil(w + 1000);
-    EXPECT_FALSE(again.remaining(PartyBoard::Buyodo, 3, w + 1000).has_value()) << "held for its sender";
-    EXPECT_EQ(again.inbox().nextReleaseAtMs(), again.now(w + 20) + PartyInbox::kPendingWaitMs);
-    again.tick(w + 6000);
-    const auto after = again.remaining(PartyBoard::Buyodo, 3, w + 6000);
-    ASSERT_TRUE(after.has_value());
-    EXPECT_NEAR(double(*after), double(*before - (w + 6000 - (kW0 + 3000))), 200.0);
+    const auto onC = c.remaining(PartyBoard::Buyodo, 4, w + 1000);
+    ASSERT_TRUE(onC.has_value());
+    EXPECT_NEAR(double(*onC), double(899'000 - (w + 1000 - pressed)), double(kTolerance));
+    expectSameRemaining(a, c, PartyBoard::Buyodo, 4, w + 1000);
+
+    // A clears slot 4; then the recording is played back, twice, an hour later.
+    const PartySlotReport cleared{4, {false, 0, false, 0}, a.now(w + 2000)};
+    a.merge(PartyBoard::Buyodo).applyLocal({&cleared, 1});
+    a.flush(w + 2000);
+    broker.runUntil(w + 3000);
+    ASSERT_FALSE(c.remaining(PartyBoard::Buyodo, 4, w + 3000).has_value());
+    const auto aBefore = a.merge(PartyBoard::Buyodo).snapshot();
+    const auto cBefore = c.merge(PartyBoard::Buyodo).snapshot();
+    const std::vector<Bytes> recording = broker.recorded;
+    for (const std::int64_t later : {w + 4000, w + kHour}) {
+        for (const Bytes& payload : recording) {
+            a.receive(payload, later);
+            c.receive(payload, later);
+        }
+    }
+    EXPECT_EQ(a.merge(PartyBoard::Buyodo).snapshot(), aBefore);
+    EXPECT_EQ(c.merge(PartyBoard::Buyodo).snapshot(), cBefore);
+    EXPECT_EQ(a.inbox().members().size(), 1u);
+    EXPECT_EQ(c.inbox().members().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Skews, PartyAfterALeaverTest, ::testing::Values(kHour, -kHour, 9 * kHour),
+                         [](const auto& info) {
+                             return (info.param < 0 ? "Behind" : "Ahead") +
+                                    std::to_string(std::abs(info.param) / kMinute) + "min";
+                         });
 
 } // namespace
 } // namespace vek

@@ -1,5 +1,5 @@
 // Each sender's counters are taken once, out of order within the window; each sender gets a burst and
-// then a steady few messages a second.
+// then a steady few messages a second (or a minute); a caller of lower rank leaves a reserve.
 #include "core/party/ReplayWindow.h"
 #include "core/party/TokenBucket.h"
 
@@ -54,6 +54,8 @@ struct RateCase
     int burst;
     int perSecond;
     std::vector<std::pair<std::int64_t, bool>> takes; // moment (ms), whether a token is there
+    std::int64_t periodMs = 1000;                     // perSecond tokens come back in this
+    int reserve = 0;                                  // tokens that must stay
 };
 
 class TokenBucketTest : public ::testing::TestWithParam<RateCase>
@@ -62,10 +64,11 @@ class TokenBucketTest : public ::testing::TestWithParam<RateCase>
 
 TEST_P(TokenBucketTest, GivesABurstThenTheRate)
 {
-    TokenBucket bucket(GetParam().burst, GetParam().perSecond);
+    TokenBucket bucket(GetParam().burst, GetParam().perSecond, GetParam().periodMs);
     int step = 0;
     for (const auto& [at, passes] : GetParam().takes)
-        EXPECT_EQ(bucket.take(1'767'225'600'000 + at), passes) << "step " << step++ << " at " << at;
+        EXPECT_EQ(bucket.take(1'767'225'600'000 + at, GetParam().reserve), passes)
+            << "step " << step++ << " at " << at;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,7 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"NeverPastTheBurst", 2, 5, {{0, true}, {100'000, true}, {100'000, true}, {100'000, false}}},
         RateCase{"SteadyAtTheRate", 1, 5, {{0, true}, {200, true}, {400, true}, {600, true}, {700, false}}},
         // A clock that steps back gives nothing, and the time it stepped over is not counted twice.
-        RateCase{"ClockBack", 1, 5, {{1000, true}, {0, false}, {1100, false}, {1200, true}}}),
+        RateCase{"ClockBack", 1, 5, {{1000, true}, {0, false}, {1100, false}, {1200, true}}},
+        // 6 a minute: one token back every 10 s.
+        RateCase{"PerMinute",
+                 2,
+                 6,
+                 {{0, true}, {0, true}, {9'999, false}, {10'000, true}, {19'999, false}, {20'000, true}},
+                 60'000},
+        // With 2 to stay, 2 of 4 are taken; a second later one has come back.
+        RateCase{"Reserve", 4, 1, {{0, true}, {0, true}, {0, false}, {999, false}, {1000, true}}, 1000, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
