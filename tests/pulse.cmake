@@ -5,7 +5,7 @@
 function(vek_sound_test name)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE vekui GTest::gtest)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}." NO_PRETTY_VALUES
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX "${name}." NO_PRETTY_VALUES
                          PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp"
                                     TIMEOUT 180 LABELS sound)
 endfunction()
