@@ -111,7 +111,7 @@ bool CVekDozov2App::InitInstance()
         g_mainWindowRunning = false;
         single.onRaiseRequested({});
         player.setStateListener({});
-        session.attach(nullptr, nullptr);
+        session.attach({});
         dialog.reset(); // removes the key listener first, then stops the boards' loops, then the pages
         m_pMainWnd = nullptr;
     }

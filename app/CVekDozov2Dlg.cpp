@@ -151,12 +151,9 @@ bool CVekDozov2Dlg::OnInitDialog()
     if (m_session != nullptr && m_session->restored())
         restored = &*m_session->restored();
 
-    // The session file keeps the two built-in boards' timers, the first two pages.
-    const vek::BoardSession* sessions[2] = {restored != nullptr ? &restored->hyulpoong : nullptr,
-                                            restored != nullptr ? &restored->buyodo : nullptr};
     for (std::size_t i = m_boardPages.size(); i-- > 0;) {
         vek::BoardPage& page = *m_boardPages[i];
-        page.Create(&m_tab, i < 2 ? sessions[i] : nullptr);
+        page.Create(&m_tab, restored != nullptr ? restored->findBoard(page.definition().id) : nullptr);
         placePage(page, width, height);
         page.show();
         m_pShownPage = &page;
@@ -172,7 +169,10 @@ bool CVekDozov2Dlg::OnInitDialog()
     m_pShownPage = &m_dlgHelp;
 
     if (m_session != nullptr) {
-        m_session->attach(&m_boardPages[0]->board(), &m_boardPages[1]->board());
+        std::vector<vek::SessionKeeper::AttachedBoard> boards;
+        for (auto& page : m_boardPages)
+            boards.push_back({page->definition().id, &page->board()});
+        m_session->attach(std::move(boards));
         QString note = QString::fromStdString(m_session->loadNote());
         int dropped = 0;
         for (const auto& page : m_boardPages)
@@ -205,7 +205,9 @@ bool CVekDozov2Dlg::OnInitDialog()
         placePage(*page, width, height);
     placePage(m_dlgHelp, width, height);
     // The board last shown comes back shown, so that the keypad acts from the first second.
-    if (restored != nullptr && restored->tab != vek::Session::kSettingsTab) {
+    // A tab of a board whose file is gone since is no tab now: the settings page stays.
+    if (restored != nullptr && restored->tab != vek::Session::kSettingsTab &&
+        restored->tab <= boardPageCount()) {
         m_tab.SetCurSel(restored->tab);
         OnSelchangeTab();
     }

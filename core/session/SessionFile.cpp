@@ -1,6 +1,10 @@
 #include "core/session/SessionFile.h"
 
+#include "core/boards/BoardCatalog.h"
+
+#include <cctype>
 #include <charconv>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -9,9 +13,43 @@ namespace vek {
 namespace {
 
 constexpr std::string_view kHeader = "[VekTimerSession]";
-constexpr std::string_view kHyulpoong = "[Hyulpoong]";
-constexpr std::string_view kBuyodo = "[Buyodo]";
 constexpr std::string_view kEnd = "[End]";
+// The most keys a board has: the keys of a board not in the catalog are read up to this.
+constexpr int kMostSlots = 9;
+
+// "[Hyulpoong]" for the board "hyulpoong".
+std::string sectionOf(std::string_view id)
+{
+    std::string section = "[" + std::string(id) + "]";
+    section[1] = char(std::toupper(static_cast<unsigned char>(section[1])));
+    return section;
+}
+
+// The board id of a section line of another board, or nothing for a line that is none.
+std::optional<std::string> idOfSection(std::string_view line)
+{
+    if (line.size() < 3 || line.size() > 34 || line.front() != '[' || line.back() != ']' || line == kEnd)
+        return std::nullopt;
+    std::string id(line.substr(1, line.size() - 2));
+    if (id[0] < 'A' || id[0] > 'Z')
+        return std::nullopt;
+    id[0] = char(id[0] - 'A' + 'a');
+    for (char c : id)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return std::nullopt;
+    return id;
+}
+
+int slotCountOf(std::string_view id)
+{
+    const BoardCatalog::Board* board = builtinBoards().find(id);
+    return board != nullptr ? int(board->definition->slots.size()) : kMostSlots;
+}
+
+bool isEmpty(const BoardSession& board)
+{
+    return board == BoardSession{};
+}
 constexpr int kVersion = 1;
 
 // Far enough either way for any clock: the years 1970 to about 5000. Keeps every later sum of due
@@ -170,6 +208,33 @@ bool readBoard(Reader& in, std::string_view section, int slotCount, BoardSession
 
 } // namespace
 
+Session::Session()
+{
+    for (const auto& builtin : builtinBoards().boards())
+        boards.emplace(builtin.definition->id, BoardSession{});
+}
+
+BoardSession& Session::board(std::string_view id)
+{
+    auto it = boards.find(id);
+    if (it == boards.end())
+        it = boards.emplace(std::string(id), BoardSession{}).first;
+    return it->second;
+}
+
+const BoardSession& Session::board(std::string_view id) const
+{
+    static const BoardSession kNothing;
+    const BoardSession* found = findBoard(id);
+    return found != nullptr ? *found : kNothing;
+}
+
+const BoardSession* Session::findBoard(std::string_view id) const
+{
+    const auto it = boards.find(id);
+    return it == boards.end() ? nullptr : &it->second;
+}
+
 std::string formatSession(const Session& session)
 {
     std::string out;
@@ -178,8 +243,13 @@ std::string formatSession(const Session& session)
     out += "Tab=" + std::to_string(session.tab) + "\n";
     if (session.window)
         out += "Window=" + std::to_string(session.window->x) + "," + std::to_string(session.window->y) + "\n";
-    appendBoard(out, kHyulpoong, session.hyulpoong);
-    appendBoard(out, kBuyodo, session.buyodo);
+    for (const auto& builtin : builtinBoards().boards()) {
+        const BoardSession* board = session.findBoard(builtin.definition->id);
+        appendBoard(out, sectionOf(builtin.definition->id), board != nullptr ? *board : BoardSession{});
+    }
+    for (const auto& [id, board] : session.boards)
+        if (!builtinBoards().find(id) && !isEmpty(board))
+            appendBoard(out, sectionOf(id), board);
     out.append(kEnd).push_back('\n');
     return out;
 }
@@ -207,8 +277,8 @@ std::optional<Session> parseSession(std::string_view text, std::string* why)
         return std::nullopt;
     }
     if (!in.next(line) || !splitKey(line, key, value) || key != "Tab" ||
-        !number(value, Session::kSettingsTab, Session::kBuyodoTab, n)) {
-        in.fail("no tab of 0, 1 or 2");
+        !number(value, Session::kSettingsTab, Session::kLastTab, n)) {
+        in.fail("no tab from 0 to 64");
         return std::nullopt;
     }
     session.tab = int(n);
@@ -224,9 +294,21 @@ std::optional<Session> parseSession(std::string_view text, std::string* why)
         }
         session.window = WindowPlace{int(place[0]), int(place[1])};
     }
-    if (!readBoard(in, kHyulpoong, Session::kHyulpoongSlots, session.hyulpoong) ||
-        !readBoard(in, kBuyodo, Session::kBuyodoSlots, session.buyodo))
-        return std::nullopt;
+    for (const auto& builtin : builtinBoards().boards()) {
+        const std::string& id = builtin.definition->id;
+        if (!readBoard(in, sectionOf(id), slotCountOf(id), session.board(id)))
+            return std::nullopt;
+    }
+    while (!in.atEnd() && in.peekLine() != kEnd) {
+        const auto id = idOfSection(in.peekLine());
+        if (!id || session.findBoard(*id) != nullptr) {
+            in.next(line);
+            in.fail("not a board's section, or one seen before");
+            return std::nullopt;
+        }
+        if (!readBoard(in, sectionOf(*id), kMostSlots, session.board(*id)))
+            return std::nullopt;
+    }
     if (!in.next(line) || line != kEnd) {
         in.fail("no [End]");
         return std::nullopt;

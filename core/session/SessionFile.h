@@ -2,6 +2,7 @@
 
 #include "core/boards/BoardSession.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,21 +18,25 @@ struct WindowPlace
     bool operator==(const WindowPlace&) const = default;
 };
 
-// Everything "Vek Timer Session.ini" keeps: both boards, the window's place and the tab last shown.
+// Everything "Vek Timer Session.ini" keeps: every board's timers, the window's place and the tab last
+// shown.
 struct Session
 {
-    static constexpr int kHyulpoongSlots = 9;
-    static constexpr int kBuyodoSlots = 6;
-    // Tab positions, as the main window numbers them.
+    // Tab positions, as the main window numbers them: the settings page, then the boards in order.
     static constexpr int kSettingsTab = 0;
-    static constexpr int kHyulpoongTab = 1;
-    static constexpr int kBuyodoTab = 2;
+    static constexpr int kLastTab = 64;
 
-    BoardSession hyulpoong;
-    BoardSession buyodo;
+    // By board id. The built-in boards are always there (empty until they hold something); a board
+    // whose file is gone for now keeps its timers here for when it comes back.
+    Session();
+    std::map<std::string, BoardSession, std::less<>> boards;
     std::optional<WindowPlace> window;
     int tab = kSettingsTab;
 
+    // The board's part; added, empty, when there is none yet. The const one reads an empty part then.
+    BoardSession& board(std::string_view id);
+    const BoardSession& board(std::string_view id) const;
+    const BoardSession* findBoard(std::string_view id) const;
     bool operator==(const Session&) const = default;
 };
 
@@ -49,11 +54,17 @@ struct Session
 //   MinusTen=0
 //   Killed=1
 //   Slot=4,1765862133,0
+//   [Desert-3]
+//   MinusTen=0
+//   Slot=2,1765862400,0
 //   [End]
 //
-// The sections stand in this order, each once; Version, Tab and MinusTen are required, Window and
+// A board's section is its id with the first letter upper-case. The built-in boards' sections come
+// first, in the catalog's order, always; then the section of each other board that holds something,
+// in the order of the ids. Each section stands once; Version, Tab and MinusTen are required, Window and
 // AlarmOwedSince optional, Slot and Killed repeat, one per key, in key order. The last line is "[End]",
-// so a file cut anywhere is told from a whole one. Lines end in LF.
+// so a file cut anywhere is told from a whole one. Lines end in LF. Without boards of the player's own
+// the file is what it always was.
 std::string formatSession(const Session& session);
 
 // The session of a whole, well-formed file; otherwise nothing, with `why` saying what was wrong (in

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <utility>
 
 namespace vek {
 
@@ -49,7 +50,7 @@ SessionKeeper::SessionKeeper(std::string path, SessionWriter::WriteFunction writ
 
 SessionKeeper::~SessionKeeper()
 {
-    attach(nullptr, nullptr);
+    attach({});
 }
 
 void SessionKeeper::load()
@@ -102,21 +103,19 @@ std::string SessionKeeper::writeNote() const
     return FileNotes::sessionNotSaved(m_writer.lastOutcome());
 }
 
-void SessionKeeper::attach(Board* hyulpoong, Board* buyodo)
+void SessionKeeper::attach(std::vector<AttachedBoard> boards)
 {
-    for (Board* board : {m_hyulpoong, m_buyodo}) {
-        if (board != nullptr)
-            board->setSessionListener(nullptr);
-    }
+    std::vector<AttachedBoard> before;
     {
         std::lock_guard lock(m_mutex);
-        m_hyulpoong = hyulpoong;
-        m_buyodo = buyodo;
+        before = std::exchange(m_boards, boards);
     }
-    for (Board* board : {hyulpoong, buyodo}) {
-        if (board != nullptr)
-            board->setSessionListener(this);
-    }
+    for (const AttachedBoard& attached : before)
+        if (attached.board != nullptr)
+            attached.board->setSessionListener(nullptr);
+    for (const AttachedBoard& attached : boards)
+        if (attached.board != nullptr)
+            attached.board->setSessionListener(this);
 }
 
 void SessionKeeper::setTab(int tab)
@@ -159,13 +158,11 @@ void SessionKeeper::flush()
 void SessionKeeper::writeLocked()
 {
     // A board whose clock cannot be read keeps what it last gave.
-    if (m_hyulpoong != nullptr) {
-        if (auto state = m_hyulpoong->sessionState())
-            m_current.hyulpoong = std::move(*state);
-    }
-    if (m_buyodo != nullptr) {
-        if (auto state = m_buyodo->sessionState())
-            m_current.buyodo = std::move(*state);
+    for (const AttachedBoard& attached : m_boards) {
+        if (attached.board == nullptr)
+            continue;
+        if (auto state = attached.board->sessionState())
+            m_current.board(attached.id) = std::move(*state);
     }
     if (m_inMemoryOnly)
         return;

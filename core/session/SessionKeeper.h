@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vek {
 
@@ -16,7 +17,7 @@ namespace vek {
 //
 // At start: load() reads the file once; restored() is what the boards, the tab and the window take
 // back, and loadNote() says, in one sentence for the player, why a file that was there was not used
-// and what became of it. Then attach() the two boards. From then on every change (a board's listener
+// and what became of it. Then attach() the boards. From then on every change (a board's listener
 // call, setTab, setWindowPlace) writes the whole session again, unless it comes out the same as the
 // last written: the file is only ever replaced whole, on the writer's thread.
 //
@@ -54,8 +55,14 @@ public:
     void setWriteNoteListener(NoteListener listener);
     std::string writeNote() const;
 
-    // The boards whose sessions are kept; the keeper becomes their session listener. Null detaches.
-    void attach(Board* hyulpoong, Board* buyodo);
+    // The boards whose sessions are kept, each with its id; the keeper becomes their session listener.
+    // An empty list detaches.
+    struct AttachedBoard
+    {
+        std::string id;
+        Board* board = nullptr;
+    };
+    void attach(std::vector<AttachedBoard> boards);
 
     void setTab(int tab);
     void setWindowPlace(WindowPlace place);
@@ -81,8 +88,7 @@ private:
     bool m_inMemoryOnly = false;
     Session m_current;
     std::string m_lastSubmitted;
-    Board* m_hyulpoong = nullptr;
-    Board* m_buyodo = nullptr;
+    std::vector<AttachedBoard> m_boards;
 };
 
 } // namespace vek

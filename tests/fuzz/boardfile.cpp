@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vek::RuleBoard engine(std::make_shared<const vek::BoardDefinition>(board), quiet, quiet, quiet, quiet);
     engine.setPageVisible(true);
     engine.setUpPage();
+    engine.clockPass();
     for (int round = 0; round < 2; ++round) {
         for (int key = 1; key <= engine.slotCount(); ++key) {
             engine.pulsePasses(vek::Board::kPulseThreshold);

@@ -52,8 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vek::HyulpoongBoard hyulpoong(quiet, quiet, quiet, quiet);
     vek::BuyodoBoard buyodo(quiet, quiet, quiet, quiet);
     vek::Session saved = *session;
-    for (auto [board, kept] : {std::pair<vek::Board*, vek::BoardSession*>{&hyulpoong, &saved.hyulpoong},
-                               std::pair<vek::Board*, vek::BoardSession*>{&buyodo, &saved.buyodo}}) {
+    for (auto [board, kept] :
+         {std::pair<vek::Board*, vek::BoardSession*>{&hyulpoong, &saved.board("hyulpoong")},
+          std::pair<vek::Board*, vek::BoardSession*>{&buyodo, &saved.board("buyodo")}}) {
         board->setUpPage();
         board->restoreSession(*kept);
         board->statePass();

@@ -30,8 +30,8 @@ public:
           m_buyodo(PartyBoard::Buyodo, world, skew)
     {
         if (session != nullptr) {
-            m_hyulpoong.board().restoreSession(session->hyulpoong);
-            m_buyodo.board().restoreSession(session->buyodo);
+            m_hyulpoong.board().restoreSession(session->board("hyulpoong"));
+            m_buyodo.board().restoreSession(session->board("buyodo"));
         }
     }
 
@@ -61,8 +61,8 @@ public:
     Session session()
     {
         Session session;
-        session.hyulpoong = *m_hyulpoong.board().sessionState();
-        session.buyodo = *m_buyodo.board().sessionState();
+        session.board("hyulpoong") = *m_hyulpoong.board().sessionState();
+        session.board("buyodo") = *m_buyodo.board().sessionState();
         return session;
     }
     std::vector<PartyEvent> events;

@@ -9,14 +9,18 @@
 namespace vek {
 namespace {
 
+// The built-in boards' tabs: the settings page's, then theirs.
+constexpr int kHyulpoongTab = 1;
+constexpr int kBuyodoTab = 2;
+
 Session fullSession()
 {
     Session session;
-    session.tab = Session::kBuyodoTab;
+    session.tab = kBuyodoTab;
     session.window = WindowPlace{-40, 1200};
-    session.hyulpoong = {
+    session.board("hyulpoong") = {
         true, 1765800000, {{1, 1765800419, 0}, {5, 1765800899, -30}, {9, 1765700000, 0}}, {}};
-    session.buyodo = {false, std::nullopt, {{3, 1765801020, -10}, {4, 1765800899, 0}}, {1, 5}};
+    session.board("buyodo") = {false, std::nullopt, {{3, 1765801020, -10}, {4, 1765800899, 0}}, {1, 5}};
     return session;
 }
 
@@ -53,11 +57,44 @@ TEST(SessionFileTest, WritesTheDocumentedLinesAndReadsThemBack)
     EXPECT_FALSE(emptyRead->window.has_value());
 }
 
+// A player's boards follow the built-in ones, in the order of their ids; one with nothing to keep writes
+// nothing, so that a file without them is what it always was; one not in the catalog (its file moved
+// away for now) reads back and is kept.
+TEST(SessionFileTest, PlayersBoardsFollowTheBuiltinOnes)
+{
+    Session session = fullSession();
+    session.tab = 4;
+    session.board("twin-lords") = {false, std::nullopt, {{3, 1765801020, 0}}, {1}};
+    session.board("desert-3") = {true, 1765800000, {{2, 1765800300, -10}}, {}};
+    session.board("quiet") = {};
+    std::string text = kFullText;
+    text.replace(text.find("Tab=2"), 5, "Tab=4");
+    text.replace(text.find("[End]"), 5,
+                 "[Desert-3]\nMinusTen=1\nAlarmOwedSince=1765800000\nSlot=2,1765800300,-10\n"
+                 "[Twin-lords]\nMinusTen=0\nKilled=1\nSlot=3,1765801020,0\n[End]");
+    EXPECT_EQ(formatSession(session), text);
+    std::string why;
+    const auto read = parseSession(text, &why);
+    ASSERT_TRUE(read.has_value()) << why;
+    session.boards.erase("quiet");
+    EXPECT_EQ(*read, session);
+
+    for (const char* wrong :
+         {"[Desert-3]\nMinusTen=0\n[Desert-3]\nMinusTen=0\n[End]\n", "[Buyodo]\nMinusTen=0\n[End]\n",
+          "[desert]\nMinusTen=0\n[End]\n", "[De sert]\nMinusTen=0\n[End]\n",
+          "[Desert]\nMinusTen=0\nSlot=10,1765800300,0\n[End]\n"}) {
+        std::string broken = kFullText;
+        broken.replace(broken.find("[End]\n"), 6, wrong);
+        EXPECT_FALSE(parseSession(broken).has_value()) << wrong;
+    }
+}
+
 TEST(SessionFileTest, TheFurthestTimesAndTheLeastCorrectionReadBack)
 {
     Session session;
-    session.hyulpoong = {false, -(std::int64_t(1) << 37), {{1, std::int64_t(1) << 37, -1073741820}}, {}};
-    session.buyodo = {false, std::int64_t(1) << 37, {{6, -(std::int64_t(1) << 37), 0}}, {}};
+    session.board("hyulpoong") = {
+        false, -(std::int64_t(1) << 37), {{1, std::int64_t(1) << 37, -1073741820}}, {}};
+    session.board("buyodo") = {false, std::int64_t(1) << 37, {{6, -(std::int64_t(1) << 37), 0}}, {}};
     std::string why;
     const auto read = parseSession(formatSession(session), &why);
     ASSERT_TRUE(read.has_value()) << why;
@@ -98,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"Foreign", "[VekTimerSession]", "[WINDOW]"},
         BadCase{"SettingsFile", "[VekTimerSession]\nVersion=1\nTab=2\n", "[WINDOW]\nIsMostTop=1\n"},
-        BadCase{"LaterVersion", "Version=1", "Version=2"}, BadCase{"TabOutOfRange", "Tab=2", "Tab=3"},
+        BadCase{"LaterVersion", "Version=1", "Version=2"}, BadCase{"TabOutOfRange", "Tab=2", "Tab=65"},
         BadCase{"TabNotANumber", "Tab=2", "Tab=two"},
         BadCase{"WindowOneNumber", "Window=-40,1200", "Window=-40"},
         BadCase{"WindowThreeNumbers", "Window=-40,1200", "Window=1,2,3"},

@@ -26,6 +26,10 @@ namespace vek::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The built-in boards' tabs: the settings page's, then theirs.
+constexpr int kHyulpoongTab = 1;
+constexpr int kBuyodoTab = 2;
 using vektest::describe;
 using vektest::readFile;
 using vektest::writeFile;
@@ -140,7 +144,7 @@ TEST_P(SessionKeeperLoadTest, RestoresAWholeFileOnlyAndNeverReplacesAnotherWitho
         }
 
         // A change is written unless something that must stay is in the file's place.
-        keeper.attach(&b.hyulpoong, &b.buyodo);
+        keeper.attach({{"hyulpoong", &b.hyulpoong}, {"buyodo", &b.buyodo}});
         b.hyulpoong.clickSlot(3);
         keeper.setWindowPlace({7, 8});
         keeper.flush();
@@ -152,7 +156,7 @@ TEST_P(SessionKeeperLoadTest, RestoresAWholeFileOnlyAndNeverReplacesAnotherWitho
             EXPECT_EQ(written->window, (WindowPlace{7, 8}));
         }
         EXPECT_EQ(keeper.writeNote(), "") << "nothing failed: nothing was tried or it was written";
-        keeper.attach(nullptr, nullptr);
+        keeper.attach({});
     }
     EXPECT_EQ(describe(outside), outsideBefore) << "what a link points at is never written";
 }
@@ -245,7 +249,7 @@ TEST_P(SessionWriteFailureTest, IsToldWithItsReasonAndClearedByTheNextGoodWrite)
         heard.push_back(note);
     });
     keeper.load();
-    keeper.attach(&b.hyulpoong, &b.buyodo);
+    keeper.attach({{"hyulpoong", &b.hyulpoong}, {"buyodo", &b.buyodo}});
     GetParam().make(path);
     const std::string placed = describe(path);
 
@@ -273,7 +277,7 @@ TEST_P(SessionWriteFailureTest, IsToldWithItsReasonAndClearedByTheNextGoodWrite)
     EXPECT_EQ(keeper.writeNote(), "");
     const auto written = parseSession(readFile(path));
     ASSERT_TRUE(written.has_value());
-    EXPECT_EQ(written->hyulpoong.running.size(), 3u);
+    EXPECT_EQ(written->board("hyulpoong").running.size(), 3u);
     std::lock_guard lock(heardMutex);
     EXPECT_EQ(heard, (std::vector<std::string>{note, ""}));
     keeper.setWriteNoteListener({});
@@ -320,7 +324,7 @@ TEST_F(SessionKeeperTest, WritesWhatChangedOnceAndNothingWhenNothingDid)
         return CGeneralINI::ReplaceFile(p, data);
     });
     keeper.load();
-    keeper.attach(&b.hyulpoong, &b.buyodo);
+    keeper.attach({{"hyulpoong", &b.hyulpoong}, {"buyodo", &b.buyodo}});
     keeper.flush();
     EXPECT_EQ(writes, 0);
     EXPECT_FALSE(fs::exists(path()));
@@ -330,10 +334,10 @@ TEST_F(SessionKeeperTest, WritesWhatChangedOnceAndNothingWhenNothingDid)
     EXPECT_EQ(writes, 1);
     auto read = parseSession(readFile(path()));
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->hyulpoong.running, (std::vector<SessionSlot>{{5, kNoon + 899, 0}}));
+    EXPECT_EQ(read->board("hyulpoong").running, (std::vector<SessionSlot>{{5, kNoon + 899, 0}}));
 
-    keeper.setTab(Session::kBuyodoTab);
-    keeper.setTab(Session::kBuyodoTab);
+    keeper.setTab(kBuyodoTab);
+    keeper.setTab(kBuyodoTab);
     keeper.noteWindowPlace({5, 6});
     keeper.flush();
     EXPECT_EQ(writes, 2) << "the same tab twice, and a place only noted";
@@ -342,17 +346,17 @@ TEST_F(SessionKeeperTest, WritesWhatChangedOnceAndNothingWhenNothingDid)
     keeper.flush();
     read = parseSession(readFile(path()));
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->tab, Session::kBuyodoTab);
+    EXPECT_EQ(read->tab, kBuyodoTab);
     EXPECT_EQ(read->window, (WindowPlace{30, 40}));
-    EXPECT_EQ(read->buyodo.killed, std::vector<int>{1});
-    EXPECT_EQ(read->buyodo.running, (std::vector<SessionSlot>{{4, kNoon + 899, 0}}));
+    EXPECT_EQ(read->board("buyodo").killed, std::vector<int>{1});
+    EXPECT_EQ(read->board("buyodo").running, (std::vector<SessionSlot>{{4, kNoon + 899, 0}}));
 
     b.hyulpoong.clickReset();
     keeper.flush();
     read = parseSession(readFile(path()));
     ASSERT_TRUE(read.has_value());
-    EXPECT_TRUE(read->hyulpoong.running.empty()) << "a reset clears the file's slots too";
-    EXPECT_FALSE(read->hyulpoong.alarmOwedSince.has_value());
+    EXPECT_TRUE(read->board("hyulpoong").running.empty()) << "a reset clears the file's slots too";
+    EXPECT_FALSE(read->board("hyulpoong").alarmOwedSince.has_value());
 
     // A file found at start counts as written: taking it back changes nothing to write.
     const int before = writes;
@@ -378,14 +382,14 @@ TEST_F(SessionKeeperTest, AFailedWriteKeepsTheOldFileAndIsTriedAgainAtTheNextCha
         return !failing && CGeneralINI::ReplaceFile(p, data);
     });
     keeper.load();
-    keeper.attach(&b.hyulpoong, &b.buyodo);
-    keeper.setTab(Session::kHyulpoongTab + 1);
+    keeper.attach({{"hyulpoong", &b.hyulpoong}, {"buyodo", &b.buyodo}});
+    keeper.setTab(kHyulpoongTab + 1);
     keeper.flush();
     EXPECT_FALSE(keeper.lastWriteOk());
     EXPECT_EQ(readFile(path()), kWhole);
 
     failing = false;
-    keeper.setTab(Session::kBuyodoTab); // the same tab: still written, as the last write failed
+    keeper.setTab(kBuyodoTab); // the same tab: still written, as the last write failed
     keeper.flush();
     EXPECT_TRUE(keeper.lastWriteOk());
     ASSERT_EQ(tried.size(), 2u);
@@ -398,14 +402,14 @@ TEST_F(SessionKeeperTest, AKeeperGoneFlushesItsLastChange)
     {
         SessionKeeper keeper(path());
         keeper.load();
-        keeper.attach(&b.hyulpoong, &b.buyodo);
+        keeper.attach({{"hyulpoong", &b.hyulpoong}, {"buyodo", &b.buyodo}});
         b.hyulpoong.clickSlot(1);
         b.hyulpoong.clickSlot(2);
         b.hyulpoong.clickSlot(3);
     }
     const auto read = parseSession(readFile(path()));
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->hyulpoong.running.size(), 3u);
+    EXPECT_EQ(read->board("hyulpoong").running.size(), 3u);
     b.hyulpoong.clickSlot(4); // no keeper listens any more
 }
 
@@ -435,7 +439,7 @@ TEST_F(SessionKeeperTest, TwoHundredKillsAtRandomMomentsEachLeaveAWholeFile)
             Boards b;
             SessionKeeper keeper(path());
             keeper.load();
-            keeper.attach(&b.hyulpoong, &b.buyodo);
+            keeper.attach({{"hyulpoong", &b.hyulpoong}, {"buyodo", &b.buyodo}});
             // The kill falls among the presses, not into the start: the first write is done.
             b.hyulpoong.OnHookKey(keyPress(vk::kNumpad1 + unsigned(kill) % 9));
             keeper.flush();

@@ -42,7 +42,7 @@ protected:
 
     void TearDown() override
     {
-        m_keeper->attach(nullptr, nullptr);
+        m_keeper->attach({});
         m_window.reset();
         m_keeper.reset();
     }
@@ -95,8 +95,8 @@ TEST_F(SessionWindowTest, AWholeFileBringsBackTheBoardsTheTabAndThePlace)
     ASSERT_TRUE(written.has_value());
     EXPECT_EQ(written->tab, 1);
     EXPECT_EQ(written->window, (vek::WindowPlace{40, 50}));
-    ASSERT_EQ(written->hyulpoong.running.size(), 1u);
-    EXPECT_EQ(written->hyulpoong.running[0].key, 5);
+    ASSERT_EQ(written->board("hyulpoong").running.size(), 1u);
+    EXPECT_EQ(written->board("hyulpoong").running[0].key, 5);
 }
 
 TEST_F(SessionWindowTest, ACutFileGivesACleanStartThatSaysSoBelowTheSettingsNote)
