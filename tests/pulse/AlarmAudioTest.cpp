@@ -329,7 +329,7 @@ protected:
     }
 };
 
-// Two announcements asked for at once, through the announcer as the overlay has it: the first is heard
+// Two announcements asked for one right after the other, through the announcer as the overlay has it: the first is heard
 // to its end, the second starts the pause after it and is heard to its end too. Every stretch of
 // each is where the sound itself has it, and the pause is measured in the recording's own samples,
 // which a busy machine does not stretch.
@@ -343,6 +343,9 @@ TEST_P(QueuedAnnouncements, AreEachHeardWholeThePauseApart)
         vek::VoiceAnnouncer announcer(*player, cache);
         ASSERT_TRUE(announcer.start());
         announcer.announce(board, vek::voiceSlotBit(0), 0); // led by "Anvil", loud from its first sample
+        // The second once the first is handed over, so that it waits alone rather than joining it.
+        for (int i = 0; i < 300 && announcer.counts().spoken < 1; ++i)
+            std::this_thread::sleep_for(5ms);
         announcer.announce(board, vek::voiceSlotBit(1), 0);
         for (int i = 0; i < 300 && announcer.counts().spoken < 2; ++i)
             std::this_thread::sleep_for(50ms);
