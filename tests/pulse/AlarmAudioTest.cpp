@@ -329,10 +329,10 @@ protected:
     }
 };
 
-// Two announcements asked for one right after the other, through the announcer as the overlay has it: the first is heard
-// to its end, the second starts the pause after it and is heard to its end too. Every stretch of
-// each is where the sound itself has it, and the pause is measured in the recording's own samples,
-// which a busy machine does not stretch.
+// Two announcements asked for one right after the other, through the announcer as the overlay has it: the
+// first is heard to its end, the second starts the pause after it and is heard to its end too. Every stretch
+// of each is where the sound itself has it, and the pause is measured in the recording's own samples, which a
+// busy machine does not stretch.
 TEST_P(QueuedAnnouncements, AreEachHeardWholeThePauseApart)
 {
     vek::VoiceCache cache;
