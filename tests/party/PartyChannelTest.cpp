@@ -16,7 +16,7 @@ constexpr std::int64_t kT0 = kSomeMomentMs;
 
 struct Fixture
 {
-    PartyChannel channel{partyKey(), "철수", senderId(1)};
+    PartyChannel channel{partyKey(), "철수", test::signer(1)};
     std::shared_ptr<PartyMerge> hyulpoong = channel.merge(PartyBoard::Hyulpoong);
     std::shared_ptr<PartyMerge> buyodo = channel.merge(PartyBoard::Buyodo);
 
@@ -164,7 +164,7 @@ TEST(PartyChannelTest, ReceivedMessagesGiveReportsEventsAndAnswers)
     Fixture f;
     f.channel.connected(kT0);
     f.channel.tick(kT0);
-    PartySender other(partyKey(), "영희", senderId(2));
+    PartySender other(partyKey(), "영희", test::signer(2));
 
     PartyDelivery joined = f.channel.receive(other.sealHello(true, kT0 + 100), false, kT0 + 120);
     ASSERT_EQ(joined.events.size(), 1u);
@@ -205,7 +205,7 @@ TEST(PartyChannelTest, AJoinersHelloGetsTheOperationsSentSinceTheLastState)
     f.press(*f.hyulpoong, 6, kT0 + 500);
     EXPECT_EQ(describe(f.channel.tick(kT0 + 500).publications), std::vector<std::string>{"op 1: 6"});
 
-    PartySender other(partyKey(), "영희", senderId(2));
+    PartySender other(partyKey(), "영희", test::signer(2));
     f.channel.receive(other.sealHello(true, kT0 + 2000), false, kT0 + 2000);
     const auto again = f.channel.tick(kT0 + 2000).publications;
     ASSERT_EQ(describe(again), (std::vector<std::string>{"op 1: 5 6", "op 2: 2", "hello"}));
@@ -214,7 +214,7 @@ TEST(PartyChannelTest, AJoinersHelloGetsTheOperationsSentSinceTheLastState)
 
     EXPECT_EQ(describe(f.channel.tick(kT0 + PartyChannel::kStateAfterJoinMs).publications),
               (std::vector<std::string>{"state 1: 5 6", "state 2: 2"}));
-    PartySender third(partyKey(), "민수", senderId(3));
+    PartySender third(partyKey(), "민수", test::signer(3));
     f.channel.receive(third.sealHello(true, kT0 + 8000), false, kT0 + 8000);
     EXPECT_EQ(describe(f.channel.tick(kT0 + 8000).publications), std::vector<std::string>{"hello"});
 }

@@ -46,8 +46,8 @@ public:
     PartyKey key = partyKey();
     PartySenderId me = senderId(1);
     PartyInbox inbox{key, me};
-    PartySender a{key, "철수", senderId(2)};
-    PartySender b{key, "영희", senderId(3)};
+    PartySender a{key, "철수", test::signer(2)};
+    PartySender b{key, "영희", test::signer(3)};
     std::int64_t skew = 0;
 };
 
@@ -185,14 +185,15 @@ INSTANTIATE_TEST_SUITE_P(
                                PartyVerdict::Undecodable, PartyDecodeError::TooLarge},
                       DropCase{"Empty", [](auto&, auto&) { return Bytes(); }, false, kT0,
                                PartyVerdict::Undecodable, PartyDecodeError::TooShort},
-                      DropCase{"AnotherPartysKey",
-                               [](auto&, auto&) {
-                                   return PartySender(partyKey(0x77), "x", senderId(2)).sealHello(true, kT0);
-                               },
-                               false, kT0, PartyVerdict::AnotherParty, PartyDecodeError::AnotherParty},
+                      DropCase{
+                          "AnotherPartysKey",
+                          [](auto&, auto&) {
+                              return PartySender(partyKey(0x77), "x", test::signer(2)).sealHello(true, kT0);
+                          },
+                          false, kT0, PartyVerdict::AnotherParty, PartyDecodeError::AnotherParty},
                       DropCase{"OurOwnEcho",
                                [](PartyInboxTest& t, auto&) {
-                                   return PartySender(t.key, "나", senderId(1)).sealHello(true, kT0);
+                                   return PartySender(t.key, "나", test::signer(1)).sealHello(true, kT0);
                                },
                                false, kT0, PartyVerdict::OwnEcho},
                       DropCase{"RetainedOperation",
@@ -401,7 +402,7 @@ TEST_F(PartyInboxTest, DropsARetainedStateOlderThanADay)
 TEST_F(PartyInboxTest, FollowsWhoIsHere)
 {
     // C's last will, sealed as it connects, long before it is sent.
-    PartySender c(key, "민수", senderId(4));
+    PartySender c(key, "민수", test::signer(4));
     const Bytes will = c.sealLeave(kT0);
 
     PartyInboxResult r = inbox.receive(c.sealHello(true, kT0 + 1), false, kT0 + 20);
@@ -418,6 +419,9 @@ TEST_F(PartyInboxTest, FollowsWhoIsHere)
 
     auto members = inbox.members();
     ASSERT_EQ(members.size(), 2u);
+    EXPECT_LT(members[0].id, members[1].id);
+    if (members[0].id == c.id())
+        std::swap(members[0], members[1]);
     EXPECT_EQ(members[0].nickname, "영희");
     EXPECT_EQ(members[1].nickname, "민수");
     EXPECT_EQ(members[1].lastHeardAtMs, kT0 + 30);
@@ -437,7 +441,7 @@ TEST_F(PartyInboxTest, FollowsWhoIsHere)
 // back; one that answers the Hello is listed again without a second "joined", its replay window kept.
 TEST_F(PartyInboxTest, ForgetsWhoIsHereOnReconnectingUntilTheyAnswer)
 {
-    PartySender c(key, "민수", senderId(4));
+    PartySender c(key, "민수", test::signer(4));
     ASSERT_EQ(inbox.receive(b.sealHello(true, kT0), false, kT0 + 10).presence,
               PartyInboxResult::Presence::Joined);
     const Bytes old = c.sealHello(true, kT0 + 1);
@@ -460,15 +464,21 @@ TEST_F(PartyInboxTest, ForgetsWhoIsHereOnReconnectingUntilTheyAnswer)
 TEST_F(PartyInboxTest, RemembersABoundedNumberOfSenders)
 {
     for (int i = 0; i < 300; ++i) {
-        PartySender someone(key, "",
-                            PartySenderId{7, 7, 7, 7, 7, 7, std::uint8_t(1 + i / 256), std::uint8_t(i)});
+        PartySender someone(key, "", test::signer(std::uint8_t(i), std::uint8_t(1 + i / 256)));
         ASSERT_EQ(inbox.receive(someone.sealHello(false, kT0 + i), false, kT0 + i + 10).verdict,
                   PartyVerdict::Accepted);
     }
     const auto members = inbox.members();
     EXPECT_EQ(members.size(), PartyInbox::kMaxSenders);
     // The ones heard from longest ago went.
-    EXPECT_EQ(members.front().id, (PartySenderId{7, 7, 7, 7, 7, 7, 1, 44}));
+    const auto kept = [&members](int i) {
+        const PartySenderId id = test::signer(std::uint8_t(i), std::uint8_t(1 + i / 256)).id();
+        return std::any_of(members.begin(), members.end(),
+                           [&id](const PartyMember& m) { return m.id == id; });
+    };
+    EXPECT_FALSE(kept(43));
+    EXPECT_TRUE(kept(44));
+    EXPECT_TRUE(kept(299));
 }
 
 } // namespace
