@@ -49,6 +49,7 @@ target_sources(vekcore PRIVATE
     ${CMAKE_SOURCE_DIR}/core/party/PartyMessage.cpp
     ${CMAKE_SOURCE_DIR}/core/party/PartySecretFile.cpp
     ${CMAKE_SOURCE_DIR}/core/party/PartySender.cpp
+    ${CMAKE_SOURCE_DIR}/core/party/PartySigningKey.cpp
     ${CMAKE_SOURCE_DIR}/core/party/PartyStatus.cpp
     ${CMAKE_SOURCE_DIR}/core/party/ReplayWindow.cpp
     ${CMAKE_SOURCE_DIR}/core/party/TokenBucket.cpp

@@ -7,6 +7,7 @@ vek_core_test(party_test
     party/PartyChannelTest.cpp
     party/PartyClockTest.cpp
     party/PartyCodecTest.cpp
+    party/PartyForgeryTest.cpp
     party/PartyInboxTest.cpp
     party/PartyKeyTest.cpp
     party/PartyMergeTest.cpp

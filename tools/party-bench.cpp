@@ -45,6 +45,7 @@ struct Kind
 {
     const char* name;
     Bytes sealed;
+    const vek::PartySigningKey* signer; // its sender's
 };
 
 } // namespace
@@ -55,28 +56,33 @@ int main(int argc, char** argv)
     deriveTimes();
 
     const vek::PartyKey key = *vek::PartyKey::fromBytes(std::array<std::uint8_t, 32>{1, 2, 3});
-    vek::PartySender sender(key, "가나다라마바사아자차카타파하거너");
-    vek::PartySender quiet(key, "");
+    const vek::PartySigningKey loudKey = vek::PartySigningKey::generate();
+    const vek::PartySigningKey quietKey = vek::PartySigningKey::generate();
+    vek::PartySender sender(key, "가나다라마바사아자차카타파하거너", loudKey);
+    vek::PartySender quiet(key, "", quietKey);
     std::vector<vek::PartySlotReport> all;
     for (int k = 1; k <= 9; ++k)
         all.push_back({k, {true, kNow + k * 60'000, false, -10}, kNow - k * 1000});
     const std::vector<vek::PartySlotReport> one = {{3, {true, kNow + 419'000, false, 0}, kNow}};
     const std::vector<Kind> kinds = {
-        {"hello, empty nickname", quiet.sealHello(true, kNow)},
-        {"leave, empty nickname", quiet.sealLeave(kNow)},
+        {"hello, empty nickname", quiet.sealHello(true, kNow), &quietKey},
+        {"leave, empty nickname", quiet.sealLeave(kNow), &quietKey},
         {"operation of 1 slot, empty nickname",
-         quiet.sealReports(vek::PartyMessageKind::Operation, vek::PartyBoard::Hyulpoong, one, kNow)},
+         quiet.sealReports(vek::PartyMessageKind::Operation, vek::PartyBoard::Hyulpoong, one, kNow),
+         &quietKey},
         {"whole 혈풍사막 state, empty nickname",
-         quiet.sealReports(vek::PartyMessageKind::BoardState, vek::PartyBoard::Hyulpoong, all, kNow)},
+         quiet.sealReports(vek::PartyMessageKind::BoardState, vek::PartyBoard::Hyulpoong, all, kNow),
+         &quietKey},
         {"whole 혈풍사막 state, 48-byte nickname",
-         sender.sealReports(vek::PartyMessageKind::BoardState, vek::PartyBoard::Hyulpoong, all, kNow)},
+         sender.sealReports(vek::PartyMessageKind::BoardState, vek::PartyBoard::Hyulpoong, all, kNow),
+         &loudKey},
     };
     for (const Kind& kind : kinds) {
         const vek::PartyMessage message = vek::openPartyMessage(key, kind.sealed).message;
         auto start = Clock::now();
         std::size_t sink = 0;
         for (int i = 0; i < rounds; ++i)
-            sink += vek::sealPartyMessage(key, message)->size();
+            sink += vek::sealPartyMessage(key, *kind.signer, message)->size();
         const double seal = microsecondsSince(start) / rounds;
         start = Clock::now();
         for (int i = 0; i < rounds; ++i)

@@ -5,8 +5,8 @@
 
 namespace vek {
 
-PartyChannel::PartyChannel(const PartyKey& key, std::string nickname, const PartySenderId& id)
-    : m_sender(key, std::move(nickname), id), m_inbox(key, m_sender.id()),
+PartyChannel::PartyChannel(const PartyKey& key, std::string nickname, PartySigningKey signer)
+    : m_sender(key, std::move(nickname), std::move(signer)), m_inbox(key, m_sender.id()),
       m_prefix(key.topicPrefix()), m_merges{
                                        std::make_shared<PartyMerge>(PartyBoard::Hyulpoong, m_sender.id()),
                                        std::make_shared<PartyMerge>(PartyBoard::Buyodo, m_sender.id())}

@@ -75,8 +75,10 @@ public:
     static constexpr int kSendPerSecond = 4;
     static constexpr std::size_t kMaxAnswersWaiting = 16;
 
-    // An invalid nickname goes out empty (PartySender). `id` all zero draws a random one.
-    PartyChannel(const PartyKey& key, std::string nickname, const PartySenderId& id = {});
+    // An invalid nickname goes out empty (PartySender). A new signing key is made for every channel, as
+    // one is made for every join; tests hand in one of their own.
+    PartyChannel(const PartyKey& key, std::string nickname,
+                 PartySigningKey signer = PartySigningKey::generate());
 
     const PartySenderId& id() const { return m_sender.id(); }
     // The party's view of each board, which the boards' links share (PartyBoardLink::attach).

@@ -13,17 +13,21 @@ constexpr std::uint8_t kPlainVersion = 3;
 constexpr std::size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr std::size_t kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 constexpr std::size_t kSealOverhead = 1 + kNonceBytes + kTagBytes;
-constexpr std::size_t kHeaderBytes = 1 + 1 + 8 + 4 + 8 + 1;
+constexpr std::size_t kHeaderBytes = 1 + 1 + sizeof(PartySenderId) + 4 + 8 + 1;
 constexpr std::size_t kSlotBytes = 12;
 constexpr std::size_t kMostSlots = 9;
-// Every plain message is padded to the longest one's size: its nickname's length, its kind and how many
-// slots it carries are not in the sealed size.
-constexpr std::size_t kPlainBytes = kHeaderBytes + kPartyMaxNicknameBytes + 2 + kMostSlots * kSlotBytes;
+// Every body is padded to the longest one's size: its nickname's length, its kind and how many slots it
+// carries are not in the sealed size.
+constexpr std::size_t kBodyBytes = kHeaderBytes + kPartyMaxNicknameBytes + 2 + kMostSlots * kSlotBytes;
+constexpr std::size_t kPlainBytes = kBodyBytes + sizeof(PartySignature);
 constexpr std::uint8_t kSlotRunning = 0x01;
 constexpr std::uint8_t kSlotKilled = 0x02;
 constexpr std::uint8_t kHelloAsks = 0x01;
 
 static_assert(kNonceBytes == 24 && kTagBytes == 16);
+static_assert(kBodyBytes == 205 && kPlainBytes == 269);
+// The longest Hello (flags, challenge, answer) and Leave fit the body the slots set.
+static_assert(kHeaderBytes + kPartyMaxNicknameBytes + 1 + 8 + 8 <= kBodyBytes);
 static_assert(kSealOverhead + kPlainBytes == kPartySealedBytes);
 static_assert(kPartySealedBytes <= kPartyMaxPayloadBytes);
 static_assert(kPartyMaxCorrection / 10 <= 0xFFFF);
@@ -132,7 +136,7 @@ const char* partyDecodeErrorName(PartyDecodeError error)
         "None",          "TooShort",   "TooLarge",      "UnknownFormat", "AnotherParty", "Truncated",
         "TrailingBytes", "BadVersion", "BadKind",       "BadSender",     "BadCounter",   "BadClock",
         "BadNickname",   "BadBoard",   "BadSlotCount",  "BadSlotKey",    "BadSlotFlags", "BadRemaining",
-        "BadCorrection", "BadDoneAgo", "BadHelloFlags", "BadPadding",
+        "BadCorrection", "BadDoneAgo", "BadHelloFlags", "BadPadding",    "BadSignature",
     };
     const auto index = std::size_t(error);
     return index < kNames.size() ? kNames[index] : "Unknown";
@@ -158,9 +162,10 @@ PartyDecodeError checkPartyMessage(const PartyMessage& message)
     return PartyDecodeError::None;
 }
 
-std::optional<std::vector<std::uint8_t>> encodePartyPlaintext(const PartyMessage& message)
+std::optional<std::vector<std::uint8_t>> encodePartyPlaintext(const PartyMessage& message,
+                                                              const PartySigningKey& signer)
 {
-    if (checkPartyMessage(message) != PartyDecodeError::None)
+    if (checkPartyMessage(message) != PartyDecodeError::None || message.sender != signer.id())
         return std::nullopt;
     std::vector<std::uint8_t> out;
     out.reserve(kPlainBytes);
@@ -187,7 +192,9 @@ std::optional<std::vector<std::uint8_t>> encodePartyPlaintext(const PartyMessage
         w.le(message.challenge, 8);
         w.le(message.answers, 8);
     }
-    out.resize(kPlainBytes, 0);
+    out.resize(kBodyBytes, 0);
+    const PartySignature signature = signer.sign(out);
+    out.insert(out.end(), signature.begin(), signature.end());
     return out;
 }
 
@@ -199,8 +206,13 @@ PartyDecoded parsePartyPlaintext(std::span<const std::uint8_t> bytes)
         result.message = PartyMessage{};
         return result;
     };
+    if (bytes.size() < sizeof(PartySignature))
+        return fail(PartyDecodeError::Truncated);
+    const std::span<const std::uint8_t> body = bytes.first(bytes.size() - sizeof(PartySignature));
+    PartySignature signature{};
+    std::copy(bytes.end() - std::ptrdiff_t(signature.size()), bytes.end(), signature.begin());
     PartyMessage& m = result.message;
-    Reader r(bytes);
+    Reader r(body);
     std::uint8_t version = 0;
     std::uint8_t kind = 0;
     std::uint64_t counter = 0;
@@ -266,16 +278,20 @@ PartyDecoded parsePartyPlaintext(std::span<const std::uint8_t> bytes)
     }
     if (!r.restIsZero())
         return fail(PartyDecodeError::TrailingBytes);
-    if (bytes.size() != kPlainBytes)
+    if (body.size() != kBodyBytes)
         return fail(PartyDecodeError::BadPadding);
     if (const PartyDecodeError error = checkPartyMessage(m); error != PartyDecodeError::None)
         return fail(error);
+    // Last: a signature costs more to check than every rule before it.
+    if (!verifyPartySignature(m.sender, body, signature))
+        return fail(PartyDecodeError::BadSignature);
     return result;
 }
 
-std::optional<std::vector<std::uint8_t>> sealPartyMessage(const PartyKey& key, const PartyMessage& message)
+std::optional<std::vector<std::uint8_t>> sealPartyMessage(const PartyKey& key, const PartySigningKey& signer,
+                                                          const PartyMessage& message)
 {
-    auto plain = encodePartyPlaintext(message);
+    auto plain = encodePartyPlaintext(message, signer);
     if (!plain || !initPartyCrypto())
         return std::nullopt;
     std::vector<std::uint8_t> sealed(kSealOverhead + plain->size());

@@ -2,6 +2,7 @@
 
 #include "core/party/PartyKey.h"
 #include "core/party/PartyMessage.h"
+#include "core/party/PartySigningKey.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,19 +18,24 @@ namespace vek {
 //   bytes 1-24   a random nonce
 //   the rest     the plain message, sealed with crypto_aead_xchacha20poly1305_ietf under
 //                PartyKey::sealKey(), byte 0 as additional data; 16 bytes longer than the plain message
-// Plain message, integers little-endian:
-//   u8 version (3), u8 kind, 8 bytes sender id, u32 counter, i64 sent-at ms, u8 nickname length n,
+// Plain message: the body, then the sender's Ed25519 signature of the whole body (64 bytes, by the
+// secret half of the sender id in it: PartySigningKey). The party key is every member's, so the seal
+// only says a member sent it; the signature says which, and a member cannot forge another's Hello,
+// operation or counter.
+// Body, integers little-endian:
+//   u8 version (3), u8 kind, 32 bytes sender id, u32 counter, i64 sent-at ms, u8 nickname length n,
 //   n bytes nickname; then by kind:
 //     Operation, BoardState: u8 board, u8 slot count c, c slots of 12 bytes each:
 //        u8 key, u8 flags (bit 0 running, bit 1 killed), i32 remaining ms,
 //        u16 correction in 10-second steps (the correction is minus ten times it), u32 done-ago ms
 //     Hello: u8 flags (bit 0 asks for replies), u64 challenge, u64 answers
 //     Leave: nothing
-//   then zero bytes up to 181 bytes in all, the size of the longest message (a 48-byte nickname and nine
+//   then zero bytes up to 205 bytes in all, the size of the longest body (a 48-byte nickname and nine
 //   slots), and nothing after that.
-// Sizes: every message is kPartySealedBytes (222) sealed, whatever its kind, nickname or slots: the
+// Sizes: every message is kPartySealedBytes (310) sealed, whatever its kind, nickname or slots: the
 // padding is inside the seal, so it is authenticated with the rest, and the broker learns nothing from a
-// message's size (version 1 had none, and a Hello's size gave away the nickname's length).
+// message's size (version 1 had none, and a Hello's size gave away the nickname's length; version 2 had an
+// 8-byte random id, no signature, and a Hello with no challenge to answer).
 //
 // Decoding takes nothing on trust: the size first, then decrypt-or-drop, then every field against
 // checkPartyMessage(). Failures are values of PartyDecodeError, which say which rule failed and carry
@@ -61,12 +67,14 @@ enum class PartyDecodeError : std::uint8_t
     BadCorrection,
     BadDoneAgo,
     BadHelloFlags,
-    BadPadding, // the plain message is not padded to exactly its one size
+    BadPadding,   // the plain message is not padded to exactly its one size
+    BadSignature, // not signed by the sender it names: a member forging another's message, or its id is no
+                  // key
 };
-constexpr int kPartyDecodeErrorCount = int(PartyDecodeError::BadPadding) + 1;
+constexpr int kPartyDecodeErrorCount = int(PartyDecodeError::BadSignature) + 1;
 
 // The size of every sealed party message.
-constexpr std::size_t kPartySealedBytes = 222;
+constexpr std::size_t kPartySealedBytes = 310;
 
 // A fixed English name of the error ("AnotherParty"), for a status line or a log.
 const char* partyDecodeErrorName(PartyDecodeError error);
@@ -87,14 +95,18 @@ struct PartyDecoded
 // kPartyMaxDoneAgoMs. Fields that the kind does not carry are not looked at.
 PartyDecodeError checkPartyMessage(const PartyMessage& message);
 
-// The plain message. Empty when checkPartyMessage() refuses it.
-std::optional<std::vector<std::uint8_t>> encodePartyPlaintext(const PartyMessage& message);
-// Reads a plain message; the same bytes are the only encoding of what it reads.
+// The plain message, signed by `signer`. Empty when checkPartyMessage() refuses the message or it names
+// another sender than the signer's id.
+std::optional<std::vector<std::uint8_t>> encodePartyPlaintext(const PartyMessage& message,
+                                                              const PartySigningKey& signer);
+// Reads a plain message, and checks its signature last (after every field, so that a malformed one
+// costs no verification); the same bytes are the only encoding of what it reads.
 PartyDecoded parsePartyPlaintext(std::span<const std::uint8_t> bytes);
 
-// The sealed payload, with a fresh random nonce. Empty when checkPartyMessage() refuses the message.
-std::optional<std::vector<std::uint8_t>> sealPartyMessage(const PartyKey& key, const PartyMessage& message);
-// Checks the size, opens the seal and parses what is inside.
+// The sealed payload, with a fresh random nonce. Empty when encodePartyPlaintext() refuses the message.
+std::optional<std::vector<std::uint8_t>> sealPartyMessage(const PartyKey& key, const PartySigningKey& signer,
+                                                          const PartyMessage& message);
+// Checks the size, opens the seal and parses what is inside, its signature included.
 PartyDecoded openPartyMessage(const PartyKey& key, std::span<const std::uint8_t> payload);
 
 } // namespace vek

@@ -33,9 +33,10 @@ enum class PartyMessageKind : std::uint8_t
     Leave = 4,      // a member leaves (also its last-will message)
 };
 
-// A member's random id, drawn afresh on every join, so that its message counter can start at 1 with
-// nothing stored. Never all zero.
-using PartySenderId = std::array<std::uint8_t, 8>;
+// A member's id: the public half of its signing key (PartySigningKey, Ed25519), made afresh on every
+// join, so that its message counter can start at 1 with nothing stored. Every message is signed by its
+// id's secret half, so no other member can send in its name. Never all zero.
+using PartySenderId = std::array<std::uint8_t, 32>;
 
 // One slot as a message carries it.
 struct PartyWireSlot
@@ -79,8 +80,8 @@ struct PartyMessage
 // ---- limits every message is checked against ----
 
 constexpr std::size_t kPartyMaxNicknameBytes = 48; // 16 Hangul syllables
-// Nothing longer is even read. Every valid message is 222 bytes sealed (kPartySealedBytes).
-constexpr std::size_t kPartyMaxPayloadBytes = 256;
+// Nothing longer is even read. Every valid message is 310 bytes sealed (kPartySealedBytes).
+constexpr std::size_t kPartyMaxPayloadBytes = 320;
 // A running slot may be this far overdue; the session file keeps no older due moment either.
 constexpr std::int32_t kPartyMaxOverdueMs = 86'400'000;
 // Added to a board's longest respawn to bound remaining times.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <sodium.h>
 
 namespace vek {
 
@@ -19,35 +18,24 @@ std::int64_t clampedDifference(std::int64_t a, std::int64_t b, std::int64_t low,
     return std::clamp(difference, low, high);
 }
 
-PartySenderId randomId()
-{
-    PartySenderId id{};
-    initPartyCrypto();
-    do
-        randombytes_buf(id.data(), id.size());
-    while (std::all_of(id.begin(), id.end(), [](std::uint8_t b) { return b == 0; }));
-    return id;
-}
-
 } // namespace
 
 PartySender::PartySender(const PartyKey& key, std::string nickname)
-    : PartySender(key, std::move(nickname), PartySenderId{})
+    : PartySender(key, std::move(nickname), PartySigningKey::generate())
 {
 }
 
-PartySender::PartySender(const PartyKey& key, std::string nickname, const PartySenderId& id)
-    : m_key(key), m_id(id), m_nickname(isValidPartyNickname(nickname) ? std::move(nickname) : std::string())
+PartySender::PartySender(const PartyKey& key, std::string nickname, PartySigningKey signer)
+    : m_key(key), m_signer(std::move(signer)),
+      m_nickname(isValidPartyNickname(nickname) ? std::move(nickname) : std::string())
 {
-    if (std::all_of(m_id.begin(), m_id.end(), [](std::uint8_t b) { return b == 0; }))
-        m_id = randomId();
 }
 
 PartyMessage PartySender::header(PartyMessageKind kind, std::int64_t nowMs) const
 {
     PartyMessage message;
     message.kind = kind;
-    message.sender = m_id;
+    message.sender = m_signer.id();
     message.counter = m_counter + 1;
     message.sentAtMs = std::clamp(nowMs, kPartyMinClockMs, kPartyMaxClockMs);
     message.nickname = m_nickname;
@@ -88,7 +76,7 @@ std::vector<std::uint8_t> PartySender::seal(const PartyMessage& message)
 {
     if (m_counter == std::numeric_limits<std::uint32_t>::max())
         return {};
-    auto sealed = sealPartyMessage(m_key, message);
+    auto sealed = sealPartyMessage(m_key, m_signer, message);
     if (!sealed)
         return {};
     ++m_counter;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <pthread.h>
+#include <span>
 #include <system_error>
+#include <vector>
 
 namespace vek {
 
@@ -57,21 +59,38 @@ void VoiceAnnouncer::announce(VoiceBoard board, VoiceSlotMask slots, int alarmKi
     const VoiceSlotMask boardSlots = voiceSlotBit(voiceSlotCount(board)) - 1;
     if ((slots & boardSlots) == 0)
         return;
-    const VoiceClock::TimePoint now = m_clock.now();
     {
         const std::lock_guard lock(m_mutex);
         if (!m_alarmSwitch) {
             ++m_counts.silenced;
             return;
         }
-        if (m_waiting.size() >= kMaxWaiting) {
-            m_waiting.pop_front();
-            ++m_counts.dropped;
-        }
-        m_waiting.push_back({board, slots & boardSlots, alarmKind, now});
+        if (!queueLocked({board, slots & boardSlots, alarmKind}, false))
+            ++m_counts.joined;
         ++m_events;
     }
     m_wake.notify_all();
+}
+
+bool VoiceAnnouncer::queueLocked(const Request& request, bool front)
+{
+    const auto same = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                   [&](const Request& waiting) { return waiting.board == request.board; });
+    if (same == m_waiting.end()) {
+        if (front)
+            m_waiting.push_front(request);
+        else
+            m_waiting.push_back(request);
+        return true;
+    }
+    // The set waiting keeps its place and its attention sound; a set that comes back to the front
+    // asked first, so its place and sound are the ones to keep.
+    same->slots |= request.slots;
+    if (front) {
+        same->alarmKind = request.alarmKind;
+        std::rotate(m_waiting.begin(), same, same + 1);
+    }
+    return false;
 }
 
 void VoiceAnnouncer::setAlarmSwitch(bool on)
@@ -105,7 +124,7 @@ VoiceAnnouncer::Counts VoiceAnnouncer::counts() const
 std::optional<VoiceClock::TimePoint> VoiceAnnouncer::pump()
 {
     const VoiceClock::TimePoint now = m_clock.now();
-    std::optional<Request> next;
+    std::deque<Request> taken;
     std::uint64_t serial = 0;
     VoiceClock::TimePoint startAt;
     {
@@ -118,19 +137,13 @@ std::optional<VoiceClock::TimePoint> VoiceAnnouncer::pump()
             m_busyUntil = now + kPause;
             ++m_counts.untold;
         }
+        if (m_waiting.empty())
+            return std::nullopt;
         // The next one goes to the player as soon as the one before has ended, to start when the pause
         // is over: the player leads it with silence until then, so the pause is exact however long
         // this thread and the player's take to wake on a busy machine.
         startAt = std::max(now, m_busyUntil);
-        while (!m_waiting.empty() && !next) {
-            if (startAt - m_waiting.front().askedAt > kMaxWait)
-                ++m_counts.dropped;
-            else
-                next = m_waiting.front();
-            m_waiting.pop_front();
-        }
-        if (!next)
-            return std::nullopt;
+        taken.swap(m_waiting);
         // Noted before the call: a player may tell the end before it returns.
         serial = ++m_serial;
         m_playing = Playing{serial, VoiceClock::TimePoint::max()};
@@ -138,7 +151,20 @@ std::optional<VoiceClock::TimePoint> VoiceAnnouncer::pump()
 
     // Outside the lock: joining the speech copies a few hundred kilobytes, and the player is not ours.
     // Without speech, the player plays the wave whole, and tells its end all the same.
-    std::shared_ptr<const PcmWave> speech = m_cache.utterance(next->board, next->slots);
+    std::vector<VoiceBoardSlots> parts;
+    for (const Request& request : taken)
+        parts.push_back({request.board, request.slots});
+    std::shared_ptr<const PcmWave> speech = m_cache.utterance(parts);
+    if (!speech && taken.size() > 1) {
+        // Names missing: the first board alone now, in speech if its own names are there, the rest in
+        // turns of their own.
+        speech = m_cache.utterance(std::span(parts).first(1));
+        const std::lock_guard lock(m_mutex);
+        for (auto later = taken.rbegin(); later + 1 != taken.rend(); ++later)
+            if (!queueLocked(*later, true))
+                ++m_counts.joined;
+        taken.resize(1);
+    }
     const bool spoken = speech != nullptr;
     SoundEndListener onEnd = [link = m_link, serial](SoundEnd) {
         const std::lock_guard lock(link->mutex);
@@ -147,10 +173,11 @@ std::optional<VoiceClock::TimePoint> VoiceAnnouncer::pump()
     };
     const VoiceClock::TimePoint handedAt = m_clock.now();
     const std::chrono::milliseconds length = m_player.playSpoken(
-        alarmWaveFor(next->alarmKind), kAttention, std::move(speech), std::move(onEnd), startAt);
+        alarmWaveFor(taken.front().alarmKind), kAttention, std::move(speech), std::move(onEnd), startAt);
 
     const std::lock_guard lock(m_mutex);
     ++(spoken ? m_counts.spoken : m_counts.plain);
+    m_counts.joined += int(taken.size()) - 1;
     if (m_playing && m_playing->serial == serial)
         m_playing->giveUpAt = std::max(handedAt, startAt) + length + kEndMargin;
     if (m_waiting.empty())

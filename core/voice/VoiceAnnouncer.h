@@ -27,9 +27,15 @@ namespace vek {
 // that the one before has ended (played out, for a sound server once its stream has drained), and is
 // then handed to the player at once, to start kPause after that end (the player leads it with silence
 // until then; once handed over, it counts as playing). The sound's own length only bounds that wait: a player
-// that never tells holds the queue for the length and kEndMargin, no longer. One that would start more than
-// kMaxWait after it was asked for is dropped, as it is no longer true. While the cache lacks a piece it needs
-// (not rendered yet, or no speech engine), the board's plain alarm wave plays in its place, in the same turn.
+// that never tells holds the queue for the length and kEndMargin, no longer.
+//
+// No Ready goes unheard, however long the one playing is: what waits is folded together rather than
+// dropped. A set handed over while one of the same board waits joins it, and when the turn comes everything
+// waiting goes as one announcement: the boards' names in the order the boards asked, each board's in board
+// order, "십 초 전" once, led by the attention sound of the board that asked first. So nothing waits longer
+// than the announcement under way and the pause, and the queue never holds more than one set per board.
+// While the cache lacks a piece it needs (not rendered yet, or no speech engine), the boards take their turns
+// one by one, and a board whose names cannot be said plays its plain alarm wave in its turn.
 // With the alarm switch off nothing is queued, and turning it off drops what waits (the announcement playing
 // plays out, as a plain alarm does).
 //
@@ -43,7 +49,6 @@ namespace vek {
 class VoiceAnnouncer final : public SpokenAlarm
 {
 public:
-    static constexpr std::chrono::seconds kMaxWait{5};
     // How much of the alarm wave leads an announcement.
     static constexpr std::chrono::milliseconds kAttention{500};
     // Silence between two announcements, so that they are heard as two: from the moment the player
@@ -52,14 +57,11 @@ public:
     // How much longer than its length a sound may take before its end is told: the output starts it
     // later than the call, a busy machine later still. Past it, the turn passes without the end.
     static constexpr std::chrono::seconds kEndMargin{3};
-    // Announcements waiting at most; the oldest goes first. Each is at most kMaxWait old anyway.
-    static constexpr std::size_t kMaxWaiting = 32;
-
     struct Counts
     {
-        int spoken = 0;   // announcements played with speech
-        int plain = 0;    // played as the plain alarm wave, for want of speech
-        int dropped = 0;  // waited more than kMaxWait
+        int spoken = 0; // announcements played with speech
+        int plain = 0;  // played as the plain alarm wave, for want of speech
+        int joined = 0; // sets folded into another's announcement (every set asked for is one of these five)
         int silenced = 0; // asked for, or waiting, with the alarm switch off
         int untold = 0;   // played, but the player never told their end: the turn passed after kEndMargin
     };
@@ -83,9 +85,9 @@ public:
     void setAlarmSwitch(bool on);
     bool alarmSwitch() const;
 
-    // One turn: once the sound playing has ended, drops what would start too late and hands the next
-    // announcement to the player, to start when the pause after that end is over. Returns when to turn again,
-    // while announcements wait (a sound's end told earlier wakes the thread before); nullopt when none does.
+    // One turn: once the sound playing has ended, hands what waits to the player as one announcement, to
+    // start when the pause after that end is over. Returns when to turn again, while announcements wait (a
+    // sound's end told earlier wakes the thread before); nullopt when none does.
     std::optional<VoiceClock::TimePoint> pump();
 
     std::size_t waiting() const;
@@ -97,7 +99,6 @@ private:
         VoiceBoard board;
         VoiceSlotMask slots;
         int alarmKind;
-        VoiceClock::TimePoint askedAt;
     };
 
     // The sound this announcer asked for last, until its end is told or its turn passes without it.
@@ -110,6 +111,9 @@ private:
     struct EndLink;
 
     void run();
+    // Adds the set to the one of its board that waits, or queues it (at the front: its turn came and
+    // went for want of speech); false when it went into one that waited.
+    bool queueLocked(const Request& request, bool front);
     void soundEnded(std::uint64_t serial);
 
     AlarmPlayer& m_player;
@@ -118,7 +122,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<Request> m_waiting;
+    std::deque<Request> m_waiting;       // at most one per board, in the order the boards asked
     VoiceClock::TimePoint m_busyUntil{}; // the pause after the last sound's end
     std::optional<Playing> m_playing;
     std::uint64_t m_serial = 0;

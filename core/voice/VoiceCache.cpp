@@ -56,21 +56,30 @@ bool VoiceCache::hasRecorded(int piece) const
 
 std::shared_ptr<const PcmWave> VoiceCache::utterance(VoiceBoard board, VoiceSlotMask slots) const
 {
-    const std::vector<int> indexes = voiceSlotIndexes(board, slots);
-    if (indexes.empty())
+    const VoiceBoardSlots part{board, slots};
+    return utterance(std::span(&part, 1));
+}
+
+std::shared_ptr<const PcmWave> VoiceCache::utterance(std::span<const VoiceBoardSlots> parts) const
+{
+    std::vector<int> pieces;
+    for (const VoiceBoardSlots& part : parts)
+        for (int index : voiceSlotIndexes(part.board, part.slots))
+            pieces.push_back(voicePieceOf(part.board, index));
+    if (pieces.empty())
         return nullptr;
     // One look under the lock: the pieces as they were at one moment.
     std::vector<std::shared_ptr<const PcmWave>> names;
     std::shared_ptr<const PcmWave> suffix;
-    names.reserve(indexes.size());
+    names.reserve(pieces.size());
     {
         const std::lock_guard lock(m_mutex);
         const auto take = [this](int piece) {
             const std::size_t i = std::size_t(piece);
             return m_recorded[i] ? m_recorded[i] : m_synthesised[i];
         };
-        for (int index : indexes)
-            names.push_back(take(voicePieceOf(board, index)));
+        for (int piece : pieces)
+            names.push_back(take(piece));
         suffix = take(kSuffixPiece);
     }
     for (const auto& name : names)

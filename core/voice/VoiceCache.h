@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <span>
 
 namespace vek {
 
@@ -37,6 +38,10 @@ public:
     // kSuffixPause and the ending (see voicePhrase). null when the set names none of the board's slots
     // or a piece it needs is missing.
     std::shared_ptr<const PcmWave> utterance(VoiceBoard board, VoiceSlotMask slots) const;
+    // The same for several sets, said as one announcement: every part's names, parts in the order given,
+    // each in board order, all with kNamePause between them, then the ending once. null when the parts
+    // name no slot or a piece any of them needs is missing.
+    std::shared_ptr<const PcmWave> utterance(std::span<const VoiceBoardSlots> parts) const;
 
     // Bytes of PCM held, synthesised and recorded.
     std::size_t bytes() const;

@@ -24,6 +24,15 @@ constexpr VoiceSlotMask voiceSlotBit(int index)
     return VoiceSlotMask(1) << index;
 }
 
+// Slots of one board, as one part of an announcement that may name both boards.
+struct VoiceBoardSlots
+{
+    VoiceBoard board;
+    VoiceSlotMask slots;
+
+    bool operator==(const VoiceBoardSlots&) const = default;
+};
+
 // One piece of speech: a slot's name, or the words that end every announcement.
 struct VoicePiece
 {

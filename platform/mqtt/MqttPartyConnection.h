@@ -79,7 +79,8 @@ public:
     // its memory. A party PUBLISH is the sealed payload (at most kPartyMaxPayloadBytes) and at most about
     // 70 bytes of header, topic ("vekparty/" + 32 hex digits + "/presence") and properties; the rest is
     // headroom, also for a CONNACK's properties. A broker that speaks only MQTT 3.1.1 cannot be told.
-    static constexpr std::uint32_t kMaxPacketBytes = kPartyMaxPayloadBytes + 256;
+    static constexpr std::uint32_t kMaxPacketBytes = 512;
+    static_assert(kPartyMaxPayloadBytes + 128 <= kMaxPacketBytes);
 
     MqttPartyConnection(MqttPartyOptions options, std::unique_ptr<PartyChannel> channel,
                         std::shared_ptr<PartyClock> clock, std::shared_ptr<PartyConnectionObserver> observer);

@@ -1,21 +1,26 @@
 // Any bytes as a party payload. The first byte picks how the rest is read:
-//   0  a sealed payload, as the broker delivers it: it opens only if it is a seal of the fuzz key (the
-//      seeds are), and what opens keeps every rule and seals again to the same message;
+//   0  a sealed payload, as the broker delivers it: it opens only if it is a seal of the fuzz key signed
+//      by the fuzz member (the seeds are), and what opens keeps every rule and seals again to the same
+//      message;
 //   1  a plain message: what parses is the only encoding of what it reads (written back byte for byte)
 //      and keeps every rule; what does not parse leaves nothing behind;
-//   2  a plain message that parses, sealed and handed to a member's inbox (live or retained, at a
-//      moment near its clock reading, both from the input), after a Hello of its sender that answers
-//      the inbox's challenge where its counter leaves room for one, and on to the boards' merge: what
-//      comes out has keys of its board and times within the bounds the schema promises.
+//   2  the body of a plain message, put in the fuzz member's name and signed by it (a signature is no
+//      thing a fuzzer finds), that parses, sealed and handed to a member's inbox (live or retained, at a
+//      moment near its clock reading, both from the input), after a Hello of the fuzz member that
+//      answers the inbox's challenge where its counter leaves room for one, and on to the boards' merge:
+//      what comes out has keys of its board and times within the bounds the schema promises.
 
 #include "core/party/PartyCodec.h"
 #include "core/party/PartyInbox.h"
 #include "core/party/PartyMerge.h"
 #include "tests/fuzz/FuzzCheck.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -30,6 +35,13 @@ const vek::PartyKey& fuzzKey()
     return key;
 }
 
+const vek::PartySigningKey& fuzzSigner()
+{
+    static const vek::PartySigningKey signer =
+        vek::PartySigningKey::fromSeed(std::array<std::uint8_t, vek::PartySigningKey::kSeedBytes>{0xF1});
+    return signer;
+}
+
 void openSealed(std::span<const std::uint8_t> payload)
 {
     const vek::PartyDecoded opened = vek::openPartyMessage(fuzzKey(), payload);
@@ -39,7 +51,8 @@ void openSealed(std::span<const std::uint8_t> payload)
     }
     FUZZ_CHECK(payload.size() <= vek::kPartyMaxPayloadBytes);
     FUZZ_CHECK(vek::checkPartyMessage(opened.message) == vek::PartyDecodeError::None);
-    const auto again = vek::sealPartyMessage(fuzzKey(), opened.message);
+    FUZZ_CHECK(opened.message.sender == fuzzSigner().id());
+    const auto again = vek::sealPartyMessage(fuzzKey(), fuzzSigner(), opened.message);
     FUZZ_CHECK(again && again->size() == payload.size());
     FUZZ_CHECK(vek::openPartyMessage(fuzzKey(), *again).message == opened.message);
 }
@@ -53,9 +66,11 @@ void parsePlain(std::span<const std::uint8_t> plain)
         return;
     }
     FUZZ_CHECK(vek::checkPartyMessage(parsed.message) == vek::PartyDecodeError::None);
-    const auto encoded = vek::encodePartyPlaintext(parsed.message);
+    // Only the fuzz member's signature is there to be found (the seeds carry it).
+    FUZZ_CHECK(parsed.message.sender == fuzzSigner().id());
+    const auto encoded = vek::encodePartyPlaintext(parsed.message, fuzzSigner());
     FUZZ_CHECK(encoded && std::equal(encoded->begin(), encoded->end(), plain.begin(), plain.end()));
-    const auto sealed = vek::sealPartyMessage(fuzzKey(), parsed.message);
+    const auto sealed = vek::sealPartyMessage(fuzzKey(), fuzzSigner(), parsed.message);
     FUZZ_CHECK(sealed && sealed->size() <= vek::kPartyMaxPayloadBytes);
 }
 
@@ -74,16 +89,25 @@ void checkReports(const vek::PartyBoardReports& reports, std::int64_t receivedAt
     }
 }
 
-void throughInbox(std::span<const std::uint8_t> plain, std::uint8_t how)
+void throughInbox(std::span<const std::uint8_t> body, std::uint8_t how)
 {
+    constexpr std::size_t kSenderAt = 2;
+    const vek::PartySenderId& id = fuzzSigner().id();
+    if (body.size() < kSenderAt + id.size())
+        return;
+    std::vector<std::uint8_t> plain(body.begin(), body.end());
+    std::copy(id.begin(), id.end(), plain.begin() + kSenderAt);
+    const vek::PartySignature signature = fuzzSigner().sign(plain);
+    plain.insert(plain.end(), signature.begin(), signature.end());
     const vek::PartyDecoded parsed = vek::parsePartyPlaintext(plain);
     if (!parsed.ok())
         return;
     const vek::PartyMessage& m = parsed.message;
-    const auto sealed = vek::sealPartyMessage(fuzzKey(), m);
+    const auto sealed = vek::sealPartyMessage(fuzzKey(), fuzzSigner(), m);
     FUZZ_CHECK(sealed.has_value());
 
-    const vek::PartySenderId self{9, 9, 9, 9, 9, 9, 9, 9};
+    vek::PartySenderId self{};
+    self.fill(9);
     vek::PartyInbox inbox(fuzzKey(), self);
     vek::PartyMerge hyulpoong(vek::PartyBoard::Hyulpoong, self);
     vek::PartyMerge buyodo(vek::PartyBoard::Buyodo, self);
@@ -98,7 +122,7 @@ void throughInbox(std::span<const std::uint8_t> plain, std::uint8_t how)
         hello.sentAtMs = m.sentAtMs - 1000;
         hello.nickname = m.nickname;
         hello.answers = inbox.issueChallenge(receivedAt - 1000);
-        const auto sealedHello = vek::sealPartyMessage(fuzzKey(), hello);
+        const auto sealedHello = vek::sealPartyMessage(fuzzKey(), fuzzSigner(), hello);
         FUZZ_CHECK(sealedHello.has_value());
         inbox.receive(*sealedHello, false, receivedAt - 1000);
     }

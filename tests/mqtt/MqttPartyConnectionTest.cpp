@@ -412,10 +412,11 @@ TEST_F(MqttPartyConnectionTest, WhatIsTooLongOrDoesNotOpenIsDroppedWithoutAWord)
     broker.publish(topic, huge);
     broker.publish(topic, stranger);
     PartyMessage hello; // sealed with another key
-    hello.sender = {1, 2, 3, 4, 5, 6, 7, 8};
+    const PartySigningKey outsider = PartySigningKey::generate();
+    hello.sender = outsider.id();
     hello.counter = 1;
     hello.sentAtMs = *PartyClock().nowMs();
-    broker.publish(topic, *sealPartyMessage(partyKey(0x77), hello));
+    broker.publish(topic, *sealPartyMessage(partyKey(0x77), outsider, hello));
     b.press(4); // after them: once it is here, they have been dealt with
     ASSERT_TRUE(a.recorder->waitFor([&] { return hasKey(a.recorder->reportsHeld(), 4); }));
     // Every line from the connection on says what a party with no garbage around says: connected, alone

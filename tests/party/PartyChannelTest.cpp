@@ -17,7 +17,7 @@ constexpr std::int64_t kT0 = kSomeMomentMs;
 
 struct Fixture
 {
-    PartyChannel channel{partyKey(), "철수", senderId(1)};
+    PartyChannel channel{partyKey(), "철수", test::signer(1)};
     std::shared_ptr<PartyMerge> hyulpoong = channel.merge(PartyBoard::Hyulpoong);
     std::shared_ptr<PartyMerge> buyodo = channel.merge(PartyBoard::Buyodo);
 
@@ -162,7 +162,7 @@ TEST(PartyChannelTest, ReceivedMessagesGiveReportsEventsAndAnswers)
     Fixture f;
     f.channel.connected(kT0);
     f.channel.tick(kT0);
-    PartySender other(partyKey(), "영희", senderId(2));
+    PartySender other(partyKey(), "영희", test::signer(2));
 
     // 영희 joins: her Hello asks, with a challenge; ours answers it with one of ours, which she answers.
     EXPECT_TRUE(f.channel.receive(other.sealHello(true, kT0 + 100, 42), false, kT0 + 120).events.empty());
@@ -209,7 +209,7 @@ TEST(PartyChannelTest, AJoinersHelloGetsAHelloThenTheBoardsWholeStates)
     EXPECT_EQ(describe(f.channel.tick(kT0).publications),
               (std::vector<std::string>{"hello?", "op 1: 5", "op 2: 2"}));
 
-    PartySender other(partyKey(), "영희", senderId(2));
+    PartySender other(partyKey(), "영희", test::signer(2));
     f.channel.receive(other.sealHello(true, kT0 + 2000, 42), false, kT0 + 2000);
     f.press(*f.hyulpoong, 6, kT0 + 2000);
     const auto answer = f.channel.tick(kT0 + 2000).publications;
@@ -223,7 +223,7 @@ TEST(PartyChannelTest, AJoinersHelloGetsAHelloThenTheBoardsWholeStates)
     EXPECT_EQ(opened(state[0]).slots[0].doneAgoMs, 6000u);
 
     // A Hello that asks nothing and answers nothing of ours gets nothing.
-    PartySender third(partyKey(), "민수", senderId(3));
+    PartySender third(partyKey(), "민수", test::signer(3));
     f.channel.receive(third.sealHello(false, kT0 + 8000, 42, 43), false, kT0 + 8000);
     EXPECT_TRUE(f.channel.tick(kT0 + 8000).publications.empty());
 }

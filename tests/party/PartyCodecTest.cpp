@@ -1,5 +1,6 @@
 // The sealed payload: what is sealed opens to the same message; every field's bounds hold on both
-// sides; a payload that is cut, changed, too long or sealed with another key is dropped with a reason.
+// sides; a payload that is cut, changed, too long, sealed with another key or not signed by the member it
+// names is dropped with a reason.
 // The bytes are written here a second time, by the layout in PartyCodec.h, so that the decoder is
 // checked against the documented layout and not only against its own encoder.
 #include "core/party/PartyCodec.h"
@@ -9,7 +10,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
-#include <sodium.h>
 
 namespace vek {
 namespace {
@@ -17,6 +17,9 @@ namespace {
 using test::kSomeMomentMs;
 using test::operationMessage;
 using test::partyKey;
+using test::sealRaw;
+using test::senderId;
+using test::signer;
 using Bytes = std::vector<std::uint8_t>;
 
 // Raw field values, so that a test can write what the schema forbids.
@@ -29,8 +32,9 @@ struct RawSlot
     std::uint32_t doneAgoMs = 0;
 };
 
-// A plain message's one size: the sealed size less the seal's 41 bytes.
+// A plain message's one size: the sealed size less the seal's 41 bytes; the body's, less the signature.
 constexpr std::size_t kPlainSize = kPartySealedBytes - 41;
+constexpr std::size_t kBodySize = kPlainSize - 64;
 
 struct RawMessage
 {
@@ -48,6 +52,7 @@ struct RawMessage
     Bytes trailing;
     // Zeros up to the one size, give or take this many.
     int paddingDelta = 0;
+    // The body is signed by member 1, whose message operationMessage() is.
 };
 
 RawMessage raw(const PartyMessage& m)
@@ -102,23 +107,12 @@ Bytes write(const RawMessage& r)
         le(out, r.helloAnswers, 8);
     }
     out.insert(out.end(), r.trailing.begin(), r.trailing.end());
-    const std::size_t padded = std::size_t(std::ptrdiff_t(kPlainSize) + r.paddingDelta);
+    const std::size_t padded = std::size_t(std::ptrdiff_t(kBodySize) + r.paddingDelta);
     if (out.size() < padded || r.paddingDelta < 0)
         out.resize(padded, 0);
+    const PartySignature signature = signer(1).sign(out);
+    out.insert(out.end(), signature.begin(), signature.end());
     return out;
-}
-
-// Seals any bytes as the documented seal does.
-Bytes sealRaw(const PartyKey& key, const Bytes& plain)
-{
-    Bytes sealed(1 + 24 + plain.size() + 16);
-    sealed[0] = 1;
-    randombytes_buf(sealed.data() + 1, 24);
-    unsigned long long size = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + 25, &size, plain.data(), plain.size(),
-                                               sealed.data(), 1, nullptr, sealed.data() + 1,
-                                               key.sealKey().data());
-    return sealed;
 }
 
 PartyMessage hello(bool asks)
@@ -159,14 +153,14 @@ TEST_P(PartyCodecRoundTripTest, OpensToWhatWasSealed)
     const PartyMessage message = GetParam().make();
     ASSERT_EQ(checkPartyMessage(message), PartyDecodeError::None);
 
-    const auto plain = encodePartyPlaintext(message);
+    const auto plain = encodePartyPlaintext(message, signer(1));
     ASSERT_TRUE(plain.has_value());
     EXPECT_EQ(*plain, write(raw(message))) << "the layout differs from the documented one";
     const PartyDecoded parsed = parsePartyPlaintext(*plain);
     EXPECT_EQ(parsed.error, PartyDecodeError::None) << partyDecodeErrorName(parsed.error);
     EXPECT_EQ(parsed.message, message);
 
-    const auto sealed = sealPartyMessage(key, message);
+    const auto sealed = sealPartyMessage(key, signer(1), message);
     ASSERT_TRUE(sealed.has_value());
     // One size for every kind, nickname and number of slots: the size tells the broker nothing.
     EXPECT_EQ(plain->size(), kPlainSize);
@@ -176,7 +170,7 @@ TEST_P(PartyCodecRoundTripTest, OpensToWhatWasSealed)
     EXPECT_EQ(opened.error, PartyDecodeError::None) << partyDecodeErrorName(opened.error);
     EXPECT_EQ(opened.message, message);
     // Another seal of the same message: another nonce, other bytes, the same message.
-    const auto again = sealPartyMessage(key, message);
+    const auto again = sealPartyMessage(key, signer(1), message);
     EXPECT_NE(*again, *sealed);
     EXPECT_EQ(openPartyMessage(key, *again).message, message);
 }
@@ -233,6 +227,22 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"WholeHyulpoongState", [] { return fullHyulpoongState(""); }},
                       RoundTripCase{"LongestMessage",
                                     [] { return fullHyulpoongState("가나다라마바사아자차카타파하거너"); }},
+                      // The longest of the kinds without slots: the same size as the longest message.
+                      RoundTripCase{"LongestHello",
+                                    [] {
+                                        PartyMessage m = hello(true);
+                                        m.nickname = "가나다라마바사아자차카타파하거너";
+                                        m.challenge = ~std::uint64_t(0);
+                                        m.answers = ~std::uint64_t(0);
+                                        return m;
+                                    }},
+                      RoundTripCase{"LongestLeave",
+                                    [] {
+                                        PartyMessage m = hello(false);
+                                        m.kind = PartyMessageKind::Leave;
+                                        m.nickname = "가나다라마바사아자차카타파하거너";
+                                        return m;
+                                    }},
                       RoundTripCase{"EveryBoundAtItsEdge",
                                     [] {
                                         PartyMessage m = operationMessage();
@@ -240,7 +250,6 @@ INSTANTIATE_TEST_SUITE_P(
                                         m.board = PartyBoard::Buyodo;
                                         m.counter = 0xFFFF'FFFF;
                                         m.sentAtMs = kPartyMaxClockMs;
-                                        m.sender = PartySenderId{0, 0, 0, 0, 0, 0, 0, 1};
                                         m.slots = {{1, true, true, 1'080'000, -kPartyMaxCorrection,
                                                     kPartyMaxDoneAgoMs},
                                                    {6, true, false, -kPartyMaxOverdueMs, 0, 0}};
@@ -268,8 +277,9 @@ TEST_P(PartyCodecBoundTest, BothSidesKeepTheBound)
     GetParam().change(message);
     const PartyDecodeError expected = GetParam().expected;
     EXPECT_EQ(checkPartyMessage(message), expected) << partyDecodeErrorName(checkPartyMessage(message));
-    EXPECT_EQ(encodePartyPlaintext(message).has_value(), expected == PartyDecodeError::None);
-    EXPECT_EQ(sealPartyMessage(partyKey(), message).has_value(), expected == PartyDecodeError::None);
+    EXPECT_EQ(encodePartyPlaintext(message, signer(1)).has_value(), expected == PartyDecodeError::None);
+    EXPECT_EQ(sealPartyMessage(partyKey(), signer(1), message).has_value(),
+              expected == PartyDecodeError::None);
     if (!GetParam().writable)
         return;
     const Bytes plain = write(raw(message));
@@ -438,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ByteCase{"VersionZero", [](RawMessage& r) { r.version = 0; }, E::BadVersion},
         ByteCase{"VersionOneUnpadded", [](RawMessage& r) { r.version = 1; }, E::BadVersion},
-        ByteCase{"VersionTwoWithoutChallenges", [](RawMessage& r) { r.version = 2; }, E::BadVersion},
+        ByteCase{"VersionTwoUnsignedWithoutChallenges", [](RawMessage& r) { r.version = 2; }, E::BadVersion},
         ByteCase{"VersionFour", [](RawMessage& r) { r.version = 4; }, E::BadVersion},
         ByteCase{"UnknownSlotFlag", [](RawMessage& r) { r.slots[0].flags |= 4; }, E::BadSlotFlags},
         ByteCase{"HighSlotFlag", [](RawMessage& r) { r.slots[0].flags = 0x81; }, E::BadSlotFlags},
@@ -467,7 +477,7 @@ TEST(PartyCodecTest, ASlotCountOtherThanTheSlotsIsRefused)
     RawMessage r = raw(operationMessage());
     Bytes plain = write(r);
     // The count byte sits right after the header, the nickname and the board.
-    const std::size_t countAt = 23 + r.nickname.size() + 1;
+    const std::size_t countAt = 47 + r.nickname.size() + 1;
     ASSERT_EQ(plain[countAt], 1);
     plain[countAt] = 2; // the second slot is read from the padding: key 0
     EXPECT_EQ(parsePartyPlaintext(plain).error, E::BadSlotKey);
@@ -494,15 +504,16 @@ TEST(PartyCodecTest, ThePaddingIsExactlyToTheOneSize)
 TEST(PartyCodecTest, EveryCutIsRefused)
 {
     const PartyKey key = partyKey();
-    const Bytes plain = *encodePartyPlaintext(fullHyulpoongState("철수"));
-    // Cut inside the message, or inside its padding.
-    const std::size_t used = 23 + std::string("철수").size() + 2 + 9 * 12;
+    const Bytes plain = *encodePartyPlaintext(fullHyulpoongState("철수"), signer(1));
+    // Cut: the last 64 bytes are read as the signature, and what is before them is a body cut inside
+    // the message, or inside its padding.
+    const std::size_t used = 47 + std::string("철수").size() + 2 + 9 * 12;
     for (std::size_t size = 0; size < plain.size(); ++size)
         EXPECT_EQ(parsePartyPlaintext(std::span(plain.data(), size)).error,
-                  size < used ? E::Truncated : E::BadPadding)
+                  size < used + 64 ? E::Truncated : E::BadPadding)
             << size;
 
-    const Bytes sealed = *sealPartyMessage(key, fullHyulpoongState("철수"));
+    const Bytes sealed = *sealPartyMessage(key, signer(1), fullHyulpoongState("철수"));
     for (std::size_t size = 0; size < sealed.size(); ++size)
         EXPECT_EQ(openPartyMessage(key, std::span(sealed.data(), size)).error, E::TooShort) << size;
 }
@@ -510,7 +521,7 @@ TEST(PartyCodecTest, EveryCutIsRefused)
 TEST(PartyCodecTest, AnyChangedByteIsRefusedAsAnotherPartys)
 {
     const PartyKey key = partyKey();
-    const Bytes sealed = *sealPartyMessage(key, operationMessage());
+    const Bytes sealed = *sealPartyMessage(key, signer(1), operationMessage());
     for (std::size_t at = 0; at < sealed.size(); ++at) {
         for (const std::uint8_t flip : {0x01, 0x80}) {
             Bytes changed = sealed;
@@ -523,9 +534,162 @@ TEST(PartyCodecTest, AnyChangedByteIsRefusedAsAnotherPartys)
 
 TEST(PartyCodecTest, AnotherKeysMessageIsAnotherPartys)
 {
-    const Bytes sealed = *sealPartyMessage(partyKey(0x11), operationMessage());
+    const Bytes sealed = *sealPartyMessage(partyKey(0x11), signer(1), operationMessage());
     EXPECT_EQ(openPartyMessage(partyKey(0x22), sealed).error, E::AnotherParty);
     EXPECT_TRUE(openPartyMessage(partyKey(0x11), sealed).ok());
+}
+
+// ---- the signature: only the member a message names can have sent it ----
+
+// The order of the group Ed25519 signs in, little-endian: S + L is the same signature in another form.
+constexpr std::array<std::uint8_t, 32> kGroupOrder = {
+    0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0x10};
+constexpr std::size_t kSenderAt = 2; // the id's first byte in the body
+
+struct SignatureCase
+{
+    const char* name;
+    // Changes member 1's signed plain message (body, then signature) as another member could.
+    std::function<void(Bytes&)> change;
+    PartyDecodeError expected;
+};
+
+class PartyCodecSignatureTest : public ::testing::TestWithParam<SignatureCase>
+{
+};
+
+Bytes bodyOf(const Bytes& plain)
+{
+    return Bytes(plain.begin(), plain.begin() + std::ptrdiff_t(kBodySize));
+}
+
+void setSignature(Bytes& plain, const PartySignature& signature)
+{
+    std::copy(signature.begin(), signature.end(), plain.begin() + std::ptrdiff_t(kBodySize));
+}
+
+void setSender(Bytes& plain, const PartySenderId& id)
+{
+    std::copy(id.begin(), id.end(), plain.begin() + std::ptrdiff_t(kSenderAt));
+}
+
+TEST_P(PartyCodecSignatureTest, OnlyTheNamedMembersSignatureOpens)
+{
+    const PartyKey key = partyKey();
+    Bytes plain = *encodePartyPlaintext(operationMessage(), signer(1));
+    ASSERT_EQ(plain.size(), kPlainSize);
+    GetParam().change(plain);
+    const PartyDecoded parsed = parsePartyPlaintext(plain);
+    EXPECT_EQ(parsed.error, GetParam().expected) << partyDecodeErrorName(parsed.error);
+    // Sealed with the party's key, as any member can: the seal opens, the signature still decides.
+    const PartyDecoded opened = openPartyMessage(key, sealRaw(key, plain));
+    EXPECT_EQ(opened.error, GetParam().expected) << partyDecodeErrorName(opened.error);
+    if (!opened.ok()) {
+        EXPECT_EQ(opened.message, PartyMessage{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signatures, PartyCodecSignatureTest,
+    ::testing::Values(
+        SignatureCase{"AsSigned", [](Bytes&) {}, E::None},
+        // Member 2 sends a message of its own: signed by itself, in its own name.
+        SignatureCase{"AnotherMemberInItsOwnName",
+                      [](Bytes& p) {
+                          setSender(p, senderId(2));
+                          setSignature(p, signer(2).sign(bodyOf(p)));
+                      },
+                      E::None},
+        // Member 2 in member 1's name: the body names 1, the signature is 2's.
+        SignatureCase{"AnotherMemberSignsInItsName",
+                      [](Bytes& p) { setSignature(p, signer(2).sign(bodyOf(p))); }, E::BadSignature},
+        // 1's signature kept, the counter raised: the Hello or press of a member whose counter is to be
+        // poisoned.
+        SignatureCase{"CounterChangedUnderTheSignature",
+                      [](Bytes& p) {
+                          for (std::size_t i = 0; i < 4; ++i)
+                              p[kSenderAt + 32 + i] = 0xFF;
+                      },
+                      E::BadSignature},
+        SignatureCase{"TimeChangedUnderTheSignature", [](Bytes& p) { p[kSenderAt + 36 + 2] ^= 0x01; },
+                      E::BadSignature},
+        // Slot 3's remaining time, a millisecond more: past the nickname "철수", the board and the count,
+        // the slot's key and flags.
+        SignatureCase{"SlotChangedUnderTheSignature",
+                      [](Bytes& p) { p[kSenderAt + 32 + 4 + 8 + 1 + 6 + 2 + 2] ^= 0x01; }, E::BadSignature},
+        // 1's message and signature, with 2's id put in: not 2's either.
+        SignatureCase{"IdChangedUnderTheSignature", [](Bytes& p) { setSender(p, senderId(2)); },
+                      E::BadSignature},
+        SignatureCase{"SignatureFirstByteFlipped", [](Bytes& p) { p[kBodySize] ^= 0x01; }, E::BadSignature},
+        SignatureCase{"SignatureMiddleByteFlipped", [](Bytes& p) { p[kBodySize + 32] ^= 0x80; },
+                      E::BadSignature},
+        SignatureCase{"SignatureLastByteFlipped", [](Bytes& p) { p[kPlainSize - 1] ^= 0x01; },
+                      E::BadSignature},
+        SignatureCase{"SignatureZero", [](Bytes& p) { setSignature(p, PartySignature{}); }, E::BadSignature},
+        // The same signature in its other form (S + L): it would verify where the form is not checked, and
+        // be taken as another message.
+        SignatureCase{"SignatureNotCanonical",
+                      [](Bytes& p) {
+                          unsigned carry = 0;
+                          for (std::size_t i = 0; i < 32; ++i) {
+                              const unsigned sum = p[kBodySize + 32 + i] + kGroupOrder[i] + carry;
+                              p[kBodySize + 32 + i] = std::uint8_t(sum);
+                              carry = sum >> 8;
+                          }
+                      },
+                      E::BadSignature},
+        // An id of small order (the neutral point) with a signature made of the neutral point and zero:
+        // where such keys are taken, that signature holds for every message.
+        SignatureCase{"IdOfSmallOrder",
+                      [](Bytes& p) {
+                          PartySenderId neutral{};
+                          neutral[0] = 1;
+                          setSender(p, neutral);
+                          PartySignature trivial{};
+                          trivial[0] = 1;
+                          setSignature(p, trivial);
+                      },
+                      E::BadSignature},
+        // 2^255 - 1: past the field's prime, no point in its one encoding.
+        SignatureCase{"IdNotCanonical",
+                      [](Bytes& p) {
+                          PartySenderId id;
+                          id.fill(0xFF);
+                          id.back() = 0x7F;
+                          setSender(p, id);
+                      },
+                      E::BadSignature},
+        SignatureCase{"IdAllZero", [](Bytes& p) { setSender(p, PartySenderId{}); }, E::BadSender}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A Hello's challenge and answer are signed with the rest: a member cannot take another's Hello and make
+// it answer a challenge it never saw, or carry a challenge of its own.
+TEST(PartyCodecTest, AHellosChallengeAndAnswerAreSigned)
+{
+    PartyMessage message = hello(false);
+    message.challenge = 0x1111'2222'3333'4444;
+    message.answers = 0x5555'6666'7777'8888;
+    const Bytes plain = *encodePartyPlaintext(message, signer(1));
+    ASSERT_TRUE(parsePartyPlaintext(plain).ok());
+    // Past the header, the nickname "철수" and the Hello's flags.
+    const std::size_t challengeAt = kSenderAt + 32 + 4 + 8 + 1 + 6 + 1;
+    ASSERT_EQ(plain[challengeAt], 0x44);
+    ASSERT_EQ(plain[challengeAt + 8], 0x88);
+    for (const std::size_t at : {challengeAt, challengeAt + 7, challengeAt + 8, challengeAt + 15}) {
+        Bytes changed = plain;
+        changed[at] ^= 0x01;
+        EXPECT_EQ(parsePartyPlaintext(changed).error, E::BadSignature) << at;
+    }
+}
+
+TEST(PartyCodecTest, AMessageInAnotherMembersNameIsNotEvenSealed)
+{
+    PartyMessage message = operationMessage();
+    message.sender = senderId(2);
+    EXPECT_FALSE(encodePartyPlaintext(message, signer(1)));
+    EXPECT_FALSE(sealPartyMessage(partyKey(), signer(1), message));
+    EXPECT_TRUE(sealPartyMessage(partyKey(), signer(2), message));
 }
 
 TEST(PartyCodecTest, TheSizeComesBeforeAnythingElse)

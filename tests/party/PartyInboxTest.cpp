@@ -55,8 +55,8 @@ public:
     PartyKey key = partyKey();
     PartySenderId me = senderId(1);
     PartyInbox inbox{key, me};
-    PartySender a{key, "철수", senderId(2)};
-    PartySender b{key, "영희", senderId(3)};
+    PartySender a{key, "철수", test::signer(2)};
+    PartySender b{key, "영희", test::signer(3)};
     std::int64_t skew = 0;
 };
 
@@ -243,44 +243,42 @@ TEST_P(PartyInboxDropTest, DropsWithTheReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PartyInboxDropTest,
-    ::testing::Values(DropCase{"Garbage", [](auto&, auto&) { return Bytes(kPartySealedBytes, 'x'); }, false,
-                               kT0, PartyVerdict::Undecodable, PartyDecodeError::UnknownFormat},
-                      DropCase{"Oversized", [](auto&, auto&) { return Bytes(4096, 1); }, false, kT0,
-                               PartyVerdict::Undecodable, PartyDecodeError::TooLarge},
-                      DropCase{"Empty", [](auto&, auto&) { return Bytes(); }, false, kT0,
-                               PartyVerdict::Undecodable, PartyDecodeError::TooShort},
-                      DropCase{"AnotherPartysKey",
-                               [](auto&, auto&) {
-                                   return PartySender(partyKey(0x77), "x", senderId(2)).sealHello(true, kT0);
-                               },
-                               false, kT0, PartyVerdict::AnotherParty, PartyDecodeError::AnotherParty},
-                      DropCase{"OurOwnEcho",
-                               [](PartyInboxTest& t, auto&) {
-                                   return PartySender(t.key, "나", senderId(1)).sealHello(true, kT0);
-                               },
-                               false, kT0, PartyVerdict::OwnEcho},
-                      DropCase{"RetainedOperation",
-                               [](auto&, PartySender& a) {
-                                   return a.sealReports(PartyMessageKind::Operation, PartyBoard::Hyulpoong,
-                                                        kOneSlot, kT0);
-                               },
-                               true, kT0, PartyVerdict::UnexpectedRetained},
-                      DropCase{"RetainedHello", [](auto&, PartySender& a) { return a.sealHello(false, kT0); },
-                               true, kT0, PartyVerdict::UnexpectedRetained},
-                      DropCase{"RetainedState",
-                               [](auto&, PartySender& a) {
-                                   return a.sealReports(PartyMessageKind::BoardState, PartyBoard::Hyulpoong,
-                                                        kOneSlot, kT0);
-                               },
-                               true, kT0, PartyVerdict::UnexpectedRetained},
-                      DropCase{"OperationFromNobodyHeard",
-                               [](auto&, PartySender& a) {
-                                   return a.sealReports(PartyMessageKind::Operation, PartyBoard::Hyulpoong,
-                                                        kOneSlot, kT0);
-                               },
-                               false, kT0, PartyVerdict::UnknownSender},
-                      DropCase{"LeaveFromNobodyHere", [](auto&, PartySender& a) { return a.sealLeave(kT0); },
-                               false, kT0, PartyVerdict::UnknownSender}),
+    ::testing::Values(
+        DropCase{"Garbage", [](auto&, auto&) { return Bytes(kPartySealedBytes, 'x'); }, false, kT0,
+                 PartyVerdict::Undecodable, PartyDecodeError::UnknownFormat},
+        DropCase{"Oversized", [](auto&, auto&) { return Bytes(4096, 1); }, false, kT0,
+                 PartyVerdict::Undecodable, PartyDecodeError::TooLarge},
+        DropCase{"Empty", [](auto&, auto&) { return Bytes(); }, false, kT0, PartyVerdict::Undecodable,
+                 PartyDecodeError::TooShort},
+        DropCase{"AnotherPartysKey",
+                 [](auto&, auto&) {
+                     return PartySender(partyKey(0x77), "x", test::signer(2)).sealHello(true, kT0);
+                 },
+                 false, kT0, PartyVerdict::AnotherParty, PartyDecodeError::AnotherParty},
+        DropCase{"OurOwnEcho",
+                 [](PartyInboxTest& t, auto&) {
+                     return PartySender(t.key, "나", test::signer(1)).sealHello(true, kT0);
+                 },
+                 false, kT0, PartyVerdict::OwnEcho},
+        DropCase{"RetainedOperation",
+                 [](auto&, PartySender& a) {
+                     return a.sealReports(PartyMessageKind::Operation, PartyBoard::Hyulpoong, kOneSlot, kT0);
+                 },
+                 true, kT0, PartyVerdict::UnexpectedRetained},
+        DropCase{"RetainedHello", [](auto&, PartySender& a) { return a.sealHello(false, kT0); }, true, kT0,
+                 PartyVerdict::UnexpectedRetained},
+        DropCase{"RetainedState",
+                 [](auto&, PartySender& a) {
+                     return a.sealReports(PartyMessageKind::BoardState, PartyBoard::Hyulpoong, kOneSlot, kT0);
+                 },
+                 true, kT0, PartyVerdict::UnexpectedRetained},
+        DropCase{"OperationFromNobodyHeard",
+                 [](auto&, PartySender& a) {
+                     return a.sealReports(PartyMessageKind::Operation, PartyBoard::Hyulpoong, kOneSlot, kT0);
+                 },
+                 false, kT0, PartyVerdict::UnknownSender},
+        DropCase{"LeaveFromNobodyHere", [](auto&, PartySender& a) { return a.sealLeave(kT0); }, false, kT0,
+                 PartyVerdict::UnknownSender}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PartyInboxTest, TakesEachMessageOnce)
@@ -319,7 +317,7 @@ TEST_F(PartyInboxTest, ActsOnABurstThenAFewASecondPerSender)
 TEST_F(PartyInboxTest, FollowsWhoIsHere)
 {
     // C's last will, sealed as it connects, long before it is sent.
-    PartySender c(key, "민수", senderId(4));
+    PartySender c(key, "민수", test::signer(4));
     const Bytes will = c.sealLeave(kT0);
 
     PartyInboxResult r = inbox.receive(answering(c, kT0 + 1, kT0), false, kT0 + 20);
@@ -338,6 +336,9 @@ TEST_F(PartyInboxTest, FollowsWhoIsHere)
 
     auto members = inbox.members();
     ASSERT_EQ(members.size(), 2u);
+    EXPECT_LT(members[0].id, members[1].id);
+    if (members[0].id == c.id())
+        std::swap(members[0], members[1]);
     EXPECT_EQ(members[0].nickname, "영희");
     EXPECT_EQ(members[1].nickname, "민수");
     EXPECT_EQ(members[1].lastHeardAtMs, kT0 + 30);
@@ -357,7 +358,7 @@ TEST_F(PartyInboxTest, FollowsWhoIsHere)
 // back; one that answers the Hello is listed again without a second "joined", its replay window kept.
 TEST_F(PartyInboxTest, ForgetsWhoIsHereOnReconnectingUntilTheyAnswer)
 {
-    PartySender c(key, "민수", senderId(4));
+    PartySender c(key, "민수", test::signer(4));
     ASSERT_EQ(inbox.receive(answering(b, kT0, kT0), false, kT0 + 10).presence,
               PartyInboxResult::Presence::Joined);
     const Bytes old = answering(c, kT0 + 1, kT0);
@@ -531,7 +532,7 @@ TEST_F(PartyInboxTest, AnswersABoundedNumberOfStrangers)
 {
     int answered = 0;
     for (int i = 0; i < 1000; ++i) {
-        PartySender stranger(key, "", PartySenderId{9, 9, 9, 9, 9, 9, std::uint8_t(i >> 8), std::uint8_t(i)});
+        PartySender stranger(key, "", test::crowdSigner(std::uint32_t(i)));
         answered += inbox.receive(stranger.sealHello(true, kT0, 42), false, kT0 + i).answer != 0;
     }
     EXPECT_EQ(answered, PartyInbox::kStrangersBurst);
@@ -569,9 +570,7 @@ TEST_F(PartyInboxTest, BoundsAFloodFromFreshIdsAsAWhole)
     int aHeard = 0;
     for (int i = 0; i < 10'000; ++i) {
         const std::int64_t at = kT0 + i;
-        PartySender fresh(
-            key, "폭주",
-            PartySenderId{7, 7, 7, 7, 7, std::uint8_t(i >> 16), std::uint8_t(i >> 8), std::uint8_t(i)});
+        PartySender fresh(key, "폭주", test::crowdSigner(std::uint32_t(i)));
         // Each answers a challenge of ours (the flooder is a member: it hears them).
         if (inbox.receive(answering(fresh, at, at), false, at).verdict == PartyVerdict::Accepted) {
             ++newcomers;
@@ -609,7 +608,7 @@ TEST_F(PartyInboxTest, KeepsTheMembersHereBeforeAnyNewcomer)
     std::int64_t at = kT0;
     std::vector<PartySender> someone;
     for (int i = 0; i <= int(PartyInbox::kMaxMembers); ++i)
-        someone.emplace_back(key, "", PartySenderId{7, 7, 7, 7, 7, 7, std::uint8_t(i >> 8), std::uint8_t(i)});
+        someone.emplace_back(key, "", test::crowdSigner(std::uint32_t(i)));
     PartySender& newcomer = someone.back();
     // Members come at the pace the party takes them, until it is full.
     for (int i = 0; i < int(PartyInbox::kMaxMembers); ++i) {

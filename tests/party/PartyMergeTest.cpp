@@ -15,11 +15,19 @@ namespace {
 using test::senderId;
 
 constexpr std::int64_t kT0 = 1'767'225'600'000;
-const PartySenderId kMe = senderId(1);
-const PartySenderId kA = senderId(2);
-const PartySenderId kB = senderId(3);
-const PartySenderId kC = senderId(4);
-const PartySenderId kD = senderId(5);
+// Ids in the order of their numbers, as a tie between members goes to the smaller id: the merge takes
+// any id, and only the inbox asks that it be a signing key.
+PartySenderId orderedId(std::uint8_t n)
+{
+    PartySenderId id = senderId(n);
+    id[0] = n;
+    return id;
+}
+const PartySenderId kMe = orderedId(1);
+const PartySenderId kA = orderedId(2);
+const PartySenderId kB = orderedId(3);
+const PartySenderId kC = orderedId(4);
+const PartySenderId kD = orderedId(5);
 
 // A moment `seconds` after kT0.
 std::int64_t at(double seconds)

@@ -18,7 +18,7 @@ constexpr std::int64_t kNow = kSomeMomentMs;
 
 TEST(PartySenderTest, SendsTimesRelativeToTheSendInstant)
 {
-    PartySender sender(partyKey(), "철수", senderId(9));
+    PartySender sender(partyKey(), "철수", test::signer(9));
     // Pressed 3.5 s ago, while the broker was away; due in 415.5 s.
     const std::vector<PartySlotReport> slots = {{3, {true, kNow + 415'500, false, -10}, kNow - 3'500},
                                                 {1, {false, 0, true, 0}, kNow - 3'500}};
@@ -46,7 +46,7 @@ class PartySenderClampTest : public ::testing::TestWithParam<ClampCase>
 
 TEST_P(PartySenderClampTest, BringsValuesIntoRange)
 {
-    PartySender sender(partyKey(), "", senderId(9));
+    PartySender sender(partyKey(), "", test::signer(9));
     const PartySlotReport& report = GetParam().report;
     const PartyMessage m =
         sender.reportsMessage(PartyMessageKind::BoardState, GetParam().board, std::span(&report, 1), kNow);
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PartySenderClampTest,
 
 TEST(PartySenderTest, LeavesOutKeysTheBoardHasNotAndRepeats)
 {
-    PartySender sender(partyKey(), "", senderId(9));
+    PartySender sender(partyKey(), "", test::signer(9));
     const std::vector<PartySlotReport> slots = {
         {7, {}, kNow}, {0, {}, kNow}, {6, {true, kNow + 1, false, 0}, kNow}, {6, {}, kNow}, {1, {}, kNow}};
     const PartyMessage m =
@@ -118,7 +118,7 @@ TEST(PartySenderTest, LeavesOutKeysTheBoardHasNotAndRepeats)
 TEST(PartySenderTest, CountsEveryMessageOnceFromOne)
 {
     const PartyKey key = partyKey();
-    PartySender sender(key, "영희", senderId(9));
+    PartySender sender(key, "영희", test::signer(9));
     EXPECT_EQ(sender.nextCounter(), 1u);
     const std::vector<PartySlotReport> slots = {{5, {true, kNow + 899'000, false, 0}, kNow}};
     const std::vector<std::vector<std::uint8_t>> sent = {

@@ -329,10 +329,10 @@ protected:
     }
 };
 
-// Two announcements asked for at once, through the announcer as the overlay has it: the first is heard
-// to its end, the second starts the pause after it and is heard to its end too. Every stretch of
-// each is where the sound itself has it, and the pause is measured in the recording's own samples,
-// which a busy machine does not stretch.
+// Two announcements asked for one right after the other, through the announcer as the overlay has it: the
+// first is heard to its end, the second starts the pause after it and is heard to its end too. Every stretch
+// of each is where the sound itself has it, and the pause is measured in the recording's own samples, which a
+// busy machine does not stretch.
 TEST_P(QueuedAnnouncements, AreEachHeardWholeThePauseApart)
 {
     vek::VoiceCache cache;
@@ -343,6 +343,9 @@ TEST_P(QueuedAnnouncements, AreEachHeardWholeThePauseApart)
         vek::VoiceAnnouncer announcer(*player, cache);
         ASSERT_TRUE(announcer.start());
         announcer.announce(board, vek::voiceSlotBit(0), 0); // led by "Anvil", loud from its first sample
+        // The second once the first is handed over, so that it waits alone rather than joining it.
+        for (int i = 0; i < 300 && announcer.counts().spoken < 1; ++i)
+            std::this_thread::sleep_for(5ms);
         announcer.announce(board, vek::voiceSlotBit(1), 0);
         for (int i = 0; i < 300 && announcer.counts().spoken < 2; ++i)
             std::this_thread::sleep_for(50ms);
@@ -400,6 +403,56 @@ INSTANTIATE_TEST_SUITE_P(Sinks, QueuedAnnouncements,
                          [](const testing::TestParamInfo<SinkCase>& info) {
                              return std::string(info.param.what);
                          });
+
+// 혈풍사막's six slots turn Ready together and a 부유도 boss a second later, while the six are being said
+// (over eight seconds here): the boss is not dropped for its wait but heard, whole, the pause after them.
+TEST_F(AlarmAudio, ABossReadyWhileTheDesertsSixAreSaidIsHeardAfterThem)
+{
+    vek::VoiceCache cache;
+    for (int piece = 0; piece < vek::kVoicePieceCount; ++piece)
+        cache.setSynthesised(piece, speechTone(piece == vek::kSuffixPiece ? 0.5 : 1.0));
+    const vek::VoiceSlotMask six = vek::voiceSlotBit(6) - 1;
+    const vek::VoiceSlotMask boss = vek::voiceSlotBit(5);
+    {
+        vek::VoiceAnnouncer announcer(*player, cache);
+        ASSERT_TRUE(announcer.start());
+        announcer.announce(vek::VoiceBoard::Hyulpoong, six, 0);
+        for (int i = 0; i < 300 && announcer.counts().spoken < 1; ++i)
+            std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(1s);
+        announcer.announce(vek::VoiceBoard::Buyodo, boss, 0);
+        for (int i = 0; i < 400 && announcer.counts().spoken < 2; ++i)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(announcer.counts().spoken, 2);
+        EXPECT_EQ(announcer.counts().joined, 0);
+    }
+    EXPECT_TRUE(streamsClosed(8s));
+    std::this_thread::sleep_for(200ms);
+    const std::vector<double> recorded = unitSamples(g_server->stopRecording());
+
+    const auto& waves = vek::decodeEmbeddedWaves();
+    const vek::PcmWave first = vek::spokenSound(&waves.at(159), vek::VoiceAnnouncer::kAttention,
+                                                *cache.utterance(vek::VoiceBoard::Hyulpoong, six));
+    const vek::PcmWave second = vek::spokenSound(&waves.at(159), vek::VoiceAnnouncer::kAttention,
+                                                 *cache.utterance(vek::VoiceBoard::Buyodo, boss));
+    const std::vector<SoundSpan> firstParts = loudStretches(monoOf(first), vek::kVoiceRate, kBridge);
+    const std::vector<SoundSpan> secondParts = loudStretches(monoOf(second), vek::kVoiceRate, kBridge);
+    ASSERT_EQ(firstParts.size(), 8u); // the attention sound, six names, the ending
+    ASSERT_EQ(secondParts.size(), 3u);
+    const std::vector<SoundSpan> heard = loudStretches(recorded, PulseServer::kRecordRate, kBridge);
+    ASSERT_EQ(heard.size(), firstParts.size() + secondParts.size());
+    // Each placed by its last stretch's end, as a sink drops nothing of a sound's end.
+    const double firstStart = heard[firstParts.size() - 1].last - firstParts.back().last;
+    const double secondStart = heard.back().last - secondParts.back().last;
+    const double firstLength = double(first.samples.size() / 2) / vek::kVoiceRate;
+    const double pause = secondStart - (firstStart + firstLength);
+    std::printf("the six heard for %.3f s, the boss %.3f s after they ended, %.3f s after its Ready\n",
+                firstLength, pause, secondStart - firstStart - 1.0);
+    const double wanted = std::chrono::duration<double>(vek::VoiceAnnouncer::kPause).count();
+    EXPECT_GE(pause, wanted - kEdge);
+    EXPECT_LT(pause, wanted + kLateStart);
+    EXPECT_NEAR(heard[firstParts.size()].first - secondStart, secondParts[0].first, kEdge);
+}
 
 TEST_F(AlarmAudio, FallbackClickIsHeard)
 {
