@@ -24,6 +24,8 @@ public:
         : RuleBoard(builtinDefinition("hyulpoong"), display, time, alarm, errors, starter, loopClock)
     {
     }
+    // The loops call the board's overrides: they must be gone before this part of the object is.
+    ~HyulpoongBoard() override { stopLoops(); }
 
     static std::string slotLabel(int index)
     {
@@ -45,6 +47,8 @@ public:
         : RuleBoard(builtinDefinition("buyodo"), display, time, alarm, errors, starter, loopClock)
     {
     }
+    // The loops call the board's overrides: they must be gone before this part of the object is.
+    ~BuyodoBoard() override { stopLoops(); }
 
     static std::string slotLabel(int index)
     {

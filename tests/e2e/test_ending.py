@@ -61,9 +61,15 @@ class EndingTest(unittest.TestCase):
             with open(stderr_path, "w") as err:
                 overlay = subprocess.Popen([os.path.abspath(APP)], cwd=workdir, env=env,
                                            stdout=subprocess.DEVNULL, stderr=err)
-            wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vek Dozov2"],
-                                            env=env, capture_output=True, text=True).stdout.strip(),
-                     timeout=30, what="the overlay's window")
+            def window_shown():
+                if overlay.poll() is not None:
+                    with open(stderr_path) as err:
+                        raise AssertionError(f"the overlay ended with {overlay.returncode}: {err.read()}")
+                return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vek Dozov2"],
+                                      env=env, capture_output=True, text=True).stdout.strip()
+            # A start under the sanitizers on a machine busy with other work can take long: wait for the
+            # window as long as the overlay runs.
+            wait_for(window_shown, timeout=120, interval=0.2, what="the overlay's window")
             time.sleep(1.0)  # every loop running
             server.send_signal(signal.SIGKILL)
             took = wait_exit(overlay, 5)

@@ -348,7 +348,10 @@ class PartyTest(unittest.TestCase):
     def a_due(self, key):
         """The second of the day slot `key` of A is due at, by A's own clock label and remaining time, read
         from one tick of its board; None while the slot rests."""
-        for _ in range(5):
+        # Three reads within one tick of the clock: a busy machine can take longer than a tick for them,
+        # so they are tried again until they fall within one.
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
             clock, remaining, again = self.a_clock(), party.slot_remaining(self.a, key), self.a_clock()
             if remaining is None:
                 return None
