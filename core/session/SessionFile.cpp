@@ -299,15 +299,23 @@ std::optional<Session> parseSession(std::string_view text, std::string* why)
         if (!readBoard(in, sectionOf(id), slotCountOf(id), session.board(id)))
             return std::nullopt;
     }
+    // The other boards' sections as formatSession writes them, so that a file has one spelling: in
+    // the order of their ids, none of them empty.
+    std::string lastId;
     while (!in.atEnd() && in.peekLine() != kEnd) {
         const auto id = idOfSection(in.peekLine());
-        if (!id || session.findBoard(*id) != nullptr) {
+        if (!id || session.findBoard(*id) != nullptr || *id <= lastId) {
             in.next(line);
-            in.fail("not a board's section, or one seen before");
+            in.fail("not a board's section, or not after the one before");
             return std::nullopt;
         }
+        lastId = *id;
         if (!readBoard(in, sectionOf(*id), kMostSlots, session.board(*id)))
             return std::nullopt;
+        if (isEmpty(session.board(*id))) {
+            in.fail("the section of " + *id + " holds nothing");
+            return std::nullopt;
+        }
     }
     if (!in.next(line) || line != kEnd) {
         in.fail("no [End]");

@@ -82,7 +82,9 @@ TEST(SessionFileTest, PlayersBoardsFollowTheBuiltinOnes)
     for (const char* wrong :
          {"[Desert-3]\nMinusTen=0\n[Desert-3]\nMinusTen=0\n[End]\n", "[Buyodo]\nMinusTen=0\n[End]\n",
           "[desert]\nMinusTen=0\n[End]\n", "[De sert]\nMinusTen=0\n[End]\n",
-          "[Desert]\nMinusTen=0\nSlot=10,1765800300,0\n[End]\n"}) {
+          "[Desert]\nMinusTen=0\nSlot=10,1765800300,0\n[End]\n",
+          // Written never: a board's section that holds nothing, sections out of order.
+          "[Desert]\nMinusTen=0\n[End]\n", "[Desert]\nMinusTen=1\n[Cave]\nMinusTen=1\n[End]\n"}) {
         std::string broken = kFullText;
         broken.replace(broken.find("[End]\n"), 6, wrong);
         EXPECT_FALSE(parseSession(broken).has_value()) << wrong;
