@@ -194,16 +194,49 @@ private:
         }
     }
 
-    const toml::node* find(const toml::table& table, std::string_view key) { return table.get(key); }
+    // The value of `key` if it is there and of type T; a value of another type is a problem, said as
+    // `what` ("정수여야 합니다").
+    template <typename T>
+    std::optional<T> typed(const toml::table& table, std::string_view key, const char* what)
+    {
+        const toml::node* node = table.get(key);
+        if (!node)
+            return std::nullopt;
+        if (const auto* value = node->as<T>())
+            return value->get();
+        problem(node->source(), topic(key) + " " + what);
+        return std::nullopt;
+    }
 
     std::optional<std::int64_t> integer(const toml::table& table, std::string_view key)
     {
-        const toml::node* node = find(table, key);
+        return typed<std::int64_t>(table, key, "정수여야 합니다");
+    }
+
+    // Which of `choices` the text of `key` is; a problem naming them all when it is none of them.
+    std::optional<std::size_t> oneOf(const toml::table& table, std::string_view key,
+                                     std::initializer_list<std::string_view> choices)
+    {
+        const toml::node* node = table.get(key);
         if (!node)
             return std::nullopt;
-        if (const auto* value = node->as_integer())
-            return value->get();
-        problem(node->source(), topic(key) + " 정수여야 합니다");
+        if (const auto* value = node->as_string()) {
+            const auto it = std::find(choices.begin(), choices.end(), value->get());
+            if (it != choices.end())
+                return std::size_t(it - choices.begin());
+        }
+        // "`rule`은 "respawn"이나 "chain"이어야 합니다"
+        std::string names;
+        std::size_t left = choices.size();
+        for (std::string_view choice : choices) {
+            const bool consonant = endsInConsonant(choice);
+            names += "\"" + std::string(choice) + "\"";
+            if (--left > 0)
+                names += consonant ? "이나 " : "나 ";
+            else
+                names += consonant ? "이어야" : "여야";
+        }
+        problem(node->source(), topic(key) + " " + names + " 합니다");
         return std::nullopt;
     }
 
@@ -212,35 +245,20 @@ private:
     {
         const auto value = integer(table, key);
         if (value && (*value < low || *value > high)) {
-            problem(find(table, key)->source(), topic(key) + " " + range + " 사이여야 합니다");
+            problem(table.get(key)->source(), topic(key) + " " + range + " 사이여야 합니다");
             return std::nullopt;
         }
         return value;
     }
 
-    std::optional<bool> boolean(const toml::table& table, std::string_view key)
-    {
-        const toml::node* node = find(table, key);
-        if (!node)
-            return std::nullopt;
-        if (const auto* value = node->as_boolean())
-            return value->get();
-        problem(node->source(), topic(key) + " true나 false여야 합니다");
-        return std::nullopt;
-    }
-
     // A one-line text of at most `longest` characters, without control characters.
     std::optional<std::string> text(const toml::table& table, std::string_view key, std::size_t longest)
     {
-        const toml::node* node = find(table, key);
-        if (!node)
+        const auto value = typed<std::string>(table, key, "문자열이어야 합니다");
+        if (!value)
             return std::nullopt;
-        const auto* value = node->as_string();
-        if (!value) {
-            problem(node->source(), topic(key) + " 문자열이어야 합니다");
-            return std::nullopt;
-        }
-        const std::string& s = value->get();
+        const toml::node* node = table.get(key);
+        const std::string& s = *value;
         if (std::any_of(s.begin(), s.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
             problem(node->source(), topic(key) + " 한 줄이어야 하고 제어 문자를 쓸 수 없습니다");
@@ -255,7 +273,7 @@ private:
 
     bool readSchema(const toml::table& root)
     {
-        const toml::node* node = find(root, "schema");
+        const toml::node* node = root.get("schema");
         if (!node) {
             problem({}, "`schema`가 없습니다: 파일 맨 위에 schema = 1 을 쓰세요");
             return false;
@@ -286,29 +304,23 @@ private:
             if (good)
                 m_board.id = *id;
             else
-                problem(find(root, "id")->source(), "`id`에는 영문 소문자, 숫자, -, _ 만 쓸 수 있습니다");
-        } else if (!find(root, "id")) {
+                problem(root.get("id")->source(), "`id`에는 영문 소문자, 숫자, -, _ 만 쓸 수 있습니다");
+        } else if (!root.get("id")) {
             problem({}, "`id`가 없습니다");
         }
         if (const auto caption = text(root, "caption", kLongestCaption); caption && !caption->empty())
             m_board.caption = *caption;
-        else if (!find(root, "caption") || (caption && caption->empty()))
-            problem(find(root, "caption") ? find(root, "caption")->source() : toml::source_region{},
-                    "`caption`(탭 이름)이 없습니다");
-        if (const toml::node* rule = find(root, "rule")) {
-            const auto* value = rule->as_string();
-            if (value && value->get() == "respawn")
-                m_board.rule = BoardRule::Respawn;
-            else if (value && value->get() == "chain")
-                m_board.rule = BoardRule::Chain;
-            else
-                problem(rule->source(), "`rule`은 \"respawn\"이나 \"chain\"이어야 합니다");
-        }
+        else if (!root.get("caption"))
+            problem({}, "`caption`(탭 이름)이 없습니다");
+        else if (caption)
+            problem(root.get("caption")->source(), "`caption`(탭 이름)이 비었습니다");
+        if (const auto rule = oneOf(root, "rule", {"respawn", "chain"}))
+            m_board.rule = *rule == 0 ? BoardRule::Respawn : BoardRule::Chain;
         if (const auto lead = integerIn(root, "lead", 0, kLongestLead, "0초에서 3600초"))
             m_board.leadSeconds = std::int32_t(*lead);
         if (const auto placeholder = text(root, "placeholder", kLongestText))
             m_board.placeholder = *placeholder;
-        if (const toml::node* node = find(root, "picture")) {
+        if (const toml::node* node = root.get("picture")) {
             if (const auto picture = text(root, "picture", 255))
                 checkPicture(node->source(), *picture);
         }
@@ -338,7 +350,7 @@ private:
 
     void readSlots(const toml::table& root)
     {
-        const toml::node* node = find(root, "slot");
+        const toml::node* node = root.get("slot");
         const toml::array* slots = node ? node->as_array() : nullptr;
         if (!slots || !slots->is_array_of_tables() || slots->empty()) {
             problem(node ? node->source() : toml::source_region{},
@@ -346,7 +358,7 @@ private:
             m_slotsGood = false;
             return;
         }
-        std::map<int, SlotDefinition> byKey;
+        std::map<int, std::pair<SlotDefinition, const toml::table*>> byKey;
         std::map<std::string, const toml::table*> ids;
         int count = 0;
         for (const toml::node& element : *slots) {
@@ -362,7 +374,7 @@ private:
                 continue;
             }
             if (byKey.count(slot.key)) {
-                problem(find(table, "key")->source(), keySubject(slot.key) + " 두 슬롯에 쓰였습니다");
+                problem(table.get("key")->source(), keySubject(slot.key) + " 두 슬롯에 쓰였습니다");
                 m_slotsGood = false;
                 continue;
             }
@@ -371,13 +383,13 @@ private:
                 m_slotsGood = false;
                 continue;
             }
-            m_tables.push_back(&table);
-            byKey.emplace(slot.key, std::move(slot));
+            const int key = slot.key;
+            byKey.emplace(key, std::pair(std::move(slot), &table));
         }
         if (!m_slotsGood)
             return;
         int expected = 1;
-        for (auto& [key, slot] : byKey) {
+        for (auto& [key, slotAndTable] : byKey) {
             if (key != expected) {
                 problem({}, "키 " + std::to_string(expected) +
                                 "의 슬롯이 없습니다: 슬롯의 키는 1부터 빠짐없이 이어져야 합니다");
@@ -385,12 +397,9 @@ private:
                 return;
             }
             ++expected;
-            m_board.slots.push_back(std::move(slot));
+            m_board.slots.push_back(std::move(slotAndTable.first));
+            m_tables.push_back(slotAndTable.second);
         }
-        // The tables by key, for the places of later problems.
-        std::sort(m_tables.begin(), m_tables.end(), [](const toml::table* a, const toml::table* b) {
-            return a->get("key")->as_integer()->get() < b->get("key")->as_integer()->get();
-        });
         resolveKnownWhenKilled();
     }
 
@@ -406,38 +415,32 @@ private:
 
         if (const auto key = integerIn(table, "key", 1, kMostSlots, "1에서 9"))
             slot.key = int(*key);
-        else if (!find(table, "key"))
+        else if (!table.get("key"))
             problem(table.source(), "슬롯에 `key`가 없습니다");
         if (const auto name = text(table, "name", kLongestName); name && !name->empty())
             slot.name = *name;
-        else if (!find(table, "name"))
+        else if (!table.get("name"))
             problem(table.source(), "슬롯에 `name`이 없습니다");
         else if (name)
-            problem(find(table, "name")->source(), "`name`이 비었습니다");
+            problem(table.get("name")->source(), "`name`이 비었습니다");
         slot.id = slot.name;
         if (const auto id = text(table, "id", kLongestId)) {
             if (id->empty())
-                problem(find(table, "id")->source(), "`id`가 비었습니다");
+                problem(table.get("id")->source(), "`id`가 비었습니다");
             slot.id = *id;
         }
         if (const auto respawn = integerIn(table, "respawn", 1, kLongestRespawn, "1초에서 86400초(하루)"))
             slot.respawn = std::int32_t(*respawn);
-        else if (!find(table, "respawn") && !chain)
+        else if (!table.get("respawn") && !chain)
             problem(table.source(), "슬롯에 `respawn`(나타나기까지 걸리는 초)이 없습니다");
 
         slot.press = chain ? SlotPress::Kill : SlotPress::Toggle;
-        if (const toml::node* press = chain ? find(table, "press") : nullptr) {
-            const auto* value = press->as_string();
-            if (value && value->get() == "kill")
-                slot.press = SlotPress::Kill;
-            else if (value && value->get() == "restart")
-                slot.press = SlotPress::Restart;
-            else
-                problem(press->source(), "`press`는 \"kill\"이나 \"restart\"여야 합니다");
-            if (slot.press == SlotPress::Restart && !find(table, "respawn"))
-                problem(press->source(), "다시 시작하는 슬롯에는 `respawn`이 있어야 합니다");
+        if (const auto press = chain ? oneOf(table, "press", {"kill", "restart"}) : std::nullopt) {
+            slot.press = *press == 0 ? SlotPress::Kill : SlotPress::Restart;
+            if (slot.press == SlotPress::Restart && !table.get("respawn"))
+                problem(table.get("press")->source(), "다시 시작하는 슬롯에는 `respawn`이 있어야 합니다");
         }
-        if (const auto marks = boolean(table, "marks_killed"))
+        if (const auto marks = typed<bool>(table, "marks_killed", "true나 false여야 합니다"))
             slot.marksKilled = *marks;
         if (const auto leaves = integerIn(table, "leaves_after", 1, kLongestRespawn, "1초에서 86400초"))
             slot.leavesAfter = std::int32_t(*leaves);
@@ -449,17 +452,17 @@ private:
             slot.summaryFirst = *first;
         if (const auto unknown = text(table, "summary_unknown", kLongestText))
             slot.summaryUnknown = *unknown;
-        if (const toml::node* known = find(table, "known_when_killed")) {
-            if (!slot.summaryUnknown.empty() || find(table, "summary_unknown"))
+        if (const toml::node* known = table.get("known_when_killed")) {
+            if (!slot.summaryUnknown.empty() || table.get("summary_unknown"))
                 readIdList(*known, "known_when_killed");
             else
                 problem(known->source(), "`known_when_killed`는 `summary_unknown`과 함께 씁니다");
-        } else if (find(table, "summary_unknown")) {
+        } else if (table.get("summary_unknown")) {
             problem(
-                find(table, "summary_unknown")->source(),
+                table.get("summary_unknown")->source(),
                 "`summary_unknown`에는 `known_when_killed`(어느 슬롯이 Killed면 알려지는지)가 있어야 합니다");
         }
-        if (const toml::node* place = find(table, "place"))
+        if (const toml::node* place = table.get("place"))
             readPlace(*place, slot);
         return m_problems.size() == before;
     }
@@ -508,7 +511,7 @@ private:
     // The slot a link's key names, or a problem; -2 when the key is absent.
     int linkedSlot(const toml::table& table, std::string_view key)
     {
-        const toml::node* node = find(table, key);
+        const toml::node* node = table.get(key);
         if (!node)
             return -2;
         const auto* value = node->as_string();
@@ -541,7 +544,7 @@ private:
 
     void readChain(const toml::table& root)
     {
-        const toml::node* node = find(root, "chain");
+        const toml::node* node = root.get("chain");
         if (!node)
             return;
         if (m_board.rule != BoardRule::Chain) {
@@ -567,17 +570,17 @@ private:
             if ((link.start == -2) == (link.clear == -2))
                 problem(table.source(), "`start`나 `clear` 중 하나만 써야 합니다");
             if (link.after >= 0 && link.start >= 0 && link.after == link.start)
-                problem(find(table, "start")->source(),
+                problem(table.get("start")->source(),
                         "슬롯 " + subject(m_board.slots[std::size_t(link.start)].id) +
                             " 자기 자신을 다시 시작합니다: 그런 슬롯은 press = \"restart\"로 쓰세요");
             if (link.start >= 0 && m_board.slots[std::size_t(link.start)].respawn == 0)
-                problem(find(table, "start")->source(),
-                        "`start`가 가리키는 슬롯 " + subject(m_board.slots[std::size_t(link.start)].id) +
-                            " `respawn`이 없습니다");
+                problem(table.get("start")->source(), "`start`가 가리키는 슬롯 " +
+                                                          subject(m_board.slots[std::size_t(link.start)].id) +
+                                                          " `respawn`이 없습니다");
             if (link.after >= 0 && m_board.slots[std::size_t(link.after)].press == SlotPress::Restart)
-                problem(find(table, "after")->source(), "슬롯 " +
-                                                            topic(m_board.slots[std::size_t(link.after)].id) +
-                                                            " 다시 시작하는 슬롯이라 잡은 뒤가 없습니다");
+                problem(table.get("after")->source(), "슬롯 " +
+                                                          topic(m_board.slots[std::size_t(link.after)].id) +
+                                                          " 다시 시작하는 슬롯이라 잡은 뒤가 없습니다");
             for (int* index : {&link.after, &link.start, &link.clear, &link.ifKilled, &link.unlessKilled})
                 if (*index == -2)
                     *index = -1;

@@ -6,28 +6,11 @@
 
 #include "core/boards/RuleBoard.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/QuietBoardParts.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
-
-namespace {
-
-class Quiet final : public vek::BoardDisplay,
-                    public vek::AlarmPlayer,
-                    public vek::LoopErrorReporter,
-                    public vek::TimeSource
-{
-public:
-    void apply(vek::BoardEffects::Batch) override {}
-    void playWave(int) override {}
-    void reportLoopStartFailure(const std::string&) override {}
-    vek::LocalTimeReading now() override { return reading; }
-
-    vek::LocalTimeReading reading;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -49,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(board.canonicalRules() == board.canonicalRules());
     FUZZ_CHECK(board.picture.find('/') == std::string::npos);
 
-    Quiet quiet;
+    QuietBoardParts quiet;
     quiet.reading.ok = true;
     quiet.reading.epoch = 1'700'000'000;
     quiet.reading.dayNumber = quiet.reading.epoch / 86400;

@@ -5,27 +5,10 @@
 #include "core/session/SessionFile.h"
 #include "tests/boards/BuiltinBoards.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/QuietBoardParts.h"
 
 #include <cstdint>
 #include <string_view>
-
-namespace {
-
-class Quiet final : public vek::BoardDisplay,
-                    public vek::AlarmPlayer,
-                    public vek::LoopErrorReporter,
-                    public vek::TimeSource
-{
-public:
-    void apply(vek::BoardEffects::Batch) override {}
-    void playWave(int) override {}
-    void reportLoopStartFailure(const std::string&) override {}
-    vek::LocalTimeReading now() override { return reading; }
-
-    vek::LocalTimeReading reading;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -36,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(vek::formatSession(*session) == text);
 
     // The moment of the restore comes from the input too: anywhere from long before to long after.
-    Quiet quiet;
+    QuietBoardParts quiet;
     std::uint64_t hash = 1469598103934665603ull;
     for (std::size_t i = 0; i < size; ++i)
         hash = (hash ^ data[i]) * 1099511628211ull;
