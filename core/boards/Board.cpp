@@ -70,7 +70,7 @@ template <typename Work> void Board::operateAnnouncing(Work&& work)
     VoiceSlotMask entered = 0;
     std::int32_t kind = 0;
     operate([&](BoardEffects& fx) {
-        m_passVoice = m_spokenAlarm.load();
+        m_passVoice = m_config.voiceBoard ? m_spokenAlarm.load() : nullptr;
         m_readyEntered = 0;
         work(fx);
         if (m_passVoice != nullptr && m_alarmSwitch) {
@@ -82,7 +82,7 @@ template <typename Work> void Board::operateAnnouncing(Work&& work)
     });
     // Outside both locks, after the pass's texts: the announcer only queues it.
     if (voice != nullptr && entered != 0)
-        voice->announce(m_config.voiceBoard, entered, kind);
+        voice->announce(*m_config.voiceBoard, entered, kind);
 }
 
 // The work of an operation, lock held: the clock caught up, the work, and the operation counted.

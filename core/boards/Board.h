@@ -85,12 +85,12 @@ struct BoardSnapshot
 // key that changed it, the session listener is told, outside the locks; the loop passes never tell it
 // (the one change a pass makes, a slot's leaving once overdue, is made again by the restore).
 //
-// Spoken alarm: while one is set (setSpokenAlarm), no alarm wave is played by the board; instead every
-// slot that enters Ready is handed to it by name, the slots of one pass together in board order, after
-// the pass's effects and outside both locks, and only while the alarm switch is on. A slot enters Ready
-// when a pass finds it Ready and the pass before did not, so a slot started while another is Ready is
-// announced when it turns Ready itself. The owed alarm is settled as without it, so turning the spoken
-// alarm off leaves the alarm rule where it would be.
+// Spoken alarm: while one is set (setSpokenAlarm) and it has the board's names (Config::voiceBoard), no alarm
+// wave is played by the board; instead every slot that enters Ready is handed to it by name, the slots of one
+// pass together in board order, after the pass's effects and outside both locks, and only while the alarm
+// switch is on. A slot enters Ready when a pass finds it Ready and the pass before did not, so a slot started
+// while another is Ready is announced when it turns Ready itself. The owed alarm is settled as without it, so
+// turning the spoken alarm off leaves the alarm rule where it would be.
 //
 // Sharing: after every click or key that changed timers, the operation listener is told the state of the
 // slots the operation touched, outside the locks (BoardOperation.h); applySlotStates() shows the slots as
@@ -131,8 +131,9 @@ public:
         std::int32_t longestRespawn = 0;
         // A running slot is Ready (and owes its alarm) while less than this is left.
         std::int32_t readySeconds = 10;
-        // Which board the spoken alarm names the slots of.
-        VoiceBoard voiceBoard = VoiceBoard::Hyulpoong;
+        // Which board the spoken alarm names the slots of; none for a board it has no names of, which
+        // sounds its alarm wave with the spoken alarm on too.
+        std::optional<VoiceBoard> voiceBoard;
     };
 
     virtual ~Board();

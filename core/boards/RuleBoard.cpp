@@ -1,5 +1,7 @@
 #include "core/boards/RuleBoard.h"
 
+#include "core/boards/BoardCatalog.h"
+
 #include <algorithm>
 
 namespace vek {
@@ -20,7 +22,10 @@ Board::Config configOf(const BoardDefinition& definition)
     config.threadTag = definition.threadTag();
     config.longestRespawn = definition.longestRespawn();
     config.readySeconds = definition.leadSeconds;
-    config.voiceBoard = definition.rule == BoardRule::Chain ? VoiceBoard::Buyodo : VoiceBoard::Hyulpoong;
+    // The spoken alarm has the names of the built-in boards, by their place in the catalog.
+    const int builtin = builtinBoards().indexOf(definition.id);
+    if (builtin == int(VoiceBoard::Hyulpoong) || builtin == int(VoiceBoard::Buyodo))
+        config.voiceBoard = VoiceBoard(builtin);
     return config;
 }
 

@@ -45,7 +45,11 @@ int voicePieceOf(VoiceBoard board, int index)
 {
     if (index < 0 || index >= voiceSlotCount(board))
         return -1;
-    return board == VoiceBoard::Hyulpoong ? index : voiceSlotCount(VoiceBoard::Hyulpoong) + index;
+    // The pieces of the boards before this one come first.
+    int first = 0;
+    for (int before = 0; before < int(board); ++before)
+        first += voiceSlotCount(VoiceBoard(before));
+    return first + index;
 }
 
 std::string slotNameOfLabel(std::string_view label)

@@ -9,7 +9,7 @@
 // is given for them, and the file names of the player's own recordings.
 namespace vek {
 
-// The boards whose slots are announced.
+// The boards whose slots are announced, in the order of the built-in boards in the catalog.
 enum class VoiceBoard
 {
     Hyulpoong,

@@ -184,6 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
                    withSlots("", "[[slot]]\nkey = 1\nname = \"곰\"\nrespwan = 60\n"),
                    {"4행 1열: 슬롯에 `respawn`(나타나기까지 걸리는 초)이 없습니다",
                     "7행 1열: 알 수 없는 키 `respwan`입니다 (`respawn`을 쓰려던 것인가요?)"}},
+        BrokenFile{"a rule of no kind",
+                   withSlots("rule = \"loop\"\n", kOneSlot),
+                   {"4행 8열: `rule`은 \"respawn\"이나 \"chain\"이어야 합니다"}},
         BrokenFile{"unknown key at the top",
                    withSlots("colour = 3\n", kOneSlot),
                    {"4행 1열: 알 수 없는 키 `colour`입니다"}},
@@ -262,18 +265,30 @@ TEST(BoardFile, PictureMustBeAPictureBesideTheFile)
     std::filesystem::remove_all(folder);
 }
 
+// The board a file's text describes, shown, its clock read at 12:00 on a fake clock.
+struct BoardOfText
+{
+    explicit BoardOfText(const char* text)
+        : board(std::make_shared<const BoardDefinition>(readBoardText(text, kAnyPicture).board.value()),
+                display, time, display, display)
+    {
+        time.set(1, 12, 0, 0);
+        board.setPageVisible(true);
+        board.setUpPage();
+        board.clockPass();
+    }
+
+    FakeTimeSource time;
+    RecordingDisplay display;
+    RuleBoard board;
+};
+
 // Each rule kind's board file runs on the engine as its rule says.
 TEST(BoardFile, RespawnFileRunsItsOwnTimesAndLead)
 {
-    const auto read = readBoardText(kRespawnFile, kAnyPicture);
-    ASSERT_TRUE(read.board);
-    FakeTimeSource time;
-    time.set(1, 12, 0, 0);
-    RecordingDisplay display;
-    RuleBoard board(std::make_shared<const BoardDefinition>(*read.board), display, time, display, display);
-    board.setPageVisible(true);
-    board.setUpPage();
-    board.clockPass();
+    BoardOfText run(kRespawnFile);
+    RuleBoard& board = run.board;
+    FakeTimeSource& time = run.time;
     board.pulsePasses(Board::kPulseThreshold);
     board.clickSlot(2);
     EXPECT_EQ(board.snapshot().slots[1].due, 12 * 3600 + 600);
@@ -287,21 +302,28 @@ TEST(BoardFile, RespawnFileRunsItsOwnTimesAndLead)
     board.statePass();
     EXPECT_EQ(board.snapshot().slots[1].state, Board::kReady);
     board.summaryPass();
-    EXPECT_TRUE(display.contains("summary 19초 뒤 [남쪽 곰]\r\n\r\n"))
-        << testing::PrintToString(display.lines());
+    EXPECT_TRUE(run.display.contains("summary 19초 뒤 [남쪽 곰]\r\n\r\n"))
+        << testing::PrintToString(run.display.lines());
+}
+
+// The spoken alarm has no names for a player's board: it sounds its alarm wave, so no Ready goes unheard.
+TEST(BoardFile, APlayersBoardSoundsItsWaveWithTheSpokenAlarmOn)
+{
+    BoardOfText run(kRespawnFile);
+    run.board.setSpokenAlarm(&run.display);
+    run.board.pulsePasses(Board::kPulseThreshold);
+    run.board.clickSlot(1);
+    run.time.set(1, 12, 4, 50);
+    run.board.clockPass();
+    run.board.statePass();
+    EXPECT_TRUE(run.display.contains("alarm")) << testing::PrintToString(run.display.lines());
+    EXPECT_FALSE(run.display.contains("say")) << testing::PrintToString(run.display.lines());
 }
 
 TEST(BoardFile, ChainFileFollowsItsLinks)
 {
-    const auto read = readBoardText(kChainFile, kAnyPicture);
-    ASSERT_TRUE(read.board) << read.problems[0].message();
-    FakeTimeSource time;
-    time.set(1, 12, 0, 0);
-    RecordingDisplay display;
-    RuleBoard board(std::make_shared<const BoardDefinition>(*read.board), display, time, display, display);
-    board.setPageVisible(true);
-    board.setUpPage();
-    board.clockPass();
+    BoardOfText run(kChainFile);
+    RuleBoard& board = run.board;
     // The left lord down: the right one comes next.
     board.clickSlot(1);
     auto slots = board.snapshot().slots;
