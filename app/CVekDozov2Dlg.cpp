@@ -383,8 +383,6 @@ void CVekDozov2Dlg::OnSelchangeTab()
 
     for (auto& page : m_boardPages)
         page->SetSeeThroughBackground(m_bTransparentBackground);
-    if (!m_boardPages.empty())
-        m_boardPages.front()->update();
 
     // Tab positions in order: settings page, then the boards. Any other selection shows no page.
     std::vector<QWidget*> pages{&m_dlgHelp};

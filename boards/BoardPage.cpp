@@ -378,6 +378,7 @@ void BoardPage::SetSeeThroughBackground(bool seeThrough)
 {
     m_seeThrough = seeThrough;
     m_background.setPicture(seeThrough ? vek::loadBitmap(vek::res::kBitmapColourKey) : m_ownPicture);
+    update();
 }
 
 QRegion BoardPage::controlsRegion() const

@@ -52,7 +52,7 @@ public:
     // default one; with the default it shows the board's text as it is.
     void SetSlotKeys(const vek::KeyBindings& bindings, const vek::KeyboardMap* layout);
 
-    // The see-through picture (all colour key) or the board's own; painted from the next repaint on.
+    // The see-through picture (all colour key) or the board's own; a shown page repaints with it.
     void SetSeeThroughBackground(bool seeThrough);
     bool backgroundIsColourKey() const { return m_seeThrough; }
     const vek::BoardDefinition& definition() const { return *m_definition.definition; }
